@@ -1,0 +1,49 @@
+// LoadLibrary, GetProcAddress and FreeLibrary on Linux.
+#include "platform/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+namespace platform
+{
+namespace
+{
+thread_local std::string tLastError;
+
+void remember(const char* error) { tLastError = error != nullptr ? error : ""; }
+} // namespace
+
+void* LoadLibraryByPath(const std::string& path)
+{
+    if (path.empty())
+    {
+        tLastError = "empty library path";
+        return nullptr;
+    }
+    // dlopen searches the loader's path for a name without a slash; a path never is searched.
+    const std::string full = path.find('/') == std::string::npos ? "./" + path : path;
+    void* library = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        remember(dlerror());
+    return library;
+}
+
+void* GetProcAddress(void* library, const char* name)
+{
+    if (library == nullptr || name == nullptr)
+        return nullptr;
+    dlerror();
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr)
+        remember(dlerror());
+    return symbol;
+}
+
+void FreeLibrary(void* library)
+{
+    if (library != nullptr)
+        dlclose(library);
+}
+
+std::string LastLibraryError() { return tLastError; }
+
+} // namespace platform
