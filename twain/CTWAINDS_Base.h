@@ -1,5 +1,4 @@
-// CTWAINDS_Base: the abstract TWAIN data source: triplet dispatcher, source state, condition code,
-// notifications.
+// CTWAINDS_Base: the abstract data source: triplet dispatcher, state, condition code, notifications.
 #pragma once
 
 #include "twain/twain.h"
