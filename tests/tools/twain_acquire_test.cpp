@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -72,7 +71,9 @@ TEST_F(TwainAcquire, PrintsTheIdentityOfTheSource)
     const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + " --identity");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("(^|\n)Id: +[1-9][0-9]*\n"))) << result.out;
+    const std::string idLine = result.out.substr(0, result.out.find('\n'));
+    EXPECT_EQ(idLine.rfind("Id:", 0), 0u) << result.out;
+    EXPECT_GT(std::atol(idLine.c_str() + 3), 0) << result.out;
     for (const char* line :
          {"Version:         1.0\n", "Version info:    fake 1.0\n", "Protocol:        2.4\n",
           "SupportedGroups: 0x40000003\n", "Manufacturer:    Quorvik test\n", "ProductFamily:   fake\n",

@@ -19,5 +19,5 @@ TEST_F(ProtocolOneManager, SourceNotifiesThroughTheManagerLibrary)
     auto notification = m_Dsm.TakeNotification(appId);
     ASSERT_TRUE(notification.has_value());
     EXPECT_EQ(notification->Message, MSG_XFERREADY);
-    EXPECT_EQ(notification->SourceId, m_Dsm.OpenSourceIdentity(appId)->Id);
+    EXPECT_EQ(notification->SourceId, TW_UINT32(m_Dsm.OpenSourceIdentity(appId)->Id));
 }

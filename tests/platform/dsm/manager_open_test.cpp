@@ -61,8 +61,8 @@ TEST_F(ManagerWithFakeSource, GivesEveryApplicationAndSourceItsOwnId)
     TW_IDENTITY app{};
     app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
     const TW_UINT32 first = m_Dsm.RegisterApplication(app);
-    EXPECT_EQ(app.Id, first);
-    EXPECT_EQ(app.SupportedGroups, TW_UINT32(DF_DSM2 | DF_APP2 | DG_CONTROL | DG_IMAGE));
+    EXPECT_EQ(TW_UINT32(app.Id), first); // packed fields are read through a copy
+    EXPECT_EQ(TW_UINT32(app.SupportedGroups), TW_UINT32(DF_DSM2 | DF_APP2 | DG_CONTROL | DG_IMAGE));
     const TW_UINT32 second = Register("second");
     EXPECT_NE(first, 0u);
     EXPECT_NE(second, 0u);
@@ -74,10 +74,10 @@ TEST_F(ManagerWithFakeSource, GivesEveryApplicationAndSourceItsOwnId)
     ASSERT_EQ(m_Dsm.OpenSource(second, &secondSource), TWRC_SUCCESS) << m_Dsm.LastError();
     EXPECT_STREQ(firstSource.ProductName, "fake source");
     for (TW_UINT32 id : {first, second, secondSource.Id})
-        EXPECT_NE(firstSource.Id, id);
-    EXPECT_NE(secondSource.Id, 0u);
+        EXPECT_NE(TW_UINT32(firstSource.Id), id);
+    EXPECT_NE(TW_UINT32(secondSource.Id), 0u);
     ASSERT_TRUE(m_Dsm.OpenSourceIdentity(first).has_value());
-    EXPECT_EQ(m_Dsm.OpenSourceIdentity(first)->Id, firstSource.Id);
+    EXPECT_EQ(TW_UINT32(m_Dsm.OpenSourceIdentity(first)->Id), TW_UINT32(firstSource.Id));
     EXPECT_EQ(FakeState(first), dsState_Open);
     EXPECT_EQ(FakeState(second), dsState_Open);
 }
@@ -87,12 +87,12 @@ TEST_F(ManagerWithFakeSource, HandsTheEntryPointAndMemoryCallbacksBeforeOpening)
     RegisterAndOpen("app");
     EXPECT_TRUE(FakeHadEntryPointAtOpen());
     const TW_ENTRYPOINT entry = DataSourceManager::EntryPoint();
-    EXPECT_EQ(entry.Size, sizeof(TW_ENTRYPOINT));
-    EXPECT_NE(entry.DSM_Entry, nullptr);
-    EXPECT_NE(entry.DSM_MemAllocate, nullptr);
-    EXPECT_NE(entry.DSM_MemFree, nullptr);
-    EXPECT_NE(entry.DSM_MemLock, nullptr);
-    EXPECT_NE(entry.DSM_MemUnlock, nullptr);
+    EXPECT_EQ(std::size_t(entry.Size), sizeof(TW_ENTRYPOINT));
+    EXPECT_TRUE(entry.DSM_Entry != nullptr);
+    EXPECT_TRUE(entry.DSM_MemAllocate != nullptr);
+    EXPECT_TRUE(entry.DSM_MemFree != nullptr);
+    EXPECT_TRUE(entry.DSM_MemLock != nullptr);
+    EXPECT_TRUE(entry.DSM_MemUnlock != nullptr);
 }
 
 TEST_F(ManagerWithFakeSource, ForwardsTripletsAndFollowsOpenAndClose)

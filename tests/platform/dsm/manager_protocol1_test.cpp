@@ -17,7 +17,7 @@ TEST_F(ProtocolOneManager, WithholdsTheEntryPointAndDoesNotMarkApplications)
     TW_IDENTITY app{};
     app.SupportedGroups = DF_DSM2 | DF_APP2 | DG_CONTROL;
     const TW_UINT32 appId = m_Dsm.RegisterApplication(app);
-    EXPECT_EQ(app.SupportedGroups, TW_UINT32(DF_APP2 | DG_CONTROL));
+    EXPECT_EQ(TW_UINT32(app.SupportedGroups), TW_UINT32(DF_APP2 | DG_CONTROL));
     ASSERT_EQ(m_Dsm.OpenSource(appId), TWRC_SUCCESS) << m_Dsm.LastError();
     EXPECT_FALSE(FakeHadEntryPointAtOpen());
 
