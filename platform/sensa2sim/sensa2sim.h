@@ -4,8 +4,9 @@
 // ("Sensa2_ArmDevice"). Every function returns 1 on success and 0 otherwise (the text then waits in
 // Sensa2_GetLastErrorText), except where it says otherwise.
 //
-// Scenario file (SENSA2_SIM_SCENARIO, or the path given to Sensa2Sim_Reset): one directive a line,
-// "#" starts a comment, values with blanks stand in double quotes.
+// Scenario file ($SENSA2_SIM_SCENARIO, read at the library's first call, or the path given to
+// Sensa2Sim_Reset): one directive a line, "#" starts a comment, values with blanks stand in double
+// quotes.
 //   sensor name="SENSA2 Size1" id=001AB2FF size=1500x2000 type=6 exposure=200 plugged=yes appear=1
 //   fail function=Sensa2_OpenDevice sensor=0 count=1 text="USB pipe stalled"
 //   delay function=Sensa2_SearchDevices count=2 ms=300
@@ -22,7 +23,7 @@
 extern "C"
 {
     // Replaces the simulated hardware: closes every handle (blocked calls fail), forgets scripted
-    // failures, delays, the call log and the search count, then loads the scenario at pPath; null
+    // failures, delays, the call log and the search count, then loads the scenario at the path; null
     // means $SENSA2_SIM_SCENARIO, an empty text (or no variable) the built-in single sensor.
     // Whether Sensa2_InitLib has run is kept. A scenario that cannot be read leaves no sensor and
     // makes Sensa2_InitLib fail with the same text.
@@ -35,7 +36,8 @@ extern "C"
 
     // Takes the exposure now on an armed sensor (0 when it is not armed).
     typedef int (*tSensa2Sim_Expose)(std::int32_t i32Sensor);
-    // Milliseconds between arming and the exposure; 0 at arming, negative only on Sensa2Sim_Expose.
+    // Milliseconds between arming and the exposure, from the next arming on; 0 at arming, negative
+    // only on Sensa2Sim_Expose.
     typedef int (*tSensa2Sim_SetExposureDelay)(std::int32_t i32Sensor, std::int32_t i32DelayMs);
 
     // Queues any code on the sensor's open handle (0 when the sensor has none).
@@ -49,8 +51,9 @@ extern "C"
     typedef int (*tSensa2Sim_DelayCall)(const char* pszFunction, std::int32_t i32Sensor,
                                         std::int32_t i32Count, std::uint32_t u32DelayMs);
 
-    // Bounded waits for tests: until the sensor is armed, or until at least i32Count calls of the
-    // SDK function are blocked inside the library. 0 when the time ran out.
+    // Bounded waits for tests: until the sensor is armed and not yet exposed, or until at least
+    // i32Count calls of the SDK function are blocked inside the library (a call counts from its first
+    // wait until it returns). 0 when the time ran out.
     typedef int (*tSensa2Sim_WaitArmed)(std::int32_t i32Sensor, std::uint32_t u32TimeoutMs);
     typedef int (*tSensa2Sim_WaitBlocked)(const char* pszFunction, std::int32_t i32Count,
                                           std::uint32_t u32TimeoutMs);

@@ -1,4 +1,4 @@
-// The sensa2usb sensor SDK's C interface: its records, codes, entry points and their pointer types.
+// The sensa2usb sensor SDK's interface: its records, codes, and the types of its C entry points.
 #pragma once
 
 #include <cstddef>

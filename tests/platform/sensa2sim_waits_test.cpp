@@ -1,6 +1,8 @@
 // The simulated SDK's blocking calls: WaitForImage and GetEvent, what wakes them and what does not.
 #include "tests/platform/sensa2sim_fixture.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -182,6 +184,8 @@ TEST_F(Sensa2SimWaitTest, TwoSensorsWithAcquisitionAndEventThreads)
     ASSERT_NE(hDevices[0], nullptr);
     ASSERT_NE(hDevices[1], nullptr);
 
+    std::mutex mutexCodes;
+    std::condition_variable codesChanged;
     std::vector<std::int32_t> vecCodes[2];
     std::vector<std::future<std::pair<int, std::string>>> vecEventThreads;
     for (int i = 0; i < 2; ++i)
@@ -190,7 +194,11 @@ TEST_F(Sensa2SimWaitTest, TwoSensorsWithAcquisitionAndEventThreads)
             {
                 std::int32_t i32Code = 0;
                 while (sim.GetEvent(hDevices[i], &i32Code, SENSA2_INFINITE) == 1)
+                {
+                    std::lock_guard<std::mutex> lock(mutexCodes);
                     vecCodes[i].push_back(i32Code);
+                    codesChanged.notify_all();
+                }
                 return 0;
             }));
 
@@ -209,6 +217,11 @@ TEST_F(Sensa2SimWaitTest, TwoSensorsWithAcquisitionAndEventThreads)
         std::int32_t i32Size = 0;
         ASSERT_EQ(sim.GetImageFileSize(hDevices[0], &i32Size), 1);
         EXPECT_EQ(i32Size, 64 * 48 * 2);
+
+        // The exposure's event reaches the event thread while it keeps waiting for more.
+        std::unique_lock<std::mutex> lock(mutexCodes);
+        EXPECT_TRUE(codesChanged.wait_for(lock, std::chrono::milliseconds(kBoundMs),
+                                          [&] { return vecCodes[0].size() == std::size_t(iScan) + 1; }));
     }
 
     for (SENSA2_HANDLE hDevice : hDevices)
