@@ -27,6 +27,19 @@ void* LoadLibraryByPath(const std::string& path)
     return library;
 }
 
+void* LoadLibraryFromSearchPath(const std::string& fileName)
+{
+    if (fileName.empty())
+    {
+        tLastError = "empty library name";
+        return nullptr;
+    }
+    void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        remember(dlerror());
+    return library;
+}
+
 void* GetProcAddress(void* library, const char* name)
 {
     if (library == nullptr || name == nullptr)

@@ -10,10 +10,15 @@ namespace platform
 // without '/' is taken relative to the working folder). Null on failure; see LastLibraryError.
 void* LoadLibraryByPath(const std::string& path);
 
+// Loads a library by its bare file name through the dynamic loader's search path
+// (LD_LIBRARY_PATH, the loader cache, the system folders): the Linux form of loading a system
+// component from the Windows folder. Null on failure; see LastLibraryError.
+void* LoadLibraryFromSearchPath(const std::string& fileName);
+
 // The address of an exported symbol, or null.
 void* GetProcAddress(void* library, const char* name);
 
-// Unloads a library loaded by LoadLibraryByPath; null is ignored.
+// Unloads a library loaded by LoadLibraryByPath or LoadLibraryFromSearchPath; null is ignored.
 void FreeLibrary(void* library);
 
 // The dynamic loader's text for the last failure on this thread, or "".
