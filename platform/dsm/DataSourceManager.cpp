@@ -1,0 +1,471 @@
+// Our own small TWAIN Data Source Manager, for tests and tools.
+#include "platform/dsm/DataSourceManager.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <sstream>
+#include <stdexcept>
+
+namespace platform
+{
+namespace
+{
+// The live manager. Every callback holds this mutex for as long as it uses the manager, and the
+// destructor takes it to withdraw the pointer, so no callback outlives the manager.
+std::mutex& registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+DataSourceManager* gpCurrent = nullptr;
+std::atomic<std::size_t> gOrphanCalls{0};
+
+bool isNotification(TW_UINT16 MSG)
+{
+    return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK;
+}
+
+std::string hex(unsigned value)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+} // namespace
+
+DataSourceManager::DataSourceManager(EntryPointMode mode)
+    : m_Mode(mode), m_OwnerThread(std::this_thread::get_id())
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (gpCurrent != nullptr)
+        throw std::logic_error("only one DataSourceManager may exist at a time");
+    gpCurrent = this;
+}
+
+DataSourceManager::~DataSourceManager()
+{
+    // The source may still free memory or notify while it is unloaded, so the callbacks keep
+    // reaching this manager until it is gone.
+    UnloadSource();
+    std::lock_guard<std::mutex> lock(registryMutex());
+    gpCurrent = nullptr;
+}
+
+DataSourceManager* DataSourceManager::Current()
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    return gpCurrent;
+}
+
+bool DataSourceManager::LoadSource(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_pLibrary != nullptr)
+    {
+        m_LastError = "a data source is already loaded";
+        return false;
+    }
+    if (path.empty())
+    {
+        m_LastError = "no data source path given";
+        return false;
+    }
+    // dlopen searches the loader's path for a bare name; a data source is only ever taken by its path.
+    const std::string full = path.find('/') == std::string::npos ? "./" + path : path;
+    void* library = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        // The loader's text usually begins with the path itself; it is not said twice.
+        const char* error = dlerror();
+        std::string reason = error != nullptr ? error : "unknown reason";
+        if (reason.rfind(full + ": ", 0) == 0)
+            reason.erase(0, full.size() + 2);
+        m_LastError = "cannot load " + path + ": " + reason;
+        return false;
+    }
+    dlerror();
+    auto entry = reinterpret_cast<DSENTRYPROC>(dlsym(library, "DS_Entry"));
+    if (entry == nullptr)
+    {
+        dlclose(library);
+        m_LastError = path + " has no DS_Entry";
+        return false;
+    }
+    m_pLibrary = library;
+    m_DsEntry = entry;
+    return true;
+}
+
+void DataSourceManager::UnloadSource()
+{
+    void* library = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        library = m_pLibrary;
+        m_pLibrary = nullptr;
+        m_DsEntry = nullptr;
+        for (auto& entry : m_Applications)
+            entry.second->bSourceOpen = false;
+    }
+    // Outside the lock: the source's library destructors may still call back.
+    if (library != nullptr)
+        dlclose(library);
+}
+
+bool DataSourceManager::IsSourceLoaded() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_pLibrary != nullptr;
+}
+
+DSENTRYPROC DataSourceManager::SourceEntry() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_DsEntry;
+}
+
+void* DataSourceManager::SourceSymbol(const char* name) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_pLibrary == nullptr || name == nullptr)
+        return nullptr;
+    return dlsym(m_pLibrary, name);
+}
+
+TW_UINT32 DataSourceManager::RegisterApplication(TW_IDENTITY& app)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    app.Id = m_NextId++;
+    if (m_Mode == EntryPointMode::Hand)
+        app.SupportedGroups |= DF_DSM2;
+    else
+        app.SupportedGroups &= ~static_cast<TW_UINT32>(DF_DSM2);
+    auto application = std::make_unique<Application>();
+    application->Identity = app;
+    m_Applications[app.Id] = std::move(application);
+    return app.Id;
+}
+
+bool DataSourceManager::UnregisterApplication(TW_UINT32 appId)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    if (it == m_Applications.end())
+    {
+        m_LastError = "no application has Id " + std::to_string(appId);
+        return false;
+    }
+    if (it->second->bSourceOpen)
+    {
+        m_LastError = "application " + std::to_string(appId) + " still has its source open";
+        return false;
+    }
+    m_Applications.erase(it);
+    return true;
+}
+
+TW_UINT16 DataSourceManager::OpenSource(TW_UINT32 appId, TW_IDENTITY* pSource)
+{
+    TW_IDENTITY source{};
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Applications.find(appId);
+        if (m_DsEntry == nullptr)
+        {
+            m_LastError = "no data source is loaded";
+            return TWRC_FAILURE;
+        }
+        if (it == m_Applications.end())
+        {
+            m_LastError = "no application has Id " + std::to_string(appId);
+            return TWRC_FAILURE;
+        }
+        if (it->second->bSourceOpen)
+        {
+            m_LastError = "application " + std::to_string(appId) + " already has its source open";
+            return TWRC_FAILURE;
+        }
+        source.Id = m_NextId++;
+    }
+    const TW_UINT32 sourceId = source.Id;
+    TW_UINT16 rc = Call(appId, DG_CONTROL, DAT_IDENTITY, MSG_GET, &source);
+    if (rc != TWRC_SUCCESS)
+    {
+        fail("the source did not answer its identity (return code " + std::to_string(rc) + ")");
+        return rc;
+    }
+    // The Id is the manager's to give, whatever the source wrote.
+    source.Id = sourceId;
+    if (m_Mode == EntryPointMode::Hand)
+    {
+        TW_ENTRYPOINT entryPoint = EntryPoint(); // a copy: the source gets no pointer into the manager
+        rc = Call(appId, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint);
+        if (rc != TWRC_SUCCESS)
+        {
+            fail("the source refused DAT_ENTRYPOINT (return code " + std::to_string(rc) + ")");
+            return rc;
+        }
+    }
+    rc = Call(appId, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source);
+    if (rc != TWRC_SUCCESS)
+        fail("the source refused to open (return code " + std::to_string(rc) + ")");
+    if (pSource != nullptr)
+        *pSource = source;
+    return rc;
+}
+
+TW_UINT16 DataSourceManager::CloseSource(TW_UINT32 appId)
+{
+    TW_IDENTITY source{};
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Applications.find(appId);
+        if (it == m_Applications.end() || !it->second->bSourceOpen)
+        {
+            m_LastError = "application " + std::to_string(appId) + " has no source open";
+            return TWRC_FAILURE;
+        }
+        source = it->second->Source;
+    }
+    return Call(appId, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source);
+}
+
+TW_UINT16 DataSourceManager::Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                                  TW_MEMREF pData)
+{
+    DSENTRYPROC entry = nullptr;
+    TW_IDENTITY* pOrigin = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Applications.find(appId);
+        if (m_DsEntry == nullptr)
+        {
+            m_LastError = "no data source is loaded";
+            return TWRC_FAILURE;
+        }
+        if (it == m_Applications.end())
+        {
+            m_LastError = "no application has Id " + std::to_string(appId);
+            return TWRC_FAILURE;
+        }
+        entry = m_DsEntry;
+        pOrigin = &it->second->Identity;
+    }
+    // No lock while the source runs: it calls back into the manager on this thread.
+    const TW_UINT16 rc = entry(pOrigin, DG, DAT, MSG, pData);
+    if (DG == DG_CONTROL && DAT == DAT_IDENTITY && rc == TWRC_SUCCESS && pData != nullptr &&
+        (MSG == MSG_OPENDS || MSG == MSG_CLOSEDS))
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Applications.find(appId);
+        if (it != m_Applications.end())
+        {
+            it->second->bSourceOpen = MSG == MSG_OPENDS;
+            it->second->Source = *static_cast<TW_IDENTITY*>(pData);
+        }
+    }
+    return rc;
+}
+
+bool DataSourceManager::IsSourceOpen(TW_UINT32 appId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    return it != m_Applications.end() && it->second->bSourceOpen;
+}
+
+std::optional<TW_IDENTITY> DataSourceManager::OpenSourceIdentity(TW_UINT32 appId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    if (it == m_Applications.end() || !it->second->bSourceOpen)
+        return std::nullopt;
+    return it->second->Source;
+}
+
+std::optional<DataSourceManager::Notification> DataSourceManager::TakeNotification(TW_UINT32 appId)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    if (it == m_Applications.end() || it->second->Queue.empty())
+        return std::nullopt;
+    Notification first = it->second->Queue.front();
+    it->second->Queue.pop_front();
+    return first;
+}
+
+std::vector<DataSourceManager::Notification> DataSourceManager::PendingNotifications(TW_UINT32 appId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    if (it == m_Applications.end())
+        return {};
+    return {it->second->Queue.begin(), it->second->Queue.end()};
+}
+
+void DataSourceManager::RefuseNotification(TW_UINT16 MSG, bool refuse)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (refuse)
+        m_Refused.insert(MSG);
+    else
+        m_Refused.erase(MSG);
+}
+
+std::size_t DataSourceManager::RefusedNotifications() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_RefusedCount;
+}
+
+std::size_t DataSourceManager::RejectedCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_RejectedCount;
+}
+
+std::size_t DataSourceManager::ForeignThreadCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ForeignThreadCount;
+}
+
+TW_ENTRYPOINT DataSourceManager::EntryPoint()
+{
+    TW_ENTRYPOINT entryPoint{};
+    entryPoint.Size = sizeof(TW_ENTRYPOINT);
+    entryPoint.DSM_Entry = &QvDsm_Entry;
+    entryPoint.DSM_MemAllocate = &DataSourceManager::memAllocate;
+    entryPoint.DSM_MemFree = &DataSourceManager::memFree;
+    entryPoint.DSM_MemLock = &DataSourceManager::memLock;
+    entryPoint.DSM_MemUnlock = &DataSourceManager::memUnlock;
+    return entryPoint;
+}
+
+MemoryTable& DataSourceManager::Memory()
+{
+    return m_Memory;
+}
+
+std::string DataSourceManager::LastError() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastError;
+}
+
+std::size_t DataSourceManager::OrphanCalls()
+{
+    return gOrphanCalls.load();
+}
+
+TW_HANDLE DataSourceManager::memAllocate(TW_UINT32 size)
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (gpCurrent == nullptr)
+    {
+        ++gOrphanCalls;
+        return nullptr;
+    }
+    gpCurrent->noteCallbackThread();
+    return gpCurrent->m_Memory.Allocate(size);
+}
+
+void DataSourceManager::memFree(TW_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (gpCurrent == nullptr)
+    {
+        ++gOrphanCalls;
+        return;
+    }
+    gpCurrent->noteCallbackThread();
+    gpCurrent->m_Memory.Free(handle);
+}
+
+TW_MEMREF DataSourceManager::memLock(TW_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (gpCurrent == nullptr)
+    {
+        ++gOrphanCalls;
+        return nullptr;
+    }
+    gpCurrent->noteCallbackThread();
+    return gpCurrent->m_Memory.Lock(handle);
+}
+
+void DataSourceManager::memUnlock(TW_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (gpCurrent == nullptr)
+    {
+        ++gOrphanCalls;
+        return;
+    }
+    gpCurrent->noteCallbackThread();
+    gpCurrent->m_Memory.Unlock(handle);
+}
+
+TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                        TW_UINT16 MSG)
+{
+    noteCallbackThread();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const std::string triplet = "DG " + hex(DG) + " DAT " + hex(DAT) + " MSG " + hex(MSG);
+    if (DG != DG_CONTROL || DAT != DAT_NULL || !isNotification(MSG))
+        return reject("the manager takes only notifications from a source, not " + triplet);
+    if (pOrigin == nullptr || pDest == nullptr)
+        return reject("notification without origin or destination: " + triplet);
+    auto it = m_Applications.find(pDest->Id);
+    if (it == m_Applications.end())
+        return reject("notification for unknown application " + std::to_string(pDest->Id) + ": " + triplet);
+    Application& app = *it->second;
+    if (!app.bSourceOpen || app.Source.Id != pOrigin->Id)
+        return reject("notification from source " + std::to_string(pOrigin->Id) + ", which application " +
+                      std::to_string(pDest->Id) + " has not open: " + triplet);
+    if (m_Refused.count(MSG) != 0)
+    {
+        ++m_RefusedCount;
+        return TWRC_FAILURE;
+    }
+    // Only queued: the application takes it on its own turn, so the source is never re-entered
+    // from inside its own call to the manager.
+    app.Queue.push_back(Notification{MSG, pOrigin->Id});
+    return TWRC_SUCCESS;
+}
+
+void DataSourceManager::noteCallbackThread()
+{
+    if (std::this_thread::get_id() == m_OwnerThread)
+        return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_ForeignThreadCount;
+}
+
+TW_UINT16 DataSourceManager::reject(const std::string& text)
+{
+    ++m_RejectedCount;
+    m_LastError = text;
+    return TWRC_FAILURE;
+}
+
+void DataSourceManager::fail(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_LastError = text;
+}
+
+} // namespace platform
+
+extern "C" TW_UINT16 QvDsm_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                 TW_UINT16 MSG, TW_MEMREF pData)
+{
+    std::lock_guard<std::mutex> lock(platform::registryMutex());
+    if (platform::gpCurrent == nullptr)
+    {
+        ++platform::gOrphanCalls;
+        return TWRC_FAILURE;
+    }
+    return platform::gpCurrent->fromSource(pOrigin, pDest, DG, DAT, MSG);
+}

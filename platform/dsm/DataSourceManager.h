@@ -1,0 +1,161 @@
+// Our own small TWAIN Data Source Manager, for tests and tools.
+#pragma once
+
+#include "platform/dsm/MemoryTable.h"
+#include "twain/twain.h"
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The manager's entry point as the source calls it back. Exported so that a test executable built
+// with exported symbols can be reached through the stand-in manager library (libtwaindsm.so.2) that
+// a source loads itself when it was given no entry point.
+extern "C" __attribute__((visibility("default"))) TW_UINT16 QvDsm_Entry(TW_IDENTITY* pOrigin,
+                                                                        TW_IDENTITY* pDest, TW_UINT32 DG,
+                                                                        TW_UINT16 DAT, TW_UINT16 MSG,
+                                                                        TW_MEMREF pData);
+
+namespace platform
+{
+
+// Loads one data source file, gives identities their Ids, hands the source its entry point and
+// memory callbacks before it opens, forwards the application's triplets, and queues the source's
+// notifications per application.
+//
+// At most one manager exists at a time: the callbacks the source receives are plain C functions,
+// so they reach the manager through a process-wide pointer to the live one.
+//
+// Threads: the application side (everything but the callbacks) is meant for one application
+// thread. The callbacks may come from any thread; a source should call them only on the thread that
+// calls its DS_Entry, and ForeignThreadCalls counts those that did not come from the thread that
+// made the manager. The manager's tables are guarded by m_Mutex, the memory by its own; no lock is
+// held while the manager calls into the source, and the callbacks never call into the source.
+class DataSourceManager
+{
+public:
+    // Hand: a manager of protocol 2, which hands DAT_ENTRYPOINT before MSG_OPENDS and marks the
+    // applications' identities with DF_DSM2. Withhold: a manager of protocol 1, which does neither,
+    // so the source uses its own memory and loads the manager library itself to notify.
+    enum class EntryPointMode
+    {
+        Hand,
+        Withhold
+    };
+
+    struct Notification
+    {
+        TW_UINT16 Message;  // MSG_XFERREADY, MSG_CLOSEDSREQ or MSG_CLOSEDSOK
+        TW_UINT32 SourceId; // the Id of the source that sent it
+    };
+
+    // Throws std::logic_error when another manager exists.
+    explicit DataSourceManager(EntryPointMode mode = EntryPointMode::Hand);
+    // Unloads the source (without closing it), then stops answering the callbacks.
+    ~DataSourceManager();
+    DataSourceManager(const DataSourceManager&) = delete;
+    DataSourceManager& operator=(const DataSourceManager&) = delete;
+
+    // The live manager, or null.
+    static DataSourceManager* Current();
+
+    // Loads a data source file by its path (never searched for) and finds its DS_Entry. False, with
+    // LastError, when a source is already loaded, the file cannot be loaded or has no DS_Entry.
+    bool LoadSource(const std::string& path);
+    // Unloads the source; applications that had it open are marked as having none.
+    void UnloadSource();
+    bool IsSourceLoaded() const;
+    // The source's DS_Entry, for tests that call it with arguments the manager would not send.
+    DSENTRYPROC SourceEntry() const;
+    // Another exported symbol of the source (a test source's control functions), or null.
+    void* SourceSymbol(const char* name) const;
+
+    // Gives the identity its Id (written into app.Id) and keeps a copy, which is the origin of the
+    // application's triplets. Sets DF_DSM2 in its SupportedGroups under Hand, clears it under Withhold.
+    TW_UINT32 RegisterApplication(TW_IDENTITY& app);
+    // False, with LastError, for an unknown Id or while the application has its source open.
+    bool UnregisterApplication(TW_UINT32 appId);
+
+    // Opens the source for the application: identity MSG_GET with a new Id for the source,
+    // DAT_ENTRYPOINT MSG_SET (under Hand), then identity MSG_OPENDS. Returns the first return code
+    // that is not TWRC_SUCCESS, or TWRC_SUCCESS; the source's identity goes into *pSource.
+    TW_UINT16 OpenSource(TW_UINT32 appId, TW_IDENTITY* pSource = nullptr);
+    // Identity MSG_CLOSEDS for the application's open source.
+    TW_UINT16 CloseSource(TW_UINT32 appId);
+    // Sends one triplet of the application to the source and returns the source's answer; a
+    // successful identity MSG_OPENDS or MSG_CLOSEDS is recorded as by OpenSource and CloseSource.
+    // TWRC_FAILURE, with LastError, when no source is loaded or the application is unknown.
+    TW_UINT16 Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
+    bool IsSourceOpen(TW_UINT32 appId) const;
+    std::optional<TW_IDENTITY> OpenSourceIdentity(TW_UINT32 appId) const;
+
+    // The oldest notification queued for the application, removed from its queue.
+    std::optional<Notification> TakeNotification(TW_UINT32 appId);
+    // The application's queue, oldest first, left as it is.
+    std::vector<Notification> PendingNotifications(TW_UINT32 appId) const;
+    // Answers TWRC_FAILURE to that notification message from now on (or again TWRC_SUCCESS), without
+    // queueing it.
+    void RefuseNotification(TW_UINT16 MSG, bool refuse = true);
+    std::size_t RefusedNotifications() const;
+    // Calls of the source to the manager's entry point that it could not take: another triplet than
+    // DG_CONTROL / DAT_NULL with a notification message, an unknown destination, or an origin that
+    // is not the source the destination has open. Each also sets LastError.
+    std::size_t RejectedCalls() const;
+    // Callbacks (entry point or memory) that came from another thread than the manager's maker.
+    std::size_t ForeignThreadCalls() const;
+
+    // The record handed with DAT_ENTRYPOINT MSG_SET (Size and the five callbacks).
+    static TW_ENTRYPOINT EntryPoint();
+    // The memory behind the callbacks; the application frees and locks the handles it receives here.
+    MemoryTable& Memory();
+    std::string LastError() const;
+
+    // Callbacks that came while no manager existed (a source that kept them after it was unloaded).
+    static std::size_t OrphanCalls();
+
+private:
+    struct Application
+    {
+        TW_IDENTITY Identity{};
+        bool bSourceOpen = false;
+        TW_IDENTITY Source{};
+        std::deque<Notification> Queue;
+    };
+
+    friend TW_UINT16(::QvDsm_Entry)(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
+    static TW_HANDLE memAllocate(TW_UINT32 size);
+    static void memFree(TW_HANDLE handle);
+    static TW_MEMREF memLock(TW_HANDLE handle);
+    static void memUnlock(TW_HANDLE handle);
+
+    TW_UINT16 fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                         TW_UINT16 MSG);
+    void noteCallbackThread();
+    TW_UINT16 reject(const std::string& text);
+    void fail(const std::string& text);
+
+    const EntryPointMode m_Mode;
+    const std::thread::id m_OwnerThread;
+    MemoryTable m_Memory;
+
+    mutable std::mutex m_Mutex; // guards everything below
+    void* m_pLibrary = nullptr;
+    DSENTRYPROC m_DsEntry = nullptr;
+    std::map<TW_UINT32, std::unique_ptr<Application>>
+        m_Applications; // unique_ptr: the origin address stays put
+    TW_UINT32 m_NextId = 1;
+    std::set<TW_UINT16> m_Refused;
+    std::size_t m_RefusedCount = 0;
+    std::size_t m_RejectedCount = 0;
+    std::size_t m_ForeignThreadCount = 0;
+    std::string m_LastError;
+};
+
+} // namespace platform

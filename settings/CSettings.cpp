@@ -1,0 +1,155 @@
+// The processing and acquisition settings kept in "processing.ini", with a factory bank and three user banks.
+#include "settings/CSettings.h"
+
+namespace
+{
+void assignFrom(const QVariant& value, bool& member)
+{
+    member = value.toBool();
+}
+void assignFrom(const QVariant& value, int& member)
+{
+    member = value.toInt();
+}
+void assignFrom(const QVariant& value, double& member)
+{
+    member = value.toDouble();
+}
+
+bool isBankInRange(int bank)
+{
+    return static_cast<unsigned int>(bank) <= 3;
+}
+
+const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
+const QString kXferCountKey = QStringLiteral("Image/XferCount");
+const QString kXferCountInfiniteKey = QStringLiteral("Image/XferCountInfinite");
+} // namespace
+
+template <typename F> void CSettings::ForEachBankedKey(F&& f)
+{
+    f(QStringLiteral("General/AutoScan"), QVariant(true), m_bAutoScan);
+    f(QStringLiteral("Processing/EnableHistoStretching"), QVariant(false), m_bEnableHistoStretching);
+    f(QStringLiteral("Processing/EnableSharpnessEnhancement"), QVariant(true), m_bEnableSharpnessEnhancement);
+    f(QStringLiteral("Processing/EnableContrastEnhancement"), QVariant(false), m_bEnableContrastEnhancement);
+    f(QStringLiteral("Processing/EnableDisplayEnhancement"), QVariant(false), m_bEnableDisplayEnhancement);
+    f(QStringLiteral("Processing/EnableInvertImage"), QVariant(true), m_bEnableInvertImage);
+    f(QStringLiteral("Processing/EnableGammaCorrection"), QVariant(false), m_bEnableGammaCorrection);
+    f(QStringLiteral("Processing/EnableImageFlip"), QVariant(false), m_bEnableImageFlip);
+    f(QStringLiteral("Processing/EnableImageRotation"), QVariant(false), m_bEnableImageRotation);
+    f(QStringLiteral("Processing/HistoStretchLowerTreshold"), QVariant(0.0), m_dHistoStretchLowerTreshold);
+    f(QStringLiteral("Processing/HistoStretchUpperTreshold"), QVariant(0.0), m_dHistoStretchUpperTreshold);
+    f(QStringLiteral("Processing/SharpnessSizeMeanOfMaskBF"), QVariant(30), m_nSharpnessSizeOfMeanMaskBF);
+    f(QStringLiteral("Processing/SharpnessSizeMeanOfMaskHF"), QVariant(30), m_nSharpnessSizeOfMeanMaskHF);
+    f(QStringLiteral("Processing/SharpnessK"), QVariant(4.0), m_dSharpnessK);
+    f(QStringLiteral("Processing/SharpenessSigmaOfGaussianMaskBF"), QVariant(0.55),
+      m_dSharpenessSigmaOfGaussianMaskBF);
+    f(QStringLiteral("Processing/SharpenessSigmaOfGaussianMaskHF"), QVariant(0.8),
+      m_dSharpenessSigmaOfGaussianMaskHF);
+    f(QStringLiteral("Processing/Contrast"), QVariant(1.1), m_dContrast);
+    f(QStringLiteral("Processing/Brightness"), QVariant(0.0), m_dBrightness);
+    f(QStringLiteral("Processing/DisplayEnhancementCurve"), QVariant(0.45), m_dDisplayEnhancementCurve);
+    f(QStringLiteral("Processing/DisplayEnhancementTranslation"), QVariant(0.65),
+      m_dDisplayEnhancementTranslation);
+    f(QStringLiteral("Processing/DisplayEnhancementSaturation"), QVariant(0.0),
+      m_dDisplayEnhancementSaturation);
+    f(QStringLiteral("Processing/Gamma"), QVariant(1.5), m_dGamma);
+    f(QStringLiteral("Processing/Flip"), QVariant(0), m_nFlip);
+    f(QStringLiteral("Processing/Rotation"), QVariant(0), m_nRotation);
+}
+
+CSettings::CSettings(const QString& fileName)
+    : m_pQSettings(std::make_unique<QSettings>(fileName, QSettings::IniFormat)), m_bXferCountInfinite(false),
+      m_nXferCount(1)
+{
+    ForEachBankedKey(
+        [this](const QString& key, const QVariant& defaultValue, auto&)
+        {
+            m_Parameters.insert(key, SettingParameter(defaultValue));
+            for (int bank = 1; bank <= 3; ++bank)
+                m_Parameters.insert(key + QLatin1Char('_') + QString::number(bank),
+                                    SettingParameter(defaultValue));
+        });
+    m_Parameters.insert(kCurrentBankKey, SettingParameter(QVariant(0)));
+    m_Parameters.insert(QStringLiteral("Bank/UserBankName1"),
+                        SettingParameter(QVariant(QStringLiteral("User 1"))));
+    m_Parameters.insert(QStringLiteral("Bank/UserBankName2"),
+                        SettingParameter(QVariant(QStringLiteral("User 2"))));
+    m_Parameters.insert(QStringLiteral("Bank/UserBankName3"),
+                        SettingParameter(QVariant(QStringLiteral("User 3"))));
+    m_Parameters.insert(kXferCountKey, SettingParameter(QVariant(1)));
+    m_Parameters.insert(kXferCountInfiniteKey, SettingParameter(QVariant(false)));
+
+    // A stored bank outside 0..3 loads nothing; the defaults keep every value defined.
+    SetDefaultValues();
+    LoadCurrentBank();
+}
+
+// The settings store writes out pending changes when it is destroyed.
+CSettings::~CSettings() = default;
+
+void CSettings::SetDefaultValues()
+{
+    ForEachBankedKey([](const QString&, const QVariant& defaultValue, auto& member)
+                     { assignFrom(defaultValue, member); });
+    m_nXferCount = 1;
+    m_bXferCountInfinite = false;
+}
+
+QVariant CSettings::LoadParameter(const QString& key)
+{
+    const auto entry = m_Parameters.constFind(key);
+    if (entry == m_Parameters.constEnd())
+        return QVariant(0);
+    const QVariant defaultValue = entry->GetDefautlValue();
+    if (m_pQSettings->contains(key))
+        return m_pQSettings->value(key, defaultValue);
+    m_pQSettings->setValue(key, defaultValue);
+    return defaultValue;
+}
+
+void CSettings::SaveParameter(const QString& key, const QVariant& value)
+{
+    if (m_Parameters.contains(key))
+        m_pQSettings->setValue(key, value);
+}
+
+void CSettings::LoadBank(int bank)
+{
+    if (!isBankInRange(bank))
+        return;
+    m_pQSettings->setValue(kCurrentBankKey, bank);
+    m_nXferCount = LoadParameter(kXferCountKey).toInt();
+    m_bXferCountInfinite = LoadParameter(kXferCountInfiniteKey).toBool();
+    ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
+                     { assignFrom(LoadParameter(GetProcessingKeyName(key, bank)), member); });
+}
+
+void CSettings::SaveBank(int bank)
+{
+    if (!isBankInRange(bank))
+        return;
+    m_pQSettings->setValue(kCurrentBankKey, bank);
+    m_pQSettings->setValue(kXferCountKey, m_nXferCount);
+    m_pQSettings->setValue(kXferCountInfiniteKey, m_bXferCountInfinite);
+    ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
+                     { m_pQSettings->setValue(GetProcessingKeyName(key, bank), QVariant(member)); });
+}
+
+void CSettings::LoadCurrentBank()
+{
+    LoadBank(LoadParameter(kCurrentBankKey).toInt());
+}
+
+QString CSettings::GetProcessingKeyName(const QString& key, int bank) const
+{
+    if (bank >= 1 && bank <= 3 && IsPrimaryKeyProcessingBank(key))
+        return key + QLatin1Char('_') + QString::number(bank);
+    return key;
+}
+
+bool CSettings::IsPrimaryKeyProcessingBank(const QString& key) const
+{
+    // Only banked keys are registered under a user-bank name as well as under their bare name.
+    return m_Parameters.contains(key) && m_Parameters.contains(key + QStringLiteral("_1"));
+}

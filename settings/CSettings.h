@@ -1,0 +1,133 @@
+// The processing and acquisition settings kept in "processing.ini", with a factory bank and three user banks.
+#pragma once
+
+#include "settings/SettingParameter.h"
+
+#include <QHash>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// Holds one bank's processing values in memory at a time. Bank 0 is the factory bank (bare key
+// names), banks 1 to 3 are user banks (key names with "_1" to "_3"). The bank loaded or saved last is
+// recorded in the file and loaded again by the next object. Setters change memory only; SaveBank
+// writes to the file. Missing keys are written back with their defaults when they are first read.
+//
+// Used on the application's thread only (source, sensor set, dialog); no lock.
+class CSettings
+{
+public:
+    // `fileName` is the full path of "processing.ini"; its folder must exist for the file to be written.
+    explicit CSettings(const QString& fileName);
+    virtual ~CSettings();
+
+    CSettings(const CSettings&) = delete;
+    CSettings& operator=(const CSettings&) = delete;
+
+    // The file's value of a registered key; a missing one is written with its default, which is
+    // returned. An unregistered key gives the integer 0 and touches nothing.
+    QVariant LoadParameter(const QString& key);
+    // Writes a registered key; an unregistered key is ignored.
+    void SaveParameter(const QString& key, const QVariant& value);
+
+    // Banks outside 0..3 are ignored: nothing is read or written.
+    void LoadBank(int bank);
+    void SaveBank(int bank);
+    void LoadCurrentBank();
+
+    bool getAutoScan() const { return m_bAutoScan; }
+    void setAutoScan(bool value) { m_bAutoScan = value; }
+    bool getEnableHistoStretching() const { return m_bEnableHistoStretching; }
+    void setEnableHistoStretching(bool value) { m_bEnableHistoStretching = value; }
+    bool getEnableSharpnessEnhancement() const { return m_bEnableSharpnessEnhancement; }
+    void setEnableSharpnessEnhancement(bool value) { m_bEnableSharpnessEnhancement = value; }
+    bool getEnableContrastEnhancement() const { return m_bEnableContrastEnhancement; }
+    void setEnableContrastEnhancement(bool value) { m_bEnableContrastEnhancement = value; }
+    bool getEnableDisplayEnhancement() const { return m_bEnableDisplayEnhancement; }
+    void setEnableDisplayEnhancement(bool value) { m_bEnableDisplayEnhancement = value; }
+    bool getEnableInvertImage() const { return m_bEnableInvertImage; }
+    void setEnableInvertImage(bool value) { m_bEnableInvertImage = value; }
+    bool getEnableGammaCorrection() const { return m_bEnableGammaCorrection; }
+    void setEnableGammaCorrection(bool value) { m_bEnableGammaCorrection = value; }
+    bool getEnableImageFlip() const { return m_bEnableImageFlip; }
+    void setEnableImageFlip(bool value) { m_bEnableImageFlip = value; }
+    bool getEnableImageRotation() const { return m_bEnableImageRotation; }
+    void setEnableImageRotation(bool value) { m_bEnableImageRotation = value; }
+    double getHistoStretchLowerTreshold() const { return m_dHistoStretchLowerTreshold; }
+    void setHistoStretchLowerTreshold(double value) { m_dHistoStretchLowerTreshold = value; }
+    double getHistoStretchUpperTreshold() const { return m_dHistoStretchUpperTreshold; }
+    void setHistoStretchUpperTreshold(double value) { m_dHistoStretchUpperTreshold = value; }
+    int getSharpnessSizeOfMeanMaskBF() const { return m_nSharpnessSizeOfMeanMaskBF; }
+    void setSharpnessSizeOfMeanMaskBF(int value) { m_nSharpnessSizeOfMeanMaskBF = value; }
+    int getSharpnessSizeOfMeanMaskHF() const { return m_nSharpnessSizeOfMeanMaskHF; }
+    void setSharpnessSizeOfMeanMaskHF(int value) { m_nSharpnessSizeOfMeanMaskHF = value; }
+    double getSharpnessK() const { return m_dSharpnessK; }
+    void setSharpnessK(double value) { m_dSharpnessK = value; }
+    double getSharpenessSigmaOfGaussianMaskBF() const { return m_dSharpenessSigmaOfGaussianMaskBF; }
+    void setSharpenessSigmaOfGaussianMaskBF(double value) { m_dSharpenessSigmaOfGaussianMaskBF = value; }
+    double getSharpenessSigmaOfGaussianMaskHF() const { return m_dSharpenessSigmaOfGaussianMaskHF; }
+    void setSharpenessSigmaOfGaussianMaskHF(double value) { m_dSharpenessSigmaOfGaussianMaskHF = value; }
+    double getContrast() const { return m_dContrast; }
+    void setContrast(double value) { m_dContrast = value; }
+    double getBrightness() const { return m_dBrightness; }
+    void setBrightness(double value) { m_dBrightness = value; }
+    double getDisplayEnhancementCurve() const { return m_dDisplayEnhancementCurve; }
+    void setDisplayEnhancementCurve(double value) { m_dDisplayEnhancementCurve = value; }
+    double getDisplayEnhancementTranslation() const { return m_dDisplayEnhancementTranslation; }
+    void setDisplayEnhancementTranslation(double value) { m_dDisplayEnhancementTranslation = value; }
+    double getDisplayEnhancementSaturation() const { return m_dDisplayEnhancementSaturation; }
+    void setDisplayEnhancementSaturation(double value) { m_dDisplayEnhancementSaturation = value; }
+    double getGamma() const { return m_dGamma; }
+    void setGamma(double value) { m_dGamma = value; }
+    int getFlip() const { return m_nFlip; }
+    void setFlip(int value) { m_nFlip = value; }
+    int getRotation() const { return m_nRotation; }
+    void setRotation(int value) { m_nRotation = value; }
+    int getXferCount() const { return m_nXferCount; }
+    void setXferCount(int value) { m_nXferCount = value; }
+    bool getXferCountInfinite() const { return m_bXferCountInfinite; }
+    void setXferCountInfinite(bool value) { m_bXferCountInfinite = value; }
+
+private:
+    // The key's name in a bank: banked keys get "_<bank>" in user banks 1 to 3.
+    QString GetProcessingKeyName(const QString& key, int bank) const;
+    bool IsPrimaryKeyProcessingBank(const QString& key) const;
+    // Every banked member's default, so the object is defined even when no bank gets loaded.
+    void SetDefaultValues();
+    // Calls f(bare key, default, member) for each banked key, in the file's order.
+    template <typename F> void ForEachBankedKey(F&& f);
+
+    std::unique_ptr<QSettings> m_pQSettings;
+    // The registry of known keys and their defaults.
+    QHash<QString, SettingParameter> m_Parameters;
+
+    bool m_bAutoScan;
+    bool m_bEnableHistoStretching;
+    bool m_bEnableSharpnessEnhancement;
+    bool m_bEnableContrastEnhancement;
+    bool m_bEnableDisplayEnhancement;
+    bool m_bEnableInvertImage;
+    bool m_bEnableGammaCorrection;
+    bool m_bEnableImageFlip;
+    bool m_bEnableImageRotation;
+    double m_dHistoStretchLowerTreshold;
+    double m_dHistoStretchUpperTreshold;
+    int m_nSharpnessSizeOfMeanMaskBF;
+    int m_nSharpnessSizeOfMeanMaskHF;
+    double m_dSharpnessK;
+    double m_dSharpenessSigmaOfGaussianMaskBF;
+    double m_dSharpenessSigmaOfGaussianMaskHF;
+    double m_dContrast;
+    double m_dBrightness;
+    double m_dDisplayEnhancementCurve;
+    double m_dDisplayEnhancementTranslation;
+    double m_dDisplayEnhancementSaturation;
+    double m_dGamma;
+    int m_nFlip;
+    int m_nRotation;
+
+    bool m_bXferCountInfinite;
+    int m_nXferCount;
+};

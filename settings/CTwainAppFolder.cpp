@@ -1,0 +1,79 @@
+// The source's application folder under the common application-data folder, and its sub-folders.
+#include "settings/CTwainAppFolder.h"
+
+#include "logging/Log.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+std::string CTwainAppFolder::m_strTwainFolder;
+
+bool GetCommonAppDataFolder(std::string& path)
+{
+    path.clear();
+    std::string folder = platform::CommonAppDataFolder();
+    if (folder.empty())
+        return false;
+    if (folder.back() != '/')
+        folder += '/';
+    path = folder;
+    return true;
+}
+
+bool CTwainAppFolder::Create()
+{
+    m_strTwainFolder.clear();
+    if (GetCommonAppDataFolder(m_strTwainFolder))
+        m_strTwainFolder += "quorvik_twain/";
+    return !m_strTwainFolder.empty();
+}
+
+bool CTwainAppFolder::CreateDefaultFolders()
+{
+    if (!Create())
+        return false;
+    bool bAllCreated = true;
+    for (const char* sub : {"sensors_ffc", "sensors_parameters", "processing_parameters"})
+    {
+        // decodeName is the exact inverse of how Qt turns the path back into file-system bytes, so a
+        // non-ASCII folder name reaches the disk unchanged.
+        const QString path = QFile::decodeName(QByteArray::fromStdString(m_strTwainFolder + sub));
+        if (!QDir().mkpath(path))
+            bAllCreated = false;
+    }
+    return bAllCreated;
+}
+
+bool CTwainAppFolder::IsSafeSubFolder(const std::string& sub)
+{
+    if (!sub.empty() && (sub.front() == '/' || sub.front() == '\\'))
+        return false;
+    // Backslashes count as separators too: a Windows-style name must not sneak a ".." past the check.
+    std::size_t start = 0;
+    while (start <= sub.size())
+    {
+        const std::size_t end = sub.find_first_of("/\\", start);
+        const std::size_t stop = end == std::string::npos ? sub.size() : end;
+        if (sub.compare(start, stop - start, "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string CTwainAppFolder::Get(const std::string& sub, bool bSlash)
+{
+    if (!IsSafeSubFolder(sub))
+    {
+        logs::Log::getInstance()->Error("CTwainAppFolder::Get refused sub-folder {}", sub);
+        return std::string();
+    }
+    std::string path = m_strTwainFolder + sub;
+    if (bSlash)
+        path += '/';
+    return path;
+}

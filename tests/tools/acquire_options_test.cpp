@@ -1,0 +1,89 @@
+// twain-acquire's option parser: defaults, each option's values, and every kind of bad input.
+#include "tools/twain-acquire/AcquireOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using tools::AcquireOptions;
+using tools::ImageFileFormat;
+using tools::XferMechanism;
+
+TEST(AcquireOptions, NoArgumentsGiveTheDefaults)
+{
+    AcquireOptions options;
+    std::string error;
+    ASSERT_TRUE(tools::ParseAcquireOptions({}, options, error)) << error;
+    EXPECT_EQ(options.SourcePath, "");
+    EXPECT_FALSE(options.bIdentity);
+    EXPECT_EQ(options.Mechanism, XferMechanism::Native);
+    EXPECT_EQ(options.Format, ImageFileFormat::Bmp);
+    EXPECT_EQ(options.BitDepth, 8);
+    EXPECT_EQ(options.ImageCount, 1);
+    EXPECT_FALSE(options.bShowDialog);
+}
+
+TEST(AcquireOptions, EachOptionSetsItsValueInBothForms)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::function<bool(const AcquireOptions&)> holds;
+    } cases[] = {
+        {{"--source", "/x/q.ds"}, [](const AcquireOptions& o) { return o.SourcePath == "/x/q.ds"; }},
+        {{"--source=/x/q.ds"}, [](const AcquireOptions& o) { return o.SourcePath == "/x/q.ds"; }},
+        {{"--identity"}, [](const AcquireOptions& o) { return o.bIdentity; }},
+        {{"--mechanism", "memory"},
+         [](const AcquireOptions& o) { return o.Mechanism == XferMechanism::Memory; }},
+        {{"--mechanism=file"}, [](const AcquireOptions& o) { return o.Mechanism == XferMechanism::File; }},
+        {{"--mechanism", "file", "--mechanism", "native"},
+         [](const AcquireOptions& o) { return o.Mechanism == XferMechanism::Native; }},
+        {{"--format", "tiff"}, [](const AcquireOptions& o) { return o.Format == ImageFileFormat::Tiff; }},
+        {{"--depth=16"}, [](const AcquireOptions& o) { return o.BitDepth == 16; }},
+        {{"--count", "65534"}, [](const AcquireOptions& o) { return o.ImageCount == 65534; }},
+        {{"--output", "images/"}, [](const AcquireOptions& o) { return o.Output == "images/"; }},
+        {{"--appdata", "/tmp/a"}, [](const AcquireOptions& o) { return o.AppFolder == "/tmp/a"; }},
+        {{"--dialog"}, [](const AcquireOptions& o) { return o.bShowDialog; }},
+        {{"--dialog", "--no-dialog"}, [](const AcquireOptions& o) { return !o.bShowDialog; }},
+        {{"--help"}, [](const AcquireOptions& o) { return o.bHelp; }},
+    };
+    for (const Case& c : cases)
+    {
+        AcquireOptions options;
+        std::string error;
+        EXPECT_TRUE(tools::ParseAcquireOptions(c.args, options, error)) << c.args[0] << ": " << error;
+        EXPECT_TRUE(c.holds(options)) << c.args[0];
+    }
+}
+
+TEST(AcquireOptions, BadInputIsRefusedWithTheReason)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* reason; // a part of the error text
+    } cases[] = {
+        {{"--depth", "12"}, "--depth"},
+        {{"--depth"}, "needs a value"},
+        {{"--output="}, "needs a value"},
+        {{"--count", "0"}, "--count"},
+        {{"--count", "65535"}, "--count"},
+        {{"--count", "-1"}, "--count"},
+        {{"--count", "3x"}, "--count"},
+        {{"--count", "99999999999999999999"}, "--count"},
+        {{"--mechanism", "twain"}, "--mechanism"},
+        {{"--format", "png"}, "--format"},
+        {{"--identity=yes"}, "takes no value"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"stray"}, "unexpected argument stray"},
+    };
+    for (const Case& c : cases)
+    {
+        AcquireOptions options;
+        std::string error;
+        EXPECT_FALSE(tools::ParseAcquireOptions(c.args, options, error)) << c.args[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.args[0] << ": " << error;
+    }
+}

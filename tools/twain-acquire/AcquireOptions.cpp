@@ -1,0 +1,153 @@
+// The options of twain-acquire and their parser.
+#include "tools/twain-acquire/AcquireOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tools
+{
+namespace
+{
+// A whole decimal number within [low, high], or false.
+bool parseNumber(const std::string& text, long low, long high, int& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), nullptr, 10);
+    if (errno != 0 || number < low || number > high)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+} // namespace
+
+bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& options, std::string& error)
+{
+    for (std::size_t i = 0; i < args.size(); ++i)
+    {
+        std::string name = args[i];
+        std::string value;
+        bool bHasValue = false;
+        const std::size_t equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos)
+        {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            bHasValue = true;
+        }
+
+        const bool bFlag =
+            name == "--identity" || name == "--dialog" || name == "--no-dialog" || name == "--help";
+        if (bFlag)
+        {
+            if (bHasValue)
+            {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            if (name == "--identity")
+                options.bIdentity = true;
+            else if (name == "--help")
+                options.bHelp = true;
+            else
+                options.bShowDialog = name == "--dialog";
+            continue;
+        }
+
+        const bool bTakesValue = name == "--source" || name == "--mechanism" || name == "--format" ||
+                                 name == "--depth" || name == "--count" || name == "--output" ||
+                                 name == "--appdata";
+        if (!bTakesValue)
+        {
+            error = (name.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + args[i];
+            return false;
+        }
+        if (!bHasValue)
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (value.empty())
+        {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+
+        if (name == "--source")
+            options.SourcePath = value;
+        else if (name == "--output")
+            options.Output = value;
+        else if (name == "--appdata")
+            options.AppFolder = value;
+        else if (name == "--mechanism")
+        {
+            if (value == "native")
+                options.Mechanism = XferMechanism::Native;
+            else if (value == "memory")
+                options.Mechanism = XferMechanism::Memory;
+            else if (value == "file")
+                options.Mechanism = XferMechanism::File;
+            else
+            {
+                error = "--mechanism must be native, memory or file, not " + value;
+                return false;
+            }
+        }
+        else if (name == "--format")
+        {
+            if (value == "bmp")
+                options.Format = ImageFileFormat::Bmp;
+            else if (value == "tiff")
+                options.Format = ImageFileFormat::Tiff;
+            else
+            {
+                error = "--format must be bmp or tiff, not " + value;
+                return false;
+            }
+        }
+        else if (name == "--depth")
+        {
+            if (value != "8" && value != "16")
+            {
+                error = "--depth must be 8 or 16, not " + value;
+                return false;
+            }
+            options.BitDepth = value == "8" ? 8 : 16;
+        }
+        else if (name == "--count" && !parseNumber(value, 1, 65534, options.ImageCount))
+        {
+            error = "--count must be a number from 1 to 65534, not " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string AcquireUsage()
+{
+    return "Usage: twain-acquire [options]\n"
+           "Loads a TWAIN data source through our own Data Source Manager, opens it, and prints its\n"
+           "identity or acquires images and writes each one to a file.\n"
+           "\n"
+           "  --source PATH      the data source file (default: quorviktwain.ds beside the bin/ folder)\n"
+           "  --identity         print the source's identity, then close it\n"
+           "  --mechanism NAME   transfer mechanism: native, memory or file (default native)\n"
+           "  --format NAME      image file format: bmp or tiff (default bmp)\n"
+           "  --depth BITS       bits per pixel: 8 or 16 (default 8)\n"
+           "  --count N          number of images, 1 to 65534 (default 1)\n"
+           "  --output PATH      a folder for the images (one that exists, or a path ending in /),\n"
+           "                     or a file name (default: the working folder)\n"
+           "  --appdata DIR      the common application-data folder (sets QUORVIK_COMMON_APPDATA)\n"
+           "  --dialog           enable the source with its dialog\n"
+           "  --no-dialog        enable the source without its dialog (default)\n"
+           "  --help             show this text\n"
+           "\n"
+           "Acquiring images is not available yet: only --identity runs.\n";
+}
+
+} // namespace tools

@@ -1,0 +1,129 @@
+// CTWAINDS_Base: the abstract data source: triplet dispatcher, state, condition code, notifications.
+#pragma once
+
+#include "twain/twain.h"
+
+#include <QObject>
+
+#include <map>
+
+class CTWAINContainer;
+
+// One object serves one application: the entry point keeps one per application and owns it.
+// The dispatcher routes each triplet by data group and data argument type to one handler per
+// data argument type (dat_...), which routes by message to an operation. Operations that depend
+// on the device are pure virtual and belong to the concrete source; they check the state they
+// need, make the state transitions and set the condition code when they fail.
+//
+// Threads: every member runs on the application's thread, the one that calls the entry point
+// (the dialog's controller calls the notifications from Qt event handling on that thread too).
+// Nothing here is shared with the acquisition threads, so nothing is locked.
+//
+// Ownership: the object owns the containers of m_CapabilityMap and the image in m_hImageData
+// (a manager memory handle).
+class CTWAINDS_Base : public QObject
+{
+    Q_OBJECT
+
+public:
+    CTWAINDS_Base();
+    ~CTWAINDS_Base() override;
+
+    // The source's identity template; each new source object copies it into m_MyIdentity.
+    // Defined, with the product's values, beside the library's entry point.
+    static TW_IDENTITY m_TheIdentity;
+
+    // The dispatcher: every triplet of the application arrives here.
+    virtual TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                               TW_MEMREF pData);
+
+    // One handler per data argument type.
+    virtual TW_INT16 dat_status(TW_UINT16 MSG, TW_STATUS* pStatus);
+    virtual TW_INT16 dat_event(TW_UINT16 MSG, TW_EVENT* pEvent);
+    virtual TW_INT16 dat_identity(TW_IDENTITY* pOrigin, TW_UINT16 MSG, TW_IDENTITY* pData);
+    virtual TW_INT16 dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers);
+    virtual TW_INT16 dat_capability(TW_UINT16 MSG, TW_CAPABILITY* pCap);
+    virtual TW_INT16 dat_userinterface(TW_UINT16 MSG, TW_USERINTERFACE* pData);
+    virtual TW_INT16 dat_setupfilexfer(TW_UINT16 MSG, TW_SETUPFILEXFER* pData);
+    virtual TW_INT16 dat_setupmemxfer(TW_UINT16 MSG, TW_SETUPMEMXFER* pData);
+    virtual TW_INT16 dat_imagenativexfer(TW_UINT16 MSG, TW_MEMREF& hImage);
+    virtual TW_INT16 dat_imagefilexfer(TW_UINT16 MSG);
+    virtual TW_INT16 dat_imagememxfer(TW_UINT16 MSG, TW_IMAGEMEMXFER* pData);
+    virtual TW_INT16 dat_imagelayout(TW_UINT16 MSG, TW_IMAGELAYOUT* pData);
+    virtual TW_INT16 dat_imageinfo(TW_UINT16 MSG, TW_IMAGEINFO* pImageInfo);
+    virtual TW_INT16 dat_extimageinfo(TW_UINT16 MSG, TW_EXTIMAGEINFO* pData);
+    virtual TW_INT16 dat_entrypoint(TW_UINT16 MSG, TW_ENTRYPOINT* pEntryPoints);
+    virtual TW_INT16 dat_xfergroup(TW_UINT16 MSG, TW_UINT32* pGroup);
+    virtual TW_INT16 dat_customdsdata(TW_UINT16 MSG, TW_CUSTOMDSDATA* pData);
+
+    // Operations of the concrete source.
+    virtual void fillIdentityStructure(TW_IDENTITY& identity) = 0; // has a body: "Unknown" names
+    virtual TW_INT16 Initialize() = 0;
+    virtual TW_INT16 enableDS(TW_USERINTERFACE* pData) = 0;
+    virtual TW_INT16 enableDSOnly(TW_USERINTERFACE* pData) = 0;
+    virtual TW_INT16 disableDS(TW_USERINTERFACE* pData) = 0;
+    virtual TW_INT16 getImageInfo(TW_IMAGEINFO* pImageInfo) = 0;
+    virtual TW_INT16 openDS(TW_IDENTITY* pOrigin) = 0;
+    virtual TW_INT16 closeDS() = 0;
+    virtual TW_INT16 getMemoryXfer(TW_SETUPMEMXFER* pData) = 0;
+    virtual TW_INT16 processEvent(TW_EVENT* pEvent) = 0;
+    virtual TW_INT16 endXfer(TW_PENDINGXFERS* pXfers) = 0;
+    virtual TW_INT16 getXfer(TW_PENDINGXFERS* pXfers) = 0;
+    virtual TW_INT16 resetXfer(TW_PENDINGXFERS* pXfers) = 0;
+    // Puts the pending image into m_hImageData and sets m_nDestScanLine to 0.
+    virtual TW_INT16 transfer() = 0;
+
+    // Image transfers and the file-transfer setup.
+    virtual TW_INT16 transferNativeImage(TW_MEMREF& hImage);
+    virtual TW_INT16 getFileXfer(TW_SETUPFILEXFER* pData);
+    virtual TW_INT16 getDefaultFileXfer(TW_SETUPFILEXFER* pData);
+    virtual TW_INT16 resetFileXfer(TW_SETUPFILEXFER* pData);
+    virtual TW_INT16 setFileXfer(TW_SETUPFILEXFER* pData);
+    virtual TW_INT16 saveImageFile();
+    virtual TW_INT16 transferMemoryBuffers(TW_IMAGEMEMXFER* pData);
+
+    // Notifications to the application through the manager; each is taken in dsState_Enabled only.
+    virtual bool DoXferReadyEvent();
+    virtual bool DoCloseDSOkEvent();
+    virtual bool DoCloseDSRequestEvent();
+    virtual bool DoDeviceEvent();
+
+    virtual TW_INT16 getConditionCode() const;
+    virtual void setConditionCode(TW_INT16 conditionCode);
+
+    // Capability negotiation.
+    virtual CTWAINContainer* findCapability(TW_UINT16 capId);
+    virtual TW_INT16 updatePreDependencies(CTWAINContainer* pContainer);
+    virtual TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer);
+    virtual TW_INT16 updatePostContainer(TW_CAPABILITY* pCap);
+    virtual TW_INT16 updatePreContainer(TW_CAPABILITY* pCap);
+    virtual TW_INT16 updatePostDependencies(TW_UINT16 MSG, TW_UINT16 capId);
+
+    // Custom data is not offered.
+    virtual TW_INT16 GetGustomDSData(TW_CUSTOMDSDATA* pData);
+    virtual TW_INT16 SetGustomDSData(TW_CUSTOMDSDATA* pData);
+
+    TW_IDENTITY* getIdentity() { return &m_MyIdentity; }
+    TW_IDENTITY* getApp() { return &m_App; }
+
+protected:
+    // Waits until the acquisition has delivered an image and fills m_ImageInfo on success;
+    // TWRC_SUCCESS, TWRC_CANCEL or TWRC_FAILURE.
+    virtual TW_INT16 WaitForImage(bool bGetImageInfo) = 0;
+
+    std::map<int, CTWAINContainer*> m_CapabilityMap; // owned, keyed by capability identifier
+    TW_INT16 m_ConditionCode;                        // left by the last failure until DAT_STATUS reads it
+    TW_IDENTITY m_MyIdentity;                        // origin of every call to the manager
+    TW_IDENTITY m_App; // the application that opened the source; Id 0 until then
+    DS_State m_CurrentState;
+    char m_CurFileXferName[256];
+    char m_DefFileXferName[256];
+    TW_IMAGEINFO m_ImageInfo; // filled by the concrete source
+    TW_PENDINGXFERS m_Xfers;  // Count 65535: unlimited
+    int m_nDestScanLine;      // next image row of a memory transfer; 0 at the start of an image
+    TW_HANDLE m_hImageData;   // owned: the raw image to transfer
+    bool m_bAppIsTwain2;
+    bool m_bDsmIsTwain2;
+    bool m_bSaveImagesToFile; // write debug copies of transferred images
+    int m_nImageCounter;      // images transferred so far; numbers the debug copies
+};
