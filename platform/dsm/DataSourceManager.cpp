@@ -76,8 +76,12 @@ bool DataSourceManager::LoadSource(const std::string& path)
     void* library = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
-        const char* reason = dlerror();
-        m_LastError = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        // The loader's text usually begins with the path itself; it is not said twice.
+        const char* error = dlerror();
+        std::string reason = error != nullptr ? error : "unknown reason";
+        if (reason.rfind(full + ": ", 0) == 0)
+            reason.erase(0, full.size() + 2);
+        m_LastError = "cannot load " + path + ": " + reason;
         return false;
     }
     dlerror();

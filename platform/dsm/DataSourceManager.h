@@ -1,6 +1,4 @@
-// Our own small TWAIN Data Source Manager, for tests and tools: loads one data source file, gives
-// identities their Ids, hands the source its entry point and memory callbacks, forwards the
-// application's triplets and queues the source's notifications per application.
+// Our own small TWAIN Data Source Manager, for tests and tools.
 #pragma once
 
 #include "platform/dsm/MemoryTable.h"
@@ -28,6 +26,10 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 QvDsm_Entry(TW_IDENT
 namespace platform
 {
 
+// Loads one data source file, gives identities their Ids, hands the source its entry point and
+// memory callbacks before it opens, forwards the application's triplets, and queues the source's
+// notifications per application.
+//
 // At most one manager exists at a time: the callbacks the source receives are plain C functions,
 // so they reach the manager through a process-wide pointer to the live one.
 //

@@ -40,8 +40,6 @@ ImagingProgram::ImagingProgram(const AcquireOptions& options, std::ostream& out,
 {
 }
 
-ImagingProgram::~ImagingProgram() = default;
-
 int ImagingProgram::Run()
 {
     if (!useAppFolder())

@@ -1,5 +1,4 @@
-// One run of twain-acquire: loads the data source through our manager, opens it, prints its
-// identity or acquires images, and closes it again.
+// One run of twain-acquire: load and open the data source, print its identity or acquire, close.
 #pragma once
 
 #include "platform/dsm/DataSourceManager.h"
@@ -25,7 +24,6 @@ class ImagingProgram
 public:
     // `out` receives the results, `err` the error messages; both are borrowed for the object's life.
     ImagingProgram(const AcquireOptions& options, std::ostream& out, std::ostream& err);
-    ~ImagingProgram();
 
     // Returns the process's exit status.
     int Run();

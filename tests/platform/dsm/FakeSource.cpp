@@ -1,5 +1,4 @@
-// A tiny data source for the manager's tests: identity, open and close, enabling with a
-// transfer-ready, a native image in the manager's memory, and control functions reached by dlsym.
+// A tiny data source for the manager's tests, with control functions the tests reach by dlsym.
 #include "twain/twain.h"
 
 #include <dlfcn.h>
@@ -9,6 +8,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+// It answers its identity, opens and closes per application, sends a transfer-ready when enabled,
+// and delivers a native image allocated through the manager's memory callbacks.
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

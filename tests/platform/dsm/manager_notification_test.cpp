@@ -1,5 +1,4 @@
-// The queue of the source's notifications: per application, in order, refusable, and only from
-// the source the application has open.
+// The queue of the source's notifications: per application, in order, refusable, checked.
 #include "ManagerWithFakeSource.h"
 
 #include "platform/dsm/DataSourceManager.h"

@@ -1,5 +1,4 @@
-// A manager of protocol 1 without the manager library on the loader's path: the source gets no
-// entry point and its notification fails.
+// A manager of protocol 1 with no manager library on the loader's path.
 #include "ManagerWithFakeSource.h"
 
 #include "platform/dsm/DataSourceManager.h"

@@ -1,0 +1,58 @@
+// A capability container block in the manager's memory: answers built for the application, and
+// bounded reads of the blocks the application hands over.
+#pragma once
+
+#include "twain/twain.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Keeps an application's container handle locked while the object lives (the application's thread
+// only, like every capability operation). Every read is checked against the block: against its real
+// size where the memory functions can tell it, and otherwise against the item-count limit below, so
+// that a malformed container cannot make us read past its end.
+class CContainerBlock
+{
+public:
+    // No capability of any source comes near this many items; a larger count is a corrupt container.
+    static constexpr std::uint32_t kMaxItems = 0x10000;
+
+    // Tells the real size of a block behind a handle, or 0 when it cannot. TWAIN's memory
+    // callbacks have no such query; a manager that knows its blocks (our own test manager) can
+    // register one, and every later read is then held to the block's real end. An empty function
+    // withdraws it. Set on the application's thread, like every memory call.
+    using BlockSizeQuery = std::function<std::uint64_t(TW_HANDLE)>;
+    static void setBlockSizeQuery(BlockSizeQuery query);
+
+    // Locks the handle for reading; isOpen() tells whether that worked. The handle is never freed.
+    explicit CContainerBlock(TW_HANDLE handle);
+    ~CContainerBlock();
+    CContainerBlock(const CContainerBlock&) = delete;
+    CContainerBlock& operator=(const CContainerBlock&) = delete;
+
+    // Allocates a block of `size` bytes with the manager's memory functions, clears it, lets `fill`
+    // write it while it is locked and returns it unlocked: the handle then belongs to the caller.
+    // A failed allocation or lock logs an error and gives a null handle.
+    static TW_HANDLE build(TW_UINT32 size, const std::function<void(TW_UINT8*)>& fill);
+
+    bool isOpen() const { return m_pData != nullptr; }
+
+    // Whether the first `length` bytes lie inside the block. Without a known size the fixed header
+    // that the container type promises is taken on trust.
+    bool holds(std::uint64_t length) const;
+
+    // Whether `count` items of `itemSize` bytes starting at `offset` lie inside the block; a count
+    // above kMaxItems is refused whether or not the size is known.
+    bool holdsItems(std::uint64_t offset, std::uint64_t count, std::uint64_t itemSize) const;
+
+    // Reads at an offset that the caller checked with holds() or holdsItems().
+    TW_UINT16 u16(std::size_t offset) const;
+    TW_UINT32 u32(std::size_t offset) const;
+    const TW_UINT8* at(std::size_t offset) const { return m_pData + offset; }
+
+private:
+    TW_HANDLE m_hHandle;
+    const TW_UINT8* m_pData;
+    std::uint64_t m_nKnownSize; // 0 when the memory functions cannot tell the block's size
+};
