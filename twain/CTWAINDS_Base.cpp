@@ -205,9 +205,15 @@ TW_INT16 CTWAINDS_Base::dat_identity(TW_IDENTITY* pOrigin, TW_UINT16 MSG, TW_IDE
             setConditionCode(TWCC_BADVALUE);
             break;
         }
-        // The manager's Id for this source travels in the record.
-        m_MyIdentity.Id = pData->Id;
-        twrc = openDS(pOrigin);
+        {
+            // The manager's Id for this source travels in the record. A refused open (a repeated
+            // one on an open source, say) keeps the Id the source is known by.
+            const TW_UINT32 previousId = m_MyIdentity.Id;
+            m_MyIdentity.Id = pData->Id;
+            twrc = openDS(pOrigin);
+            if (twrc != TWRC_SUCCESS)
+                m_MyIdentity.Id = previousId;
+        }
         break;
     case MSG_CLOSEDS:
         logger()->Info("\n\tCTWAINDS_Base::dat_identity MSG_CLOSEDS");

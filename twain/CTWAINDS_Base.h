@@ -151,6 +151,7 @@ public:
 
     TW_IDENTITY* getIdentity() { return &m_MyIdentity; }
     TW_IDENTITY* getApp() { return &m_App; }
+    DS_State getCurrentState() const { return m_CurrentState; }
 
 protected:
     // Waits until the acquisition has delivered an image and fills m_ImageInfo on success;
