@@ -1,15 +1,16 @@
-// The bridge's processing chains on a full-size 12-bit intra-oral image, measured against one memcpy.
+// The bridge's processing chains on a full-size 12-bit intra-oral image, measured against one memcpy of
+// it (counter x_memcpy: the chain's mean time over the best memcpy time), on one core.
 #include "bridge/tonalbridge.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -61,7 +62,14 @@ Exposure& exposure()
     return e;
 }
 
-using Clock = std::chrono::steady_clock;
+// Time on this thread's processor: the machine is shared, and time spent waiting for the processor
+// says nothing about the chain.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // The best of many copies of the image, the yardstick of the chains.
 double memcpySeconds()
@@ -72,10 +80,10 @@ double memcpySeconds()
         double result = 1e9;
         for (int i = 0; i < 200; ++i)
         {
-            const auto t0 = Clock::now();
+            const double t0 = threadSeconds();
             e.restore();
             benchmark::ClobberMemory();
-            result = std::min(result, std::chrono::duration<double>(Clock::now() - t0).count());
+            result = std::min(result, threadSeconds() - t0);
         }
         return result;
     }();
@@ -88,10 +96,10 @@ void BM_Memcpy(benchmark::State& state)
     Exposure& e = exposure();
     for (auto _ : state)
     {
-        const auto t0 = Clock::now();
+        const double t0 = threadSeconds();
         e.restore();
         benchmark::ClobberMemory();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        state.SetIterationTime(threadSeconds() - t0);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(e.image.size() * sizeof(std::uint16_t)));
 }
@@ -106,14 +114,14 @@ void runChain(benchmark::State& state, const bool on[8])
     for (auto _ : state)
     {
         e.restore();
-        const auto t0 = Clock::now();
+        const double t0 = threadSeconds();
         int result = Proc_LoadBuffer(e.image.data(), kWidth, kHeight, 16, e.mask.data());
         result |= Proc_SetProcessingStep(on[0], on[1], on[2], on[3], on[4], on[5], on[6], on[7]);
         // The factory values of the processing settings; rotation 0 is the quarter turn.
         result |= Proc_SetProcessingParameters1(0.0, 0.0, 30, 30, 4.0, 0.55, 0.8, 1.1, 0.0, 0.45, 0.65, 0.0,
                                                 1.5, 0, 0);
         result |= Proc_StartProcessing1();
-        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double seconds = threadSeconds() - t0;
         if (result != 0)
         {
             state.SkipWithError("the chain failed");

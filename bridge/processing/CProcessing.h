@@ -62,7 +62,8 @@ public:
     int AddSharpness(int meanSize, double k, double sigma);
 
     // Two-band unsharp mask. The image is smoothed by a profile that is, along each axis, the mean of
-    // the Gaussians of sigmaBF and sigmaHF (this keeps the pixel noise out of the gain); each band is
+    // the Gaussians of sigmaBF and sigmaHF cut at 2.5 sigmas (this keeps the pixel noise out of the
+    // gain); each band is
     // that smoothed image less the mean over a square of the band's size, and the result is
     // image + (k - 1) * (band BF + band HF) / 2: structures smaller than both squares get the full gain,
     // those between the two sizes half of it. k = 1 leaves the image as it is, k < 1 softens; a flat

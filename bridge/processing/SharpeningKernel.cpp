@@ -32,16 +32,16 @@ inline int reflect(int p, int n)
 }
 
 // The smoothing profile along one axis: the mean of the two Gaussians, as a half kernel (weights at
-// distance 0, 1, ...) summing to 1 over the whole kernel, cut at three sigmas and to the image. Built
-// here because OpenCV's builder divides by sigma squared, which becomes NaN for a sigma near zero; a
-// sigma that small is no filter at all.
+// distance 0, 1, ...) summing to 1 over the whole kernel, cut at 2.5 sigmas (where a Gaussian is down to 4 %
+// of its peak and the rest of it weighs less than 2 %) and to the image. Built here because OpenCV's builder
+// divides by sigma squared, which becomes NaN for a sigma near zero; a sigma that small is no filter at all.
 std::vector<float> smoothingProfile(double sigmaBF, double sigmaHF, int extent)
 {
     const double sigmas[2] = {std::min(sigmaBF, kMaxSigma), std::min(sigmaHF, kMaxSigma)};
     int radius = 0;
     for (double sigma : sigmas)
         if (sigma >= 0.05)
-            radius = std::max(radius, static_cast<int>(std::ceil(3.0 * sigma)));
+            radius = std::max(radius, static_cast<int>(std::ceil(2.5 * sigma)));
     radius = std::min(radius, (extent - 1) / 2);
     std::vector<double> w(radius + 1, 0.0);
     for (double sigma : sigmas)
@@ -322,8 +322,9 @@ sharpenRows(const Plan& plan, const cv::Mat& src, const LevelMap& map, cv::Mat& 
         verticalProfile<R>(window, ky.data(), v, W);                                                         \
         break;
                 QV_VERTICAL(0)
-                QV_VERTICAL(1) QV_VERTICAL(2) QV_VERTICAL(3) QV_VERTICAL(4) QV_VERTICAL(5) QV_VERTICAL(6)
-                    QV_VERTICAL(7) QV_VERTICAL(8) QV_VERTICAL(9)
+                QV_VERTICAL(1)
+                QV_VERTICAL(2) QV_VERTICAL(3) QV_VERTICAL(4) QV_VERTICAL(5) QV_VERTICAL(6) QV_VERTICAL(7)
+                    QV_VERTICAL(8) QV_VERTICAL(9)
 #undef QV_VERTICAL
             }
         }
@@ -355,8 +356,9 @@ sharpenRows(const Plan& plan, const cv::Mat& src, const LevelMap& map, cv::Mat& 
         horizontalProfile<R>(v, kx.data(), acc.data(), W);                                                   \
         break;
                 QV_HORIZONTAL(0)
-                QV_HORIZONTAL(1) QV_HORIZONTAL(2) QV_HORIZONTAL(3) QV_HORIZONTAL(4) QV_HORIZONTAL(5)
-                    QV_HORIZONTAL(6) QV_HORIZONTAL(7) QV_HORIZONTAL(8) QV_HORIZONTAL(9)
+                QV_HORIZONTAL(1)
+                QV_HORIZONTAL(2) QV_HORIZONTAL(3) QV_HORIZONTAL(4) QV_HORIZONTAL(5) QV_HORIZONTAL(6)
+                    QV_HORIZONTAL(7) QV_HORIZONTAL(8) QV_HORIZONTAL(9)
 #undef QV_HORIZONTAL
             }
         }

@@ -242,7 +242,7 @@ cv::Mat sharpenedReference(const Samples& image, int width, int height, int bf, 
     {
         int radius = 0;
         for (double s : {sigmaBF, sigmaHF})
-            radius = std::max(radius, static_cast<int>(std::ceil(3.0 * s)));
+            radius = std::max(radius, static_cast<int>(std::ceil(2.5 * s)));
         radius = std::min(radius, (extent - 1) / 2);
         cv::Mat kernel(2 * radius + 1, 1, CV_64F, cv::Scalar(0));
         for (double s : {sigmaBF, sigmaHF})
