@@ -387,6 +387,18 @@ struct CProcessing::Work
         tableIsIdentity = false;
     }
 
+    // Adds the linear map v * scale + offset, cut to 0..4095 and rounded.
+    void addLinear(float scale, float offset)
+    {
+        Table step;
+        SharpeningKernel::linearTable(scale, offset, step.data());
+        LevelMap map;
+        map.linear = true;
+        map.scale = scale;
+        map.offset = offset;
+        addTable(step, &map);
+    }
+
     void addTurn(Turn t) { pendingTurn = then(pendingTurn, t); }
 
     // Applies the pending table and turn, for the steps that need the pixels as they are.
@@ -402,6 +414,15 @@ struct CProcessing::Work
         pendingTurn = Turn{};
         tableIsIdentity = true;
     }
+
+    // The int steps of CProcessing, run under guarded().
+    int stretchHistogram(double lowerPercent, double upperPercent);
+    int sharpen(int meanSizeBF, int meanSizeHF, double k, double sigmaBF, double sigmaHF);
+    int equalize(std::pair<int, int> tiles, double clipLimit, double strength);
+    int brightnessAndContrast(double brightness, double contrast);
+    int enhanceDisplay(double curve, double translation, double saturation);
+    int invert();
+    int gammaCorrection(float gamma);
 
     // Histogram of the pixels outside the corner zone, as they will be once the pending table is applied.
     std::vector<double> histogram() const
@@ -475,18 +496,6 @@ CProcessing::~CProcessing() = default;
 
 namespace
 {
-// Adds the linear map v * scale + offset, cut to 0..4095 and rounded.
-template <typename Work> void addLinear(Work& work, float scale, float offset)
-{
-    Table step;
-    SharpeningKernel::linearTable(scale, offset, step.data());
-    LevelMap map;
-    map.linear = true;
-    map.scale = scale;
-    map.offset = offset;
-    work.addTable(step, &map);
-}
-
 // Runs one int step. Refused parameters change nothing; a failure or a throw on the way may have left
 // the work half done, so it drops the work since the last copy-back.
 template <typename Work, typename Step> int guarded(Work& work, Step step)
@@ -506,37 +515,155 @@ template <typename Work, typename Step> int guarded(Work& work, Step step)
 }
 } // namespace
 
+int CProcessing::Work::stretchHistogram(double lowerPercent, double upperPercent)
+{
+    if (!(lowerPercent >= 0.0 && lowerPercent <= 100.0 && upperPercent >= 0.0 && upperPercent <= 100.0))
+        return PROC_INVALID_PARAMETER;
+    load();
+    const std::vector<double> counts = histogram();
+    double total = 0.0;
+    for (double c : counts)
+        total += c;
+    // The darkest level whose share from below exceeds lowerPercent, and the brightest
+    // whose share from above exceeds upperPercent; kLevels and -1 when none does.
+    const double lowLimit = total * lowerPercent / 100.0;
+    int low = 0;
+    for (double below = 0.0; low < kLevels && (below += counts[low]) <= lowLimit;)
+        ++low;
+    const double highLimit = total * upperPercent / 100.0;
+    int high = kMaxLevel;
+    for (double above = 0.0; high >= 0 && (above += counts[high]) <= highLimit;)
+        --high;
+    if (high <= low) // a flat image, no pixel outside the corner zone, or crossed thresholds
+        return PROC_OK;
+    const float scale = float(kMaxLevel) / float(high - low);
+    addLinear(scale, -float(low) * scale);
+    return PROC_OK;
+}
+
+int CProcessing::Work::sharpen(int meanSizeBF, int meanSizeHF, double k, double sigmaBF, double sigmaHF)
+{
+    if (meanSizeBF <= 0 || meanSizeHF <= 0 || !isFinite(k) || !(sigmaBF > 0.0) || !(sigmaHF > 0.0) ||
+        !isFinite(sigmaBF) || !isFinite(sigmaHF))
+        return PROC_INVALID_PARAMETER;
+    load();
+    if (k == 1.0)
+        return PROC_OK;
+    // The pending table is applied as the rows are read; a pending turn first, as the image lies.
+    if (!pendingTurn.identity())
+        settle();
+    const cv::Mat& src = pixels;
+    const SharpeningKernel kernel(src.cols, src.rows, meanSizeBF, meanSizeHF, k, sigmaBF, sigmaHF);
+    LevelMap levels;
+    if (!tableIsIdentity)
+    {
+        levels = linear;
+        levels.table = table.data();
+    }
+    cv::Mat out = BufferPool::instance().take(src.size(), CV_16U);
+    // Each stripe re-reads the rows around its edges, so stripes are kept large.
+    const int stripes = std::clamp(src.rows / 128, 1, std::max(1, cv::getNumThreads()));
+    cv::parallel_for_(
+        cv::Range(0, src.rows), [&](const cv::Range& r) { kernel.run(src, levels, out, r.start, r.end); },
+        stripes);
+    replacePixels(out);
+    tableIsIdentity = true;
+    return PROC_OK;
+}
+
+int CProcessing::Work::equalize(std::pair<int, int> tiles, double clipLimit, double strength)
+{
+    if (tiles.first <= 0 || tiles.second <= 0 || !(clipLimit >= 0.0) || !isFinite(clipLimit) ||
+        std::isnan(strength))
+        return PROC_INVALID_PARAMETER;
+    load();
+    strength = std::clamp(strength, 0.0, 1.0);
+    if (strength == 0.0)
+        return PROC_OK;
+    settle();
+    own();
+    const cv::Size grid(std::min({tiles.first, kMaxTiles, pixels.cols}),
+                        std::min({tiles.second, kMaxTiles, pixels.rows}));
+    // OpenCV equalizes 16-bit samples over 65536 levels, of which 12-bit data fills the
+    // lowest 4096: the clip limit is scaled to match and the result scaled back to
+    // 0..4095.
+    cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(clipLimit * (65536.0 / kLevels), grid);
+    cv::Mat equalized;
+    clahe->apply(pixels, equalized);
+    cv::Mat out;
+    cv::addWeighted(pixels, 1.0 - strength, equalized, strength * kMaxLevel / 65535.0, 0.0, out, CV_16U);
+    cv::min(out, kMaxLevel, pixels);
+    return PROC_OK;
+}
+
+int CProcessing::Work::brightnessAndContrast(double brightness, double contrast)
+{
+    if (!isFinite(brightness) || !isFinite(contrast))
+        return PROC_INVALID_PARAMETER;
+    load();
+    const double middle = kMaxLevel / 2.0;
+    const float scale = static_cast<float>(contrast);
+    const float offset = static_cast<float>(middle * (1.0 - contrast) + brightness);
+    if (!std::isfinite(scale) || !std::isfinite(offset))
+        return PROC_INVALID_PARAMETER;
+    addLinear(scale, offset);
+    return PROC_OK;
+}
+
+int CProcessing::Work::enhanceDisplay(double curve, double translation, double saturation)
+{
+    if (!isFinite(curve) || !isFinite(translation) || std::isnan(saturation))
+        return PROC_INVALID_PARAMETER;
+    load();
+    saturation = std::clamp(saturation, 0.0, 1.0);
+    const double steepness = 10.0 * curve;
+    // The logistic function through tanh, which saturates where exp would overflow.
+    auto logistic = [&](double x) { return 0.5 * (1.0 + std::tanh(0.5 * steepness * (x - translation))); };
+    const double at0 = logistic(0.0);
+    const double span = logistic(1.0) - at0;
+    const bool sCurve = std::abs(steepness) > 1e-9 && std::abs(span) > 1e-12;
+    Table step;
+    for (int v = 0; v < kLevels; ++v)
+    {
+        double x = double(v) / kMaxLevel;
+        if (saturation >= 1.0)
+            x = x >= 0.5 ? 1.0 : 0.0;
+        else if (saturation > 0.0)
+            x = std::clamp((x - saturation / 2.0) / (1.0 - saturation), 0.0, 1.0);
+        if (sCurve)
+            x = (logistic(x) - at0) / span;
+        step[v] = toLevel(x * kMaxLevel);
+    }
+    addTable(step);
+    return PROC_OK;
+}
+
+int CProcessing::Work::invert()
+{
+    load();
+    Table step;
+    for (int v = 0; v < kLevels; ++v)
+        step[v] = static_cast<std::uint16_t>(kMaxLevel - v);
+    addTable(step);
+    return PROC_OK;
+}
+
+int CProcessing::Work::gammaCorrection(float gamma)
+{
+    if (!(gamma > 0.0f) || !std::isfinite(gamma))
+        return PROC_INVALID_PARAMETER;
+    load();
+    const double exponent = 1.0 / gamma;
+    Table step;
+    for (int v = 0; v < kLevels; ++v)
+        step[v] = toLevel(kMaxLevel * std::pow(double(v) / kMaxLevel, exponent));
+    addTable(step);
+    return PROC_OK;
+}
+
 int CProcessing::StretchHistogram(double lowerPercent, double upperPercent)
 {
-    return guarded(*m_work,
-                   [&]
-                   {
-                       if (!(lowerPercent >= 0.0 && lowerPercent <= 100.0 && upperPercent >= 0.0 &&
-                             upperPercent <= 100.0))
-                           return PROC_INVALID_PARAMETER;
-                       Work& w = *m_work;
-                       w.load();
-                       const std::vector<double> counts = w.histogram();
-                       double total = 0.0;
-                       for (double c : counts)
-                           total += c;
-                       // The darkest level whose share from below exceeds lowerPercent, and the brightest
-                       // whose share from above exceeds upperPercent; kLevels and -1 when none does.
-                       const double lowLimit = total * lowerPercent / 100.0;
-                       int low = 0;
-                       for (double below = 0.0; low < kLevels && (below += counts[low]) <= lowLimit;)
-                           ++low;
-                       const double highLimit = total * upperPercent / 100.0;
-                       int high = kMaxLevel;
-                       for (double above = 0.0; high >= 0 && (above += counts[high]) <= highLimit;)
-                           --high;
-                       if (high <=
-                           low) // a flat image, no pixel outside the corner zone, or crossed thresholds
-                           return PROC_OK;
-                       const float scale = float(kMaxLevel) / float(high - low);
-                       addLinear(w, scale, -float(low) * scale);
-                       return PROC_OK;
-                   });
+    return guarded(*m_work, [&] { return m_work->stretchHistogram(lowerPercent, upperPercent); });
 }
 
 int CProcessing::AddSharpness(int meanSize, double k, double sigma)
@@ -546,155 +673,32 @@ int CProcessing::AddSharpness(int meanSize, double k, double sigma)
 
 int CProcessing::AddSharpness2(int meanSizeBF, int meanSizeHF, double k, double sigmaBF, double sigmaHF)
 {
-    return guarded(
-        *m_work,
-        [&]
-        {
-            if (meanSizeBF <= 0 || meanSizeHF <= 0 || !isFinite(k) || !(sigmaBF > 0.0) || !(sigmaHF > 0.0) ||
-                !isFinite(sigmaBF) || !isFinite(sigmaHF))
-                return PROC_INVALID_PARAMETER;
-            Work& w = *m_work;
-            w.load();
-            if (k == 1.0)
-                return PROC_OK;
-            // The pending table is applied as the rows are read; a pending turn first, as the image lies.
-            if (!w.pendingTurn.identity())
-                w.settle();
-            const cv::Mat& src = w.pixels;
-            const SharpeningKernel kernel(src.cols, src.rows, meanSizeBF, meanSizeHF, k, sigmaBF, sigmaHF);
-            LevelMap levels;
-            if (!w.tableIsIdentity)
-            {
-                levels = w.linear;
-                levels.table = w.table.data();
-            }
-            cv::Mat out = BufferPool::instance().take(src.size(), CV_16U);
-            // Each stripe re-reads the rows around its edges, so stripes are kept large.
-            const int stripes = std::clamp(src.rows / 128, 1, std::max(1, cv::getNumThreads()));
-            cv::parallel_for_(
-                cv::Range(0, src.rows),
-                [&](const cv::Range& r) { kernel.run(src, levels, out, r.start, r.end); }, stripes);
-            w.replacePixels(out);
-            w.tableIsIdentity = true;
-            return PROC_OK;
-        });
+    return guarded(*m_work, [&] { return m_work->sharpen(meanSizeBF, meanSizeHF, k, sigmaBF, sigmaHF); });
 }
 
 int CProcessing::AdjustContrast(std::pair<int, int> tiles, double clipLimit, double strength)
 {
-    return guarded(*m_work,
-                   [&]
-                   {
-                       if (tiles.first <= 0 || tiles.second <= 0 || !(clipLimit >= 0.0) ||
-                           !isFinite(clipLimit) || std::isnan(strength))
-                           return PROC_INVALID_PARAMETER;
-                       Work& w = *m_work;
-                       w.load();
-                       strength = std::clamp(strength, 0.0, 1.0);
-                       if (strength == 0.0)
-                           return PROC_OK;
-                       w.settle();
-                       w.own();
-                       const cv::Size grid(std::min({tiles.first, kMaxTiles, w.pixels.cols}),
-                                           std::min({tiles.second, kMaxTiles, w.pixels.rows}));
-                       // OpenCV equalizes 16-bit samples over 65536 levels, of which 12-bit data fills the
-                       // lowest 4096: the clip limit is scaled to match and the result scaled back to
-                       // 0..4095.
-                       cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(clipLimit * (65536.0 / kLevels), grid);
-                       cv::Mat equalized;
-                       clahe->apply(w.pixels, equalized);
-                       cv::Mat out;
-                       cv::addWeighted(w.pixels, 1.0 - strength, equalized, strength * kMaxLevel / 65535.0,
-                                       0.0, out, CV_16U);
-                       cv::min(out, kMaxLevel, w.pixels);
-                       return PROC_OK;
-                   });
+    return guarded(*m_work, [&] { return m_work->equalize(tiles, clipLimit, strength); });
 }
 
 int CProcessing::AdjustBrightnessAndContrast(double brightness, double contrast)
 {
-    return guarded(*m_work,
-                   [&]
-                   {
-                       if (!isFinite(brightness) || !isFinite(contrast))
-                           return PROC_INVALID_PARAMETER;
-                       Work& w = *m_work;
-                       w.load();
-                       const double middle = kMaxLevel / 2.0;
-                       const float scale = static_cast<float>(contrast);
-                       const float offset = static_cast<float>(middle * (1.0 - contrast) + brightness);
-                       if (!std::isfinite(scale) || !std::isfinite(offset))
-                           return PROC_INVALID_PARAMETER;
-                       addLinear(w, scale, offset);
-                       return PROC_OK;
-                   });
+    return guarded(*m_work, [&] { return m_work->brightnessAndContrast(brightness, contrast); });
 }
 
 int CProcessing::EnhanceDisplay(double curve, double translation, double saturation)
 {
-    return guarded(*m_work,
-                   [&]
-                   {
-                       if (!isFinite(curve) || !isFinite(translation) || std::isnan(saturation))
-                           return PROC_INVALID_PARAMETER;
-                       Work& w = *m_work;
-                       w.load();
-                       saturation = std::clamp(saturation, 0.0, 1.0);
-                       const double steepness = 10.0 * curve;
-                       // The logistic function through tanh, which saturates where exp would overflow.
-                       auto logistic = [&](double x)
-                       { return 0.5 * (1.0 + std::tanh(0.5 * steepness * (x - translation))); };
-                       const double at0 = logistic(0.0);
-                       const double span = logistic(1.0) - at0;
-                       const bool sCurve = std::abs(steepness) > 1e-9 && std::abs(span) > 1e-12;
-                       Table step;
-                       for (int v = 0; v < kLevels; ++v)
-                       {
-                           double x = double(v) / kMaxLevel;
-                           if (saturation >= 1.0)
-                               x = x >= 0.5 ? 1.0 : 0.0;
-                           else if (saturation > 0.0)
-                               x = std::clamp((x - saturation / 2.0) / (1.0 - saturation), 0.0, 1.0);
-                           if (sCurve)
-                               x = (logistic(x) - at0) / span;
-                           step[v] = toLevel(x * kMaxLevel);
-                       }
-                       w.addTable(step);
-                       return PROC_OK;
-                   });
+    return guarded(*m_work, [&] { return m_work->enhanceDisplay(curve, translation, saturation); });
 }
 
 int CProcessing::InvertImage()
 {
-    return guarded(*m_work,
-                   [&]
-                   {
-                       Work& w = *m_work;
-                       w.load();
-                       Table step;
-                       for (int v = 0; v < kLevels; ++v)
-                           step[v] = static_cast<std::uint16_t>(kMaxLevel - v);
-                       w.addTable(step);
-                       return PROC_OK;
-                   });
+    return guarded(*m_work, [&] { return m_work->invert(); });
 }
 
 int CProcessing::GammaCorrection(float gamma)
 {
-    return guarded(*m_work,
-                   [&]
-                   {
-                       if (!(gamma > 0.0f) || !std::isfinite(gamma))
-                           return PROC_INVALID_PARAMETER;
-                       Work& w = *m_work;
-                       w.load();
-                       const double exponent = 1.0 / gamma;
-                       Table step;
-                       for (int v = 0; v < kLevels; ++v)
-                           step[v] = toLevel(kMaxLevel * std::pow(double(v) / kMaxLevel, exponent));
-                       w.addTable(step);
-                       return PROC_OK;
-                   });
+    return guarded(*m_work, [&] { return m_work->gammaCorrection(gamma); });
 }
 
 void CProcessing::ImageFlip(int direction)

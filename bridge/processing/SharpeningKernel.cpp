@@ -32,9 +32,10 @@ inline int reflect(int p, int n)
 }
 
 // The smoothing profile along one axis: the mean of the two Gaussians, as a half kernel (weights at
-// distance 0, 1, ...) summing to 1 over the whole kernel, cut at 2.5 sigmas (where a Gaussian is down to 4 %
-// of its peak and the rest of it weighs less than 2 %) and to the image. Built here because OpenCV's builder
-// divides by sigma squared, which becomes NaN for a sigma near zero; a sigma that small is no filter at all.
+// distance 0, 1, ...) summing to 1 over the whole kernel, cut at 2.5 sigmas (where a Gaussian is down
+// to 4 % of its peak and the rest of it weighs less than 2 %) and to the image. Built here because
+// OpenCV's builder divides by sigma squared, which becomes NaN for a sigma near zero; a sigma that
+// small is no filter at all.
 std::vector<float> smoothingProfile(double sigmaBF, double sigmaHF, int extent)
 {
     const double sigmas[2] = {std::min(sigmaBF, kMaxSigma), std::min(sigmaHF, kMaxSigma)};
