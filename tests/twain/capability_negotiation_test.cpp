@@ -444,4 +444,37 @@ TEST_F(CapabilityNegotiation, SourceChecksDecideTheSet)
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(CapabilityNegotiation, LogsEachStep)
+{
+    ASSERT_EQ(client.set(CAP_XFERCOUNT, TWON_ONEVALUE, oneValue(TWTY_INT16, 5)), TWRC_SUCCESS);
+    ASSERT_EQ(client.set(ICAP_XFERMECH, TWON_ONEVALUE, oneValue(TWTY_UINT16, TWSX_MEMORY)), TWRC_SUCCESS);
+    ASSERT_EQ(client.get(ICAP_XFERMECH, MSG_GETCURRENT).rc, TWRC_SUCCESS);
+    ASSERT_EQ(client.get(ICAP_XFERMECH, MSG_QUERYSUPPORT).rc, TWRC_SUCCESS);
+    ASSERT_EQ(client.get(ICAP_XFERMECH, MSG_RESET).rc, TWRC_SUCCESS);
+    ASSERT_EQ(client.send(MSG_RESETALL, nullptr), TWRC_SUCCESS);
+    source.setState(dsState_Enabled);
+    ASSERT_EQ(client.send(MSG_RESETALL, nullptr), TWRC_FAILURE);
+    ASSERT_EQ(client.set(CAP_XFERCOUNT, TWON_ONEVALUE, oneValue(TWTY_INT16, 5)), TWRC_FAILURE);
+
+    const std::string log = home.logText();
+    for (const char* line : {
+             "Enter CTWAINDS_Base::dat_capability m_CurrentState=4  _MSG=6",
+             "CTWAINDS_Base::dat_capability CapName=CAP_XFERCOUNT CapID=1 ItemType=1",
+             "CTWAINDS_Base::handleCap=>MSG_SET",
+             "Enter CTWAINDS_Base::updatePreDependencies",
+             "CTWAINDS_Base::validateCapabilitySet=>CAP_XFERCOUNT Value=5",
+             "Leave CTWAINDS_Base::updatePostDependencies twrc=0",
+             "Leave CTWAINDS_Base::dat_capability SUCCESS",
+             "CTWAINDS_Base::validateCapabilitySet=>ICAP_XFERMECH=TWSX_MEMORY",
+             "CTWAINDS_Base::handleCap=>MSG_GETCURRENT MSG_GETDEFAULT MSG_GET",
+             "CTWAINDS_Base::handleCap: MSG_QUERYSUPPORT",
+             "CTWAINDS_Base::handleCap=>MSG_RESET",
+             "CTWAINDS_Base::dat_capability MSG_RESETALL",
+             "Enter CTWAINDS_Base::dat_capability MSG_RESETALL m_CurrentState(5) >= dsState_Enabled(5)",
+             "Leave CTWAINDS_Base::handleCap m_CurrentState(5) >= dsState_Enabled(5)",
+             "Leave CTWAINDS_Base::dat_capability twrc=1",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 } // namespace
