@@ -92,9 +92,6 @@ public:
     // Writes a raw image handle laid out as m_ImageInfo describes as a TIFF file; condition codes
     // only when bSetConditionCode. TWRC_XFERDONE or TWRC_FAILURE.
     TW_INT16 saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileName, bool bSetConditionCode);
-    // The current ICAP_UNITS and the current resolutions in dots per inch; TWCC_OPERATIONERROR
-    // and TWRC_FAILURE for each that cannot be read (the others are still read).
-    TW_INT16 getCurrentUnits(int& units, float& xResolution, float& yResolution);
 
 protected:
     // Debug copies in the home folder when m_bSaveImagesToFile is set; they never fail a transfer
