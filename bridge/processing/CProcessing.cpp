@@ -3,6 +3,7 @@
 
 #include "bridge/processing/BufferPool.h"
 #include "bridge/processing/SharpeningKernel.h"
+#include "bridge/processing/VectorClones.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -103,8 +104,8 @@ struct Shift
 };
 
 // d[x] = shift(min(s[x * along], 4095)) for x < n, along 1 or -1; d may be s itself when along is 1.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-shiftRow(const std::uint16_t* s, std::ptrdiff_t along, std::uint16_t* d, int n, Shift shift)
+QV_VECTOR_CLONES void shiftRow(const std::uint16_t* s, std::ptrdiff_t along, std::uint16_t* d, int n,
+                               Shift shift)
 {
     const int offset = shift.offset;
     const int sign = shift.negate ? -1 : 1;
@@ -136,9 +137,9 @@ typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
 // Destination rows that run down source columns (the quarter turns and the transposes), eight by eight:
 // eight source rows are loaded, transposed in registers and stored as eight destination rows, shifted
 // on the way. Rows and columns beyond whole blocks go one sample at a time.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-turnBlocks(const std::uint16_t* origin, Walk walk, std::uint16_t* dst, std::ptrdiff_t dstStride, int cols,
-           int rows, int firstRow, int lastRow, Shift shift)
+QV_VECTOR_CLONES void turnBlocks(const std::uint16_t* origin, Walk walk, std::uint16_t* dst,
+                                 std::ptrdiff_t dstStride, int cols, int rows, int firstRow, int lastRow,
+                                 Shift shift)
 {
     const int sign = shift.negate ? -1 : 1;
     auto level = [&](std::uint16_t v)

@@ -65,10 +65,10 @@ public:
     // the Gaussians of sigmaBF and sigmaHF cut at 2.5 sigmas (this keeps the pixel noise out of the
     // gain); each band is that smoothed image less the mean over a square of the band's size, and the
     // result is image + (k - 1) * (band BF + band HF) / 2: structures smaller than both squares get the
-    // full gain, those between the two sizes half of it. k = 1 leaves the image as it is, k < 1 softens; a flat
-    // image stays flat. An even size counts as the next odd one so the mean stays centred; sizes are
-    // cut to the image and to 1023, sigmas to 64. Sizes <= 0, sigmas <= 0 and a k or sigma that is not
-    // finite are refused.
+    // full gain, those between the two sizes half of it. k = 1 leaves the image as it is, k < 1 softens; a
+    // flat image stays flat. An even size counts as the next odd one so the mean stays centred; sizes are cut
+    // to the image and to 1023, sigmas to 64. Sizes <= 0, sigmas <= 0 and a k or sigma that is not finite are
+    // refused.
     int AddSharpness2(int meanSizeBF, int meanSizeHF, double k, double sigmaBF, double sigmaHF);
 
     // Contrast-limited adaptive equalization on a grid of tiles.first x tiles.second tiles (at most

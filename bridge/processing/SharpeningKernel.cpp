@@ -1,6 +1,8 @@
 // SharpeningKernel: the two-band unsharp mask of CProcessing, fused into one pass over the rows.
 #include "bridge/processing/SharpeningKernel.h"
 
+#include "bridge/processing/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -194,8 +196,7 @@ inline __attribute__((always_inline)) void combineRow(const float* s, const floa
 // for whole vectors). The level tables of the linear steps come from here too: a fused multiply-add,
 // where the machine has one, rounds differently from a multiply and an add, so there must be one piece
 // of code for both.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-mapLinear(const std::uint16_t* in, float* f, int n, float scale, float offset)
+QV_VECTOR_CLONES void mapLinear(const std::uint16_t* in, float* f, int n, float scale, float offset)
 {
     const f32v zero = {};
     const f32v white = zero + float(kMaxLevel);
@@ -228,8 +229,8 @@ __attribute__((optimize("no-tree-vectorize"), noinline)) void lookUpRow(const st
 
 // The loops below are written for the compiler's vectoriser; this function is built once for each
 // vector width, and the best one for the machine is chosen when the library loads.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-sharpenRows(const Plan& plan, const cv::Mat& src, const LevelMap& map, cv::Mat& out, int first, int last)
+QV_VECTOR_CLONES void sharpenRows(const Plan& plan, const cv::Mat& src, const LevelMap& map, cv::Mat& out,
+                                  int first, int last)
 {
     const int W = plan.width;
     const int H = plan.height;
@@ -324,8 +325,9 @@ sharpenRows(const Plan& plan, const cv::Mat& src, const LevelMap& map, cv::Mat& 
         break;
                 QV_VERTICAL(0)
                 QV_VERTICAL(1)
-                QV_VERTICAL(2) QV_VERTICAL(3) QV_VERTICAL(4) QV_VERTICAL(5) QV_VERTICAL(6) QV_VERTICAL(7)
-                    QV_VERTICAL(8) QV_VERTICAL(9)
+                QV_VERTICAL(2)
+                QV_VERTICAL(3) QV_VERTICAL(4) QV_VERTICAL(5) QV_VERTICAL(6) QV_VERTICAL(7) QV_VERTICAL(8)
+                    QV_VERTICAL(9)
 #undef QV_VERTICAL
             }
         }
@@ -358,8 +360,9 @@ sharpenRows(const Plan& plan, const cv::Mat& src, const LevelMap& map, cv::Mat& 
         break;
                 QV_HORIZONTAL(0)
                 QV_HORIZONTAL(1)
-                QV_HORIZONTAL(2) QV_HORIZONTAL(3) QV_HORIZONTAL(4) QV_HORIZONTAL(5) QV_HORIZONTAL(6)
-                    QV_HORIZONTAL(7) QV_HORIZONTAL(8) QV_HORIZONTAL(9)
+                QV_HORIZONTAL(2)
+                QV_HORIZONTAL(3) QV_HORIZONTAL(4) QV_HORIZONTAL(5) QV_HORIZONTAL(6) QV_HORIZONTAL(7)
+                    QV_HORIZONTAL(8) QV_HORIZONTAL(9)
 #undef QV_HORIZONTAL
             }
         }
