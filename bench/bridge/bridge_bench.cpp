@@ -21,7 +21,7 @@ constexpr int kHeight = 2574;
 constexpr int kCornerRadius = 160;
 
 // A synthetic exposure: a soft gradient, bright rounded "teeth", a dark gap, sensor noise, and the
-// sensor's cut corners (dark, and marked in the mask).
+// sensor's cut corners (dark, and 0 in the mask).
 struct Exposure
 {
     std::vector<std::uint16_t> original;
@@ -49,7 +49,7 @@ struct Exposure
                 const bool corner = ex * ex + ey * ey > kCornerRadius * kCornerRadius;
                 const std::size_t i = std::size_t(y) * kWidth + x;
                 original[i] = corner ? 40 : static_cast<std::uint16_t>(std::clamp(v, 0.0f, 4095.0f));
-                mask[i] = corner ? 1 : 0;
+                mask[i] = corner ? 0 : 1; // as the SDK fills it: 0 in the cut corners
             }
     }
 

@@ -454,18 +454,10 @@ struct CProcessing::Work
                         ++c[i][std::min<int>(p[x + i], kMaxLevel)];
             else
                 for (; x + 4 <= cols; x += 4)
-                {
-                    std::uint64_t zone4;
-                    std::memcpy(&zone4, m + x, sizeof zone4);
-                    if (zone4 == 0) // the usual case: four pixels outside the corner zone
-                        for (int i = 0; i < 4; ++i)
-                            ++c[i][std::min<int>(p[x + i], kMaxLevel)];
-                    else
-                        for (int i = 0; i < 4; ++i)
-                            c[i][std::min<int>(p[x + i], kMaxLevel)] += m[x + i] == 0 ? 1u : 0u;
-                }
+                    for (int i = 0; i < 4; ++i)
+                        c[i][std::min<int>(p[x + i], kMaxLevel)] += m[x + i] != 0 ? 1u : 0u;
             for (; x < cols; ++x)
-                c[0][std::min<int>(p[x], kMaxLevel)] += m == nullptr || m[x] == 0 ? 1u : 0u;
+                c[0][std::min<int>(p[x], kMaxLevel)] += m == nullptr || m[x] != 0 ? 1u : 0u;
         }
         std::vector<double> result(kLevels, 0.0);
         for (int v = 0; v < kLevels; ++v)

@@ -41,8 +41,8 @@ class __attribute__((visibility("default"))) CProcessing
 {
 public:
     // width x height samples, row after row. With useMask, mask holds width x height values in the
-    // layout of the image as given here: a non-zero value marks a pixel of the sensor's corner zone,
-    // which StretchHistogram leaves out of its statistics. Without useMask the mask is ignored.
+    // layout of the image as given here, as the sensor SDK fills it: a non-zero value marks a pixel of the
+    // active area, zero one of the sensor's cut corners (the corner zone), which StretchHistogram leaves out of its statistics. Without useMask the mask is ignored.
     // Throws std::invalid_argument for a size <= 0 or beyond 2^28 samples, an unknown depth, a null
     // image, or a null mask with useMask; std::bad_alloc when memory runs out.
     CProcessing(int width, int height, _tProcBufferBitDepth depth, std::uint16_t* image, bool useMask,

@@ -87,7 +87,7 @@ protected:
         return {100, 200, 300, 400, 1100, 1200, 1300, 1400, 2100, 2200, 2300, 2400};
     }
     std::vector<std::uint16_t> m_image = image();
-    std::vector<std::uint16_t> m_mask = std::vector<std::uint16_t>(kWidth * kHeight, 0);
+    std::vector<std::uint16_t> m_mask = std::vector<std::uint16_t>(kWidth * kHeight, 1);
     int load() { return loadBuffer(m_image.data(), kWidth, kHeight, 16, m_mask.data()); }
 
     void* m_library = nullptr;

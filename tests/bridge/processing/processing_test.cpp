@@ -461,13 +461,13 @@ TEST(Processing, DeferredStepsGiveWhatStepByStepGives)
 
 TEST(Processing, StretchingLeavesTheCornerZoneOutOfTheStatistics)
 {
-    // 10 x 10: inside, levels 1000..1095; the corner zone holds 0 and 4095.
-    Samples image(100), zone(100, 0);
+    // 10 x 10: inside, levels 1000..1095; the corner zone (mask 0, as the SDK fills it) holds 0 and 4095.
+    Samples image(100), zone(100, 1);
     for (int i = 0; i < 100; ++i)
         image[i] = static_cast<std::uint16_t>(1000 + i);
     for (int i : {0, 1, 10, 99, 98, 89})
     {
-        zone[i] = 1;
+        zone[i] = 0;
         image[i] = i < 50 ? 0 : 4095;
     }
     Samples stretched = image;
@@ -513,7 +513,7 @@ TEST(Processing, TheMaskFollowsTheImageThroughTurns)
     // 4 x 2 with the zone in the top-left corner; after a quarter turn copied back the zone pixel lies
     // top-right in the 2 x 4 buffer, and the next stretch on the same instance still leaves it out.
     Samples image = {4000, 1000, 1100, 1200, 1300, 1400, 1500, 1600};
-    const Samples zone = {1, 0, 0, 0, 0, 0, 0, 0};
+    const Samples zone = {0, 1, 1, 1, 1, 1, 1, 1};
     CProcessing p(4, 2, PROC_BUFFER_16BIT, image.data(), true, zone.data());
     p.RotateImage(0);
     p.CopyBackProcessedImageToOriginalSourceBuffer();
