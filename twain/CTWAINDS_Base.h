@@ -92,9 +92,6 @@ public:
     // Writes a raw image handle laid out as m_ImageInfo describes as a TIFF file; condition codes
     // only when bSetConditionCode. TWRC_XFERDONE or TWRC_FAILURE.
     TW_INT16 saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileName, bool bSetConditionCode);
-    // The current ICAP_UNITS and the current resolutions in dots per inch; TWCC_OPERATIONERROR
-    // and TWRC_FAILURE for each that cannot be read (the others are still read).
-    TW_INT16 getCurrentUnits(int& units, float& xResolution, float& yResolution);
 
 protected:
     // Debug copies in the home folder when m_bSaveImagesToFile is set; they never fail a transfer
@@ -137,13 +134,37 @@ public:
     virtual TW_INT16 getConditionCode() const;
     virtual void setConditionCode(TW_INT16 conditionCode);
 
-    // Capability negotiation.
+    // Capability negotiation (CTWAINDS_BaseCapabilities.cpp). The containers of the physical size
+    // keep inches and those of the resolutions dots per inch, whatever ICAP_UNITS says: answers are
+    // converted into the current units on the way out, an application's values back on the way in.
+    //
+    // The container of a capability; null, with TWCC_CAPUNSUPPORTED, when the source has none.
     virtual CTWAINContainer* findCapability(TW_UINT16 capId);
+    // Hooks around each operation; the base's do nothing.
     virtual TW_INT16 updatePreDependencies(CTWAINContainer* pContainer);
-    virtual TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer);
-    virtual TW_INT16 updatePostContainer(TW_CAPABILITY* pCap);
-    virtual TW_INT16 updatePreContainer(TW_CAPABILITY* pCap);
     virtual TW_INT16 updatePostDependencies(TW_UINT16 MSG, TW_UINT16 capId);
+    // Checks an application's MSG_SET before the container applies it. pContainer is the request's
+    // locked block, which holds at least the fixed fields of its container type (a whole one-value,
+    // the header of an array or enumeration, a whole range); items beyond them are unchecked. An
+    // override calls the base first. A refusal answers TWCC_BADVALUE, or TWCC_CAPBADOPERATION
+    // when the check left that code (a container or item type the capability does not take).
+    virtual TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer);
+    // Converts a get's answer (built by the container, now the application's) into the current units.
+    virtual TW_INT16 updatePostContainer(TW_CAPABILITY* pCap);
+    // Brings a set's sizes and resolutions from the current units back to inches. pCap is the
+    // negotiation's own copy of the application's record: the application's block is only read,
+    // and when values must be converted, pCap->hContainer is replaced by a converted copy in manager
+    // memory, which the negotiation frees after the set.
+    virtual TW_INT16 updatePreContainer(TW_CAPABILITY* pCap);
+
+    // One message on one container (any message but MSG_RESETALL). Instantiated for CTWAINContainer.
+    template <class TContainer>
+    TW_INT16 handleCap(TW_UINT16 MSG, TContainer* pContainer, TW_CAPABILITY* pCap);
+
+    // The current ICAP_UNITS and the current ICAP_XRESOLUTION and ICAP_YRESOLUTION (dots per inch).
+    // Each one that cannot be read leaves TWCC_OPERATIONERROR and makes the result TWRC_FAILURE,
+    // and the others are still read; an output is written only when its value was read.
+    TW_INT16 getCurrentUnits(int& units, float& xResolution, float& yResolution);
 
     // Custom data is not offered.
     virtual TW_INT16 GetGustomDSData(TW_CUSTOMDSDATA* pData);

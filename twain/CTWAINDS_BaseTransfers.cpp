@@ -205,30 +205,6 @@ TW_INT16 CTWAINDS_Base::prepareImage()
     return TWRC_SUCCESS;
 }
 
-TW_INT16 CTWAINDS_Base::getCurrentUnits(int& units, float& xResolution, float& yResolution)
-{
-    TW_INT16 twrc = TWRC_SUCCESS;
-    auto* pUnits = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_UNITS));
-    if (pUnits == nullptr || !pUnits->GetCurrent(units))
-    {
-        setConditionCode(TWCC_OPERATIONERROR);
-        twrc = TWRC_FAILURE;
-    }
-    auto* pXResolution = dynamic_cast<CTWAINContainerFix32*>(findCapability(ICAP_XRESOLUTION));
-    if (pXResolution == nullptr || !pXResolution->GetCurrent(xResolution))
-    {
-        setConditionCode(TWCC_OPERATIONERROR);
-        twrc = TWRC_FAILURE;
-    }
-    auto* pYResolution = dynamic_cast<CTWAINContainerFix32*>(findCapability(ICAP_YRESOLUTION));
-    if (pYResolution == nullptr || !pYResolution->GetCurrent(yResolution))
-    {
-        setConditionCode(TWCC_OPERATIONERROR);
-        twrc = TWRC_FAILURE;
-    }
-    return twrc;
-}
-
 void CTWAINDS_Base::getImageResolutionDpi(float& xResolution, float& yResolution)
 {
     // m_ImageInfo carries dots per current unit (what DAT_IMAGEINFO answers), but bitmaps and
