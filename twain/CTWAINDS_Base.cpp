@@ -207,9 +207,15 @@ TW_INT16 CTWAINDS_Base::dat_identity(TW_IDENTITY* pOrigin, TW_UINT16 MSG, TW_IDE
             setConditionCode(TWCC_BADVALUE);
             break;
         }
-        // The manager's Id for this source travels in the record.
-        m_MyIdentity.Id = pData->Id;
-        twrc = openDS(pOrigin);
+        {
+            // The manager's Id for this source travels in the record. A refused open (a repeated
+            // one on an open source, say) keeps the Id the source is known by.
+            const TW_UINT32 previousId = m_MyIdentity.Id;
+            m_MyIdentity.Id = pData->Id;
+            twrc = openDS(pOrigin);
+            if (twrc != TWRC_SUCCESS)
+                m_MyIdentity.Id = previousId;
+        }
         break;
     case MSG_CLOSEDS:
         logger()->Info("\n\tCTWAINDS_Base::dat_identity MSG_CLOSEDS");
@@ -237,10 +243,12 @@ TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
     case MSG_RESET:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_RESET resetXfer");
         twrc = resetXfer(pXfers);
+        startNewImage(); // also after an aborted transfer: the next one starts a fresh image
         break;
     case MSG_ENDXFER:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_ENDXFER endXfer");
         twrc = endXfer(pXfers);
+        startNewImage();
         break;
     default:
         logger()->Error("\n\tCTWAINDS_Base::dat_pendingxfers default");
@@ -517,48 +525,7 @@ void CTWAINDS_Base::fillIdentityStructure(TW_IDENTITY& identity)
     std::strcpy(identity.ProductName, "Unknown");
 }
 
-// TODO: the image transfers and the file-transfer setup. Until then each refuses.
-TW_INT16 CTWAINDS_Base::transferNativeImage(TW_MEMREF& hImage)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::getFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::getDefaultFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::resetFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::saveImageFile()
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::transferMemoryBuffers(TW_IMAGEMEMXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
+// The image transfers and the file-transfer setup: CTWAINDS_BaseTransfers.cpp.
 
 bool CTWAINDS_Base::DoXferReadyEvent()
 {

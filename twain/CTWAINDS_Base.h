@@ -82,6 +82,49 @@ public:
     virtual TW_INT16 saveImageFile();
     virtual TW_INT16 transferMemoryBuffers(TW_IMAGEMEMXFER* pData);
 
+    // The pending image as a Windows bitmap (header, palette, rows bottom-up) in a new manager
+    // handle, which then belongs to the caller.
+    TW_INT16 getDIBImage(TW_MEMREF& hDIB);
+    // The pending image as a complete TIFF file in a new manager handle (belongs to the caller).
+    TW_INT16 getTIFFImage(TW_MEMREF& hTIFF);
+    // Writes the pending image as a BMP file under m_CurFileXferName; no wait, count or state change.
+    TW_INT16 saveImageFileAsBMP();
+    // Writes a raw image handle laid out as m_ImageInfo describes as a TIFF file; condition codes
+    // only when bSetConditionCode. TWRC_XFERDONE or TWRC_FAILURE.
+    TW_INT16 saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileName, bool bSetConditionCode);
+
+protected:
+    // Debug copies in the home folder when m_bSaveImagesToFile is set; they never fail a transfer
+    // and never touch the condition code.
+    // hImage: a bitmap as getDIBImage builds it ("bmp") or a raw image ("tiff").
+    void SaveImageToFile(TW_HANDLE hImage, const QString& extension);
+    void SaveRawImageToFile(const char* data, int size, int width, int height, int bitsPerPixel);
+
+    // Forgets the image of the last transfer: the next transfer waits for a new one and memory
+    // strips start at its first row. The dispatcher calls it whenever the application ends or
+    // resets a transfer.
+    void startNewImage();
+
+private:
+    // How far the pending image has come. Each image is waited for, counted and handed over by
+    // the concrete source once only, so a transfer that the application retries after a failure
+    // (a buffer shorter than a row, no memory for the bitmap) sends the same bytes: the wait
+    // processes the sensor's image in place and must not run twice.
+    enum tImageStage
+    {
+        eImageAwaited,   // nothing yet for this image
+        eImageReceived,  // WaitForImage succeeded and the image is counted
+        eImagePrepared,  // transfer() put it into m_hImageData
+        eImageDelivered, // every memory strip went out; only the end of the transfer is left
+    };
+    TW_INT16 prepareImage();
+    // The image's resolution in dots per inch, whatever ICAP_UNITS says m_ImageInfo holds.
+    void getImageResolutionDpi(float& xResolution, float& yResolution);
+
+    tImageStage m_ImageStage = eImageAwaited;
+
+public:
+
     // Notifications to the application through the manager; each is taken in dsState_Enabled only.
     virtual bool DoXferReadyEvent();
     virtual bool DoCloseDSOkEvent();
@@ -129,6 +172,7 @@ public:
 
     TW_IDENTITY* getIdentity() { return &m_MyIdentity; }
     TW_IDENTITY* getApp() { return &m_App; }
+    DS_State getCurrentState() const { return m_CurrentState; }
 
 protected:
     // Waits until the acquisition has delivered an image and fills m_ImageInfo on success;
