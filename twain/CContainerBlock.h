@@ -19,9 +19,9 @@ public:
     static constexpr std::uint32_t kMaxItems = 0x10000;
 
     // Tells the real size of a block behind a handle, or 0 when it cannot. TWAIN's memory
-    // callbacks have no such query; a manager that knows its blocks (our own test manager) can
-    // register one, and every later read is then held to the block's real end. An empty function
-    // withdraws it. Set on the application's thread, like every memory call.
+    // callbacks have no such query, so only code inside this library that knows the blocks (the
+    // tests' fake manager memory) can register one; every later read is then held to the block's
+    // real end. An empty function withdraws it. Set on the application's thread only.
     using BlockSizeQuery = std::function<std::uint64_t(TW_HANDLE)>;
     static void setBlockSizeQuery(BlockSizeQuery query);
 

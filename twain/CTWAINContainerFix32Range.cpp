@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -45,15 +46,15 @@ float stepAtOrBelow(float start, float step, float x)
     return start + step * std::trunc((x - start) / step);
 }
 
-// The step that x lies on within the tolerance, or NaN when it lies between steps.
-float stepNear(float start, float step, float x, float tolerance)
+// The step that x lies on within the tolerance; none when it lies between steps.
+std::optional<float> stepNear(float start, float step, float x, float tolerance)
 {
     const float below = stepAtOrBelow(start, step, x);
     if (std::fabs(x - below) <= tolerance)
         return below;
     if (std::fabs(below + step - x) <= tolerance)
         return below + step;
-    return std::nanf("");
+    return std::nullopt;
 }
 
 } // namespace
@@ -114,10 +115,10 @@ int CTWAINContainerFix32Range::IsInRange(const FLOAT_RANGE& range, float& value)
         value = x;
         return 0;
     }
-    const float onStep = stepNear(range.fMin, range.fStep, x, tolerance);
-    if (!std::isnan(onStep) && onStep <= range.fMax + tolerance)
+    const std::optional<float> onStep = stepNear(range.fMin, range.fStep, x, tolerance);
+    if (onStep && *onStep <= range.fMax + tolerance)
     {
-        value = onStep;
+        value = *onStep;
         return 0;
     }
     // With a positive step the nearest step below is always the one at or below x.
@@ -213,7 +214,7 @@ TW_INT16 CTWAINContainerFix32Range::Set(TW_CAPABILITY* pCap, TW_INT16& condCode)
 
     if (min > max || min > current || current > max || step <= 0.0f)
         return refuseSet(kWhere, "limits, current value or step out of order", TWCC_BADVALUE, condCode);
-    if (min != max && std::isnan(stepNear(min, step, max, tolerance)))
+    if (min != max && !stepNear(min, step, max, tolerance))
         return refuseSet(kWhere, "the maximum is not on a step", TWCC_BADVALUE, condCode);
     if (defaultStep > step + tolerance)
         return refuseSet(kWhere, "the step is finer than the capability's", TWCC_BADVALUE, condCode);
@@ -258,10 +259,8 @@ TW_INT16 CTWAINContainerFix32Range::Set(TW_CAPABILITY* pCap, TW_INT16& condCode)
 
     // The current value and the maximum go onto the new grid from the minimum.
     const float newTolerance = toleranceFor(newStep);
-    const float currentOnStep = stepNear(min, newStep, current, newTolerance);
-    current = std::isnan(currentOnStep) ? stepAtOrBelow(min, newStep, current) : currentOnStep;
-    const float maxOnStep = stepNear(min, newStep, max, newTolerance);
-    max = std::isnan(maxOnStep) ? stepAtOrBelow(min, newStep, max) : maxOnStep;
+    current = stepNear(min, newStep, current, newTolerance).value_or(stepAtOrBelow(min, newStep, current));
+    max = stepNear(min, newStep, max, newTolerance).value_or(stepAtOrBelow(min, newStep, max));
 
     m_CurrentRange = FLOAT_RANGE{min, max, newStep, current};
     return result;

@@ -165,7 +165,7 @@ TW_HANDLE CTWAINContainerInt::GetContainer(TW_UINT16 msg)
 
     if (conType == TWON_ARRAY)
     {
-        // One spare byte after the items, as applications of the Windows header may expect.
+        // The record declares a one-byte item list; the block keeps that byte after the items, left zero.
         return CContainerBlock::build(static_cast<TW_UINT32>(kArrayItems + count * itemSize + 1),
                                       [&](TW_UINT8* data)
                                       {

@@ -5,8 +5,11 @@
 #include "twain/Conversions.h"
 #include "twain/DSMInterface.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 FakeManagerMemory* FakeManagerMemory::s_pInstance = nullptr;
 
@@ -14,6 +17,29 @@ namespace
 {
 // Ids tagged so that they are never valid user-space addresses.
 constexpr std::uintptr_t kTag = std::uintptr_t{0xFEED} << 48;
+
+// The containers log through the process-wide logger, which writes into a log file in the home
+// folder when one exists: every test process gets an empty home of its own, set up before main.
+struct TemporaryHome
+{
+    TemporaryHome()
+    {
+        char pattern[] = "/tmp/qv_container_test_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        path = pattern;
+        setenv("HOME", pattern, 1);
+        setenv("QUORVIK_COMMON_APPDATA", pattern, 1);
+    }
+    ~TemporaryHome()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+TemporaryHome g_TemporaryHome;
 } // namespace
 
 FakeManagerMemory::FakeManagerMemory()

@@ -179,6 +179,8 @@ TEST_F(IntContainer, AnswersLayOutEveryContainerType)
     CTWAINContainerInt arrayed(CAP_SUPPORTEDCAPS, TWTY_UINT16, TWON_ARRAY, 13, TWON_ARRAY, TWON_ARRAY);
     arrayed.Add(0x100F);
     arrayed.Add(0x1005);
+    CTWAINContainerInt signedArray(kCap, TWTY_INT16, TWON_ARRAY, kAllQueries, TWON_ONEVALUE, TWON_ONEVALUE);
+    signedArray.Add(-1);
     CTWAINContainerInt bytesized(kCap, TWTY_UINT8, TWON_ENUMERATION, kAllQueries, TWON_ONEVALUE,
                                  TWON_ONEVALUE);
     bytesized.Add(0x1FE);
@@ -201,6 +203,10 @@ TEST_F(IntContainer, AnswersLayOutEveryContainerType)
          ContainerBytes().u16(TWTY_UINT16).u32(2).u16(0x100F).u16(0x1005).u8(0).bytes()},
         {&arrayed, MSG_GETCURRENT, TWON_ARRAY,
          ContainerBytes().u16(TWTY_UINT16).u32(2).u16(0x100F).u16(0x1005).u8(0).bytes()},
+        {&signedArray, MSG_GET, TWON_ARRAY,
+         ContainerBytes().u16(TWTY_INT16).u32(1).u16(0xFFFF).u8(0).bytes()},
+        {&signedArray, MSG_GETCURRENT, TWON_ONEVALUE,
+         ContainerBytes().u16(TWTY_INT16).u32(0xFFFFFFFF).bytes()},
         {&bytesized, MSG_GET, TWON_ENUMERATION,
          ContainerBytes().u16(TWTY_UINT8).u32(1).u32(0).u32(0).u8(0xFE).u8(0).bytes()},
         {&bytesized, MSG_GETCURRENT, TWON_ONEVALUE, ContainerBytes().u16(TWTY_UINT8).u32(0x1FE).bytes()},

@@ -1,0 +1,93 @@
+// CTWAINDS_Quorvik: the concrete data source over the sensors: construction, identity, open, close, enabling
+// and scan control.
+#pragma once
+
+#include "twain/CTWAINDS_Base.h"
+#include "twain/twain.h"
+
+#include <map>
+
+class CTWAINContainer;
+class CTWAIN_UI;
+
+// The one concrete source: one object per application, made by the entry point right after the
+// application's first triplet, initialised at once and deleted when the application closes the
+// source or fails to open it. The base dispatches the application's triplets to the overrides
+// below; the dialog's controller calls the scan-control functions.
+//
+// Threads: every member runs on the application's thread that calls DS_Entry, also when the
+// dialog triggers it (its slots and posted events run on that thread). The acquisition threads
+// never call into this class; they only post to the dialog. Nothing here takes a lock.
+//
+// Ownership: the entry point owns the object. The object owns the containers of m_BitDepthMap and
+// the dialog controller m_pGUI; the containers of m_CapabilityMap belong to the base.
+class CTWAINDS_Quorvik : public CTWAINDS_Base
+{
+public:
+    // Builds no capability and opens no sensor; Initialize does the first, enabling the second.
+    explicit CTWAINDS_Quorvik(TW_IDENTITY AppID);
+    ~CTWAINDS_Quorvik() override;
+
+    CTWAINDS_Quorvik(const CTWAINDS_Quorvik&) = delete;
+    CTWAINDS_Quorvik& operator=(const CTWAINDS_Quorvik&) = delete;
+
+    void fillIdentityStructure(TW_IDENTITY& identity) override;
+    // Called once by the entry point right after construction: loads the processing bridge and
+    // builds the capability table. TWRC_FAILURE leaves TWCC_LOWMEMORY.
+    TW_INT16 Initialize() override;
+    TW_INT16 enableDS(TW_USERINTERFACE* pData) override;
+    TW_INT16 enableDSOnly(TW_USERINTERFACE* pData) override;
+    TW_INT16 disableDS(TW_USERINTERFACE* pData) override;
+    TW_INT16 getImageInfo(TW_IMAGEINFO* pImageInfo) override;
+    TW_INT16 openDS(TW_IDENTITY* pOrigin) override;
+    TW_INT16 closeDS() override;
+    TW_INT16 getMemoryXfer(TW_SETUPMEMXFER* pData) override;
+    TW_INT16 processEvent(TW_EVENT* pEvent) override;
+    TW_INT16 endXfer(TW_PENDINGXFERS* pXfers) override;
+    TW_INT16 getXfer(TW_PENDINGXFERS* pXfers) override;
+    TW_INT16 resetXfer(TW_PENDINGXFERS* pXfers) override;
+    TW_INT16 transfer() override;
+    // Close-OK after the dialog's Save: only in dsState_Enabled, else TWCC_SEQERROR and false.
+    bool DoCloseDSOkEvent() override;
+    CTWAINContainer* findCapability(TW_UINT16 capId) override;
+    TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
+
+    // Scan control, for enabling without the dialog and for the dialog's controller.
+    void AcquireAllDevices();
+    bool ArmAllDevices();
+    bool StartScanning();
+    void StopScanning();
+
+    // The ICAP_BITDEPTH container of the current pixel type, or null (without a condition code).
+    CTWAINContainer* getICAP_BITDEPTH();
+    // Copies the negotiated values into the sensor set's scan settings; false when one is missing.
+    bool updateScannerFromCaps();
+
+    // TODO: UpdateImageInfo, with the image information and the transfers.
+
+protected:
+    TW_INT16 WaitForImage(bool bGetImageInfo) override;
+    // Refreshes what the dialog receives before it opens.
+    void UpdateGuiParameters();
+    // Sets the pending-transfer count m_Xfers.Count from CAP_XFERCOUNT.
+    void UpdateXferCount();
+
+private:
+    // The answer of an operation that is not built yet: TWCC_SEQERROR outside the states in
+    // [first, last] that the operation accepts, else the given condition code; always TWRC_FAILURE.
+    TW_INT16 refuseUnbuilt(DS_State first, DS_State last, TW_INT16 conditionCode);
+
+    // TODO: m_Scanner (CScanner_Quorvik, by value: the sensors, scan settings, processing settings
+    // and the processing binding), with the sensor set.
+    std::map<int, CTWAINContainer*> m_BitDepthMap; // ICAP_BITDEPTH containers by pixel type; owned
+    TW_IDENTITY m_AppID;                           // the application identity given to the constructor
+    // An acquisition wait ended without an image: the next end of transfer drops the pending ones.
+    bool m_bAcquisitionError = false;
+    // The scan was cancelled: the next transfer answers TWRC_CANCEL, the next end of transfer
+    // drops the pending ones. Set and read on the application's thread only.
+    bool m_bCanceled = false;
+    CTWAIN_UI* m_pGUI = nullptr;     // owned: the dialog controller; null until the dialog exists
+    bool m_bScanningFromGui = false; // the current scan was started from the dialog
+    // TODO: m_GuiParameters (GuiParameters: one entry per open sensor and the settings object),
+    // with the dialog parameter records.
+};

@@ -1,0 +1,223 @@
+// The data source library's entry point, its list of source objects and the process-wide set-up.
+#include "source/DS_Entry.h"
+
+#include "logging/Log.h"
+#include "settings/ReadSettingsFile.h"
+#include "source/CTWAINDS_Quorvik.h"
+#include "source/DynamicLoadQuorvik.h"
+#include "source/QuorvikDevice.h"
+#include "source/QuorvikException.h"
+#include "twain/DSMInterface.h"
+
+#include <QFile>
+#include <QString>
+
+#include <iostream>
+#include <memory>
+
+// The two builds differ in the folder of the libraries they load and in the identity's version text.
+#if defined(__LP64__)
+#define QV_WORD_SIZE "64bit"
+#define QV_LIBRARY_FOLDER "x64"
+#else
+#define QV_WORD_SIZE "32bit"
+#define QV_LIBRARY_FOLDER "x32"
+#endif
+
+TW_IDENTITY CTWAINDS_Base::m_TheIdentity = {
+    0, // the caller's Id is put in by every identity query
+    {2, 4, TWLG_ENGLISH, TWCY_USA, "1.1.3.0 release " QV_WORD_SIZE},
+    2,
+    4,
+    DF_DS2 | DG_CONTROL | DG_IMAGE,
+    "Quorvik",
+    "quorvik",
+    "quorvik Twain",
+};
+
+std::list<_DS_inst> g_lstDS;
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+
+bool isIdentity(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_UINT16 wanted)
+{
+    return DG == DG_CONTROL && DAT == DAT_IDENTITY && MSG == wanted;
+}
+
+// The caller's object; with several entries for one Id the last one wins.
+CTWAINDS_Base* findSource(TW_UINT32 appId)
+{
+    CTWAINDS_Base* pDS = nullptr;
+    for (const _DS_inst& inst : g_lstDS)
+        if (inst.AppIdentity.Id == appId)
+            pDS = inst.pDS;
+    return pDS;
+}
+
+// Brings up what every source object needs, in this order: folders, settings, the SDK. A failed
+// step undoes what it made, so the next call tries the whole set-up again.
+bool setUpProcess()
+{
+    logger()->Info("\nDS_Entry:  First time {} DS is opened",
+                   QStringLiteral("%1twain").arg("quorvik").toStdString());
+    if (!QuorvikDevice::CreateDefaultTwainAppFolders())
+    {
+        logger()->Error("{}::CreateDefaultTwainAppFolders", GetDeviceTwainName());
+        return false;
+    }
+    ReadSettingsFile();
+
+    gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
+    const std::string sdkFolder = QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
+    if (!gpDynamicLoadQuorvik->Load(QFile::decodeName(QByteArray::fromStdString(sdkFolder))))
+    {
+        ReleaseDsGlobals();
+        logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");
+        return false;
+    }
+
+    logger()->Info("DS_Entry => call Sensa2_InitLib");
+    if (gpDynamicLoadQuorvik->m_Sensa2_InitLib(0) != 1)
+    {
+        // Built before the binding goes: it asks the SDK for its last error text.
+        const QuorvikException error("DS_Entry: DS_Entry error calling Sensa2_InitLib", true, "");
+        logger()->Error("{}", error.GetErrorText());
+        ReleaseDsGlobals();
+        return false;
+    }
+    return true;
+}
+
+// Runs when the last source object is gone; the next object sets everything up again.
+void tearDownProcess()
+{
+    logger()->Info("ds: DS_Entry => call Sensa2_TerminateLib");
+    if (gpDynamicLoadQuorvik != nullptr && gpDynamicLoadQuorvik->m_Sensa2_TerminateLib() != 1)
+    {
+        const QuorvikException error("ds: DS_Entry error calling Sensa2_TerminateLib", true, "");
+        std::cerr << error.GetErrorText() << std::endl;
+    }
+    logger()->Info("ds: DS_Entry Log::Destroy()");
+    logs::Log::Destroy();
+    ReleaseDsGlobals();
+}
+
+// A new, initialised source object for the application, listed; null when it failed to initialise.
+CTWAINDS_Base* createSource(const TW_IDENTITY& app)
+{
+    auto pDS = std::make_unique<CTWAINDS_Quorvik>(app);
+    if (pDS->Initialize() != TWRC_SUCCESS)
+    {
+        logger()->Error("\nds: DS_Entry => failed to initialize => delete DS");
+        // The object goes before the binding: whatever it opened is closed through the SDK.
+        pDS.reset();
+        // Alone, it leaves no service for anyone: release the binding (the SDK is not terminated
+        // and the logger stays), so the next call sets everything up again. Other objects keep both.
+        if (g_lstDS.empty())
+            ReleaseDsGlobals();
+        return nullptr;
+    }
+    g_lstDS.push_back(_DS_inst{app, pDS.get()});
+    return pDS.release();
+}
+
+// Deletes the application's objects; with bOnlyUnopened only those still in dsState_Loaded, so
+// that a refused open never takes an open source away from its application. True when one went.
+bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
+{
+    bool bDeleted = false;
+    for (auto it = g_lstDS.begin(); it != g_lstDS.end();)
+    {
+        if (it->AppIdentity.Id != appId || (bOnlyUnopened && it->pDS->getCurrentState() != dsState_Loaded))
+        {
+            ++it;
+            continue;
+        }
+        logger()->Info("\nds: DS_Entry => delete DS");
+        delete it->pDS;
+        it = g_lstDS.erase(it);
+        bDeleted = true;
+    }
+    return bDeleted;
+}
+
+TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
+{
+    CTWAINDS_Base* pDS = pOrigin != nullptr ? findSource(pOrigin->Id) : nullptr;
+    if (pDS == nullptr)
+    {
+        // The manager asks for the identity, and may close, without an object: answered here.
+        if (isIdentity(DG, DAT, MSG, MSG_GET))
+        {
+            if (pData == nullptr)
+                return TWRC_FAILURE;
+            auto* pIdentity = static_cast<TW_IDENTITY*>(pData);
+            CTWAINDS_Base::m_TheIdentity.Id = pIdentity->Id;
+            *pIdentity = CTWAINDS_Base::m_TheIdentity;
+            return TWRC_SUCCESS;
+        }
+        if (isIdentity(DG, DAT, MSG, MSG_CLOSEDS))
+            return TWRC_SUCCESS;
+        // Without the caller's identity there is no key for an object and nothing to give it.
+        if (pOrigin == nullptr)
+        {
+            logger()->Error("DS_Entry pOrigin is NULL _DG={} _DAT={} _MSG={}", DG, DAT, MSG);
+            return TWRC_FAILURE;
+        }
+        if (g_lstDS.empty() && !setUpProcess())
+            return TWRC_FAILURE;
+        pDS = createSource(*pOrigin);
+        if (pDS == nullptr)
+            return TWRC_FAILURE;
+    }
+
+    const TW_UINT16 twrc = pDS->DS_Entry(pOrigin, DG, DAT, MSG, pData);
+
+    bool bDeleted = false;
+    if (isIdentity(DG, DAT, MSG, MSG_OPENDS) && twrc != TWRC_SUCCESS)
+        bDeleted = deleteSources(pOrigin->Id, true);
+    else if (isIdentity(DG, DAT, MSG, MSG_CLOSEDS) && twrc == TWRC_SUCCESS)
+        bDeleted = deleteSources(pOrigin->Id, false);
+    if (bDeleted && g_lstDS.empty())
+        tearDownProcess();
+    return twrc;
+}
+
+// The library's unloading stands in for the process detach: a manager library that the source
+// loaded itself goes with it.
+__attribute__((destructor)) void unloadDataSourceLibrary()
+{
+    unLoadDSMLib();
+}
+} // namespace
+
+void ReleaseDsGlobals()
+{
+    if (gpDynamicLoadQuorvik == nullptr)
+        return;
+    delete gpDynamicLoadQuorvik;
+    gpDynamicLoadQuorvik = nullptr;
+}
+
+TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
+{
+    // No exception may reach the manager: it would unwind through code that knows nothing of it.
+    try
+    {
+        return entry(pOrigin, DG, DAT, MSG, pData);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "DS_Entry: " << e.what() << std::endl;
+    }
+    catch (...)
+    {
+        std::cerr << "DS_Entry: unknown exception" << std::endl;
+    }
+    return TWRC_FAILURE;
+}
