@@ -396,7 +396,6 @@ typedef TW_UINT16(TW_CALLINGSTYLE* DSENTRYPROC)(TW_IDENTITY* pOrigin, TW_UINT32 
 #define TWRC_DATANOTAVAILABLE 9
 
 // Capabilities whose values the log's typed-value formatters name, and the frames capability.
-#define CAP_AUTHOR 0x1000
 #define CAP_CAPTION 0x1001
 #define CAP_TIMEDATE 0x1004
 #define CAP_EXTENDEDCAPS 0x1006
