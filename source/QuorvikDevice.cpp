@@ -91,11 +91,12 @@ QuorvikDevice::~QuorvikDevice()
 {
     // The handle is closed before destruction, so neither thread still waits in the SDK.
     if (isRunning() || m_bThreadRunning.load())
-    {
         logs::Log::getInstance()->Info("{}::~{} waiting for the acquisition thread end", GetDeviceTwainName(),
                                        GetDeviceTwainName());
-        wait();
-    }
+    wait();
+    // run's last store released the image it wrote; reading the flag acquires it, whatever
+    // QThread::wait's own lock guarantees.
+    m_bThreadRunning.load(std::memory_order_acquire);
     if (m_ThreadXrayDetected != nullptr)
     {
         logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
