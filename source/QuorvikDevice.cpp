@@ -1,5 +1,4 @@
-// One open sensor of the SDK: arming, its acquisition and event threads, its parameter and flat-field
-// files, and the static access to the source's application folders.
+// One open sensor of the SDK: arming, acquisition and event threads, parameter and flat-field files.
 #include "source/QuorvikDevice.h"
 
 #include "logging/Log.h"
@@ -91,11 +90,12 @@ QuorvikDevice::~QuorvikDevice()
 {
     // The handle is closed before destruction, so neither thread still waits in the SDK.
     if (isRunning() || m_bThreadRunning.load())
-    {
         logs::Log::getInstance()->Info("{}::~{} waiting for the acquisition thread end", GetDeviceTwainName(),
                                        GetDeviceTwainName());
-        wait();
-    }
+    wait();
+    // run's last store released the image it wrote; reading the flag acquires it, whatever
+    // QThread::wait's own lock guarantees.
+    m_bThreadRunning.load(std::memory_order_acquire);
     if (m_ThreadXrayDetected != nullptr)
     {
         logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),

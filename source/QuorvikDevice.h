@@ -1,5 +1,4 @@
-// One open sensor of the SDK: arming, its acquisition and event threads, its parameter and flat-field
-// files, and the static access to the source's application folders.
+// One open sensor of the SDK: arming, acquisition and event threads, parameter and flat-field files.
 #pragma once
 
 #include "source/Sensa2Types.h"

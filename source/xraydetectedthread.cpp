@@ -10,6 +10,12 @@ xraydetectedthread::xraydetectedthread(void* hDevice, QObject* pParent) : QThrea
 {
 }
 
+xraydetectedthread::~xraydetectedthread()
+{
+    wait();
+    m_bRunEnded.load(std::memory_order_acquire);
+}
+
 void xraydetectedthread::run()
 {
     for (;;)
@@ -17,7 +23,10 @@ void xraydetectedthread::run()
         std::int32_t nCode = 0;
         // Fails once the handle is closed (or on any other SDK failure): the thread ends quietly.
         if (gpDynamicLoadQuorvik->m_Sensa2_GetEvent(m_hDevice, &nCode, SENSA2_INFINITE) != SENSA2_SUCCESS)
+        {
+            m_bRunEnded.store(true, std::memory_order_release);
             return;
+        }
         if (nCode != SENSA2_EVENT_XRAY_DETECTED && nCode != SENSA2_EVENT_MAX_TEMPERATURE_ALERT &&
             nCode != SENSA2_EVENT_TEMPERATURE_BELOW_MAX)
             continue;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+
 // Waits in Sensa2_GetEvent for as long as the sensor's handle is open and emits xrayevent for the
 // X-ray and temperature codes (1 to 3); any other code is dropped. Closing the handle makes the
 // pending wait fail, which ends the thread.
@@ -19,6 +21,8 @@ class xraydetectedthread : public QThread
 public:
     // hDevice: the sensor's SDK handle, borrowed; the sensor set closes it, which ends the thread.
     xraydetectedthread(void* hDevice, QObject* pParent);
+    // Waits for run to end: the owner closes the handle first, so this returns.
+    ~xraydetectedthread() override;
 
 signals:
     void xrayevent(int nEventCode);
@@ -27,4 +31,7 @@ private:
     void run() override;
 
     void* const m_hDevice;
+    // Set as the last act of run; read after the wait, so what run did is seen by the destroying
+    // thread through a standard atomic as well as through QThread's own lock.
+    std::atomic<bool> m_bRunEnded{false};
 };

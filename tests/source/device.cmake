@@ -8,6 +8,10 @@ endforeach()
 foreach(test device_serial device_parameters device_ffc)
   gtest_discover_tests(source_${test}_test)
 endforeach()
+# Qt's own locks are invisible to ThreadSanitizer (Debian's Qt is not built with it): the
+# suppressions name those Qt internals only. The other options are those of scripts/test.sh.
+set(QV_DEVICE_TSAN_OPTIONS
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
 foreach(test device_acquisition device_events)
-  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads)
+  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_DEVICE_TSAN_OPTIONS}")
 endforeach()
