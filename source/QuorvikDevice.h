@@ -116,6 +116,30 @@ public:
     // the application folder ("..", or absolute) gives "" and logs an error.
     static std::string GetTwainAppFolder(const std::string& sub, bool bSlash);
 
+    // The processing step and the 8- and 16-bit reductions of the kept image (QuorvikDeviceProcessing.cpp),
+    // run on the application's thread once no acquisition thread runs.
+
+    // Runs the switched-on steps of the bridge (`pProcessing`, borrowed for the call) over the image with
+    // the SDK's corner-zone mask. False only when the bridge is not loaded (nothing happens); every other
+    // failure is logged, leaves the image unprocessed (as the bridge left it) and gives true, so the
+    // transfer goes on.
+    bool DoProcessing(class imageprocessing* pProcessing, int width, int height, bool bEnableHistoStretching,
+                      bool bEnableSharpnessEnhancement, bool bEnableContrastEnhancement,
+                      bool bEnableDisplayEnhancement, bool bEnableInvertImage, bool bEnableGammaCorrection,
+                      bool bEnableImageFlip, bool bEnableImageRotation, double dHistoStretchLowerTreshold,
+                      double dHistoStretchUpperTreshold, int SharpnessSizeOfMeanMaskBF,
+                      int SharpnessSizeOfMeanMaskHF, double dSharpnessK,
+                      double dSharpenessSigmaOfGaussianMaskBF, double dSharpenessSigmaOfGaussianMaskHF,
+                      double dContrast, double dBrightness, double dDisplayEnhancementCurve,
+                      double dDisplayEnhancementTranslation, double dDisplayEnhancementSaturation,
+                      double dGamma, int nFlip, int nRotation);
+    // In place: the first width x height bytes become the 8-bit image (each value's top 8 of 12 bits,
+    // 255 above 4095), the bytes after them up to twice that become 0. Nothing without an image.
+    void ConvertMono12ToMono8(std::uint32_t width, std::uint32_t height);
+    // In place: each of the width x height values moves up by four bits, so its 12 bits fill the top
+    // of the 16-bit word. Nothing without an image.
+    void Shift16bitMsb(std::uint32_t width, std::uint32_t height);
+
 signals:
     // Declared for the dialog; nothing emits it.
     void SignalImageAcquired();
