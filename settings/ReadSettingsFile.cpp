@@ -34,7 +34,7 @@ void ReadSettingsFile()
     logs::Log::getInstance()->Info("ReadSettingsFile=> 16bitImageMsbAlign={}",
                                    static_cast<int>(gbShift16bitMs));
 
-    const long location = reader.GetInteger("General", "FfcBankIndex", geFfcLocation);
+    const long location = reader.GetInteger("General", "FfcBankIndex", static_cast<long>(geFfcLocation));
     logs::Log::getInstance()->Info("CTWAINDS_Quorvik::ReadParameterInit=> FfcBankIndex={}", location);
     // Compared unsigned, so negative values fall back to the first location as well.
     geFfcLocation = static_cast<unsigned long>(location) > 1 ? Sensa2FfcLocation0

@@ -4,6 +4,7 @@
 
 #include "logging/Log.h"
 #include "settings/ReadSettingsFile.h"
+#include "twain/CTWAINContainer.h"
 
 #include <cstring>
 #include <string>
@@ -39,8 +40,9 @@ CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
     logger()->Info("Enter CTWAINDS_Quorvik~CTWAINDS_Quorvik");
     // TODO: DestroyUI(m_pGUI) (closes a dialog still shown), with the dialog's Qt hosting.
     m_pGUI = nullptr;
-    // TODO: delete the containers of m_BitDepthMap once the container classes exist; until then
-    // Initialize builds none and the map stays empty.
+    for (auto& entry : m_BitDepthMap)
+        delete entry.second;
+    m_BitDepthMap.clear();
 }
 
 void CTWAINDS_Quorvik::fillIdentityStructure(TW_IDENTITY& identity)
@@ -54,7 +56,7 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
     // TWCC_LOWMEMORY, TWRC_FAILURE, no capability built), then build the 23 capability containers
     // of the table into m_CapabilityMap and m_BitDepthMap (a container that cannot be built:
     // "Could not create <name>" on the standard error stream, TWCC_LOWMEMORY, TWRC_FAILURE).
-    // Until the bridge binding and the containers exist the source offers no capability.
+    // Until the bridge binding and the table are built the source offers no capability.
 
     // Set right after the ICAP_IMAGEFILEFORMAT values, whose default the name's extension matches.
     std::strncpy(m_CurFileXferName, kDefaultFileXferName, sizeof(m_CurFileXferName) - 1);

@@ -1,7 +1,605 @@
-// One open sensor of the SDK; for now its static access to the source's application folders.
+// One open sensor of the SDK: arming, its acquisition and event threads, its parameter and flat-field
+// files, and the static access to the source's application folders.
 #include "source/QuorvikDevice.h"
 
+#include "logging/Log.h"
 #include "settings/CTwainAppFolder.h"
+#include "source/DialogNotifications.h"
+#include "source/DynamicLoadQuorvik.h"
+#include "source/QuorvikException.h"
+#include "source/SystemBeep.h"
+#include "source/xraydetectedthread.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <new>
+
+namespace
+{
+
+// The parameter file's stream version; for 32-bit integers it changes nothing.
+constexpr int kParameterStreamVersion = 19;
+// 19 values of 4 bytes: the 18 fields, Param10 twice.
+constexpr qint64 kParameterFileSize = 76;
+
+// Reads one parameter file whole into `parameters`; a file too short to hold every value leaves
+// them untouched. `bOpened` tells whether the file could be opened at all.
+bool ReadParameterFile(const QString& path, _tDeviceParameters& parameters, bool& bOpened)
+{
+    QFile file(path);
+    bOpened = file.open(QIODevice::ReadOnly);
+    if (!bOpened)
+        return false;
+    QDataStream stream(&file);
+    stream.setVersion(kParameterStreamVersion);
+    _tDeviceParameters read{};
+    stream >> read;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    parameters = read;
+    return true;
+}
+
+} // namespace
+
+bool QuorvikDevice::m_bImageAcquired = false;
+std::mutex QuorvikDevice::m_MutexImage;
+
+QDataStream& operator<<(QDataStream& stream, const _tDeviceParameters& parameters)
+{
+    stream << parameters.IntegrationMode << parameters.IntegrationTime << parameters.Binning
+           << parameters.TriggerMode << parameters.XvisDetectionThreshold << parameters.ChainOffsetSelection
+           << parameters.ManualChainOffset << parameters.AutoRearm << parameters.Gain << parameters.Param9
+           << parameters.Param10 << parameters.Param10 << parameters.Param11 << parameters.Param12
+           << parameters.Param13 << parameters.Param14 << parameters.Param15 << parameters.Param16
+           << parameters.DoseOptimization;
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters)
+{
+    stream >> parameters.IntegrationMode >> parameters.IntegrationTime >> parameters.Binning >>
+        parameters.TriggerMode >> parameters.XvisDetectionThreshold >> parameters.ChainOffsetSelection >>
+        parameters.ManualChainOffset >> parameters.AutoRearm >> parameters.Gain >> parameters.Param9 >>
+        parameters.Param10 >> parameters.Param10 >> parameters.Param11 >> parameters.Param12 >>
+        parameters.Param13 >> parameters.Param14 >> parameters.Param15 >> parameters.Param16 >>
+        parameters.DoseOptimization;
+    return stream;
+}
+
+QuorvikDevice::QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId,
+                             std::size_t idCount, unsigned short u16Width, unsigned short u16Height)
+    : QThread(nullptr), m_DeviceInfo(info), m_Parameters{}, m_hDevice(hDevice), m_u16Width(u16Width),
+      m_u16Height(u16Height)
+{
+    char szSerialNumber[512] = {};
+    const int count = pId == nullptr ? 0 : static_cast<int>(std::min<std::size_t>(idCount, 255));
+    DecToHexString(szSerialNumber, sizeof(szSerialNumber), pId, count);
+    m_strSerialNumber = szSerialNumber;
+}
+
+QuorvikDevice::~QuorvikDevice()
+{
+    // The handle is closed before destruction, so neither thread still waits in the SDK.
+    if (isRunning() || m_bThreadRunning.load())
+    {
+        logs::Log::getInstance()->Info("{}::~{} waiting for the acquisition thread end", GetDeviceTwainName(),
+                                       GetDeviceTwainName());
+        wait();
+    }
+    if (m_ThreadXrayDetected != nullptr)
+    {
+        logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
+                                       GetDeviceTwainName());
+        m_ThreadXrayDetected->wait();
+        delete m_ThreadXrayDetected;
+        m_ThreadXrayDetected = nullptr;
+        logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
+                                       GetDeviceTwainName());
+    }
+    delete[] m_pImage;
+    m_pImage = nullptr;
+}
+
+std::string QuorvikDevice::GetName() const
+{
+    return GetSensa2DeviceName(m_DeviceInfo);
+}
+
+int QuorvikDevice::DecToHexString(char* pszOut, std::size_t outSize, const char* pBytes, int count)
+{
+    if (pszOut == nullptr || outSize == 0)
+        return 0;
+    pszOut[0] = '\0';
+    for (int i = 0; i < count && pBytes != nullptr; ++i)
+    {
+        char szScratch[260];
+        std::snprintf(szScratch, sizeof(szScratch), "%X",
+                      static_cast<unsigned int>(static_cast<unsigned char>(pBytes[i])));
+        char szDigits[3] = {'0', '0', '\0'};
+        if (std::strlen(szScratch) < 2)
+            szDigits[1] = szScratch[0];
+        else
+            std::memcpy(szDigits, szScratch, 2);
+
+        const std::size_t position = 2 * static_cast<std::size_t>(i);
+        if (position + 1 >= outSize)
+            break;
+        const std::size_t length = std::min<std::size_t>(2, outSize - 1 - position);
+        std::memcpy(pszOut + position, szDigits, length);
+        pszOut[position + length] = '\0';
+    }
+    return static_cast<int>(std::strlen(pszOut));
+}
+
+void QuorvikDevice::Int2HexStr(unsigned long value, int width, char* pszOut, std::size_t outSize)
+{
+    if (pszOut == nullptr || outSize == 0)
+        return;
+    char szText[16];
+    std::snprintf(szText, sizeof(szText), "%X", static_cast<unsigned int>(static_cast<std::uint32_t>(value)));
+    std::string text = szText;
+    const std::size_t digits = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (text.size() < digits)
+        text.insert(0, digits - text.size(), '0');
+    else
+        text.resize(digits);
+    const std::size_t length = std::min(text.size(), outSize - 1);
+    std::memcpy(pszOut, text.data(), length);
+    pszOut[length] = '\0';
+}
+
+bool QuorvikDevice::Arm()
+{
+    m_bArmed = false;
+    try
+    {
+        if (m_hDevice == nullptr)
+            throw QuorvikException(
+                GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
+        if (gpDynamicLoadQuorvik->m_Sensa2_ArmDevice(m_hDevice, 0) != SENSA2_SUCCESS)
+            throw QuorvikException(GetDeviceTwainName() + " Arm error: " + GetName(), true, "");
+        m_bArmed = true;
+        logs::Log::getInstance()->Info("{}::Arm success for {}", GetDeviceTwainName(), GetName());
+        return true;
+    }
+    catch (const QuorvikException& e)
+    {
+        m_bArmed = false;
+        std::cerr << e.GetErrorText() << std::endl;
+        logs::Log::getInstance()->Error("{}::Arm {}", GetDeviceTwainName(), e.GetErrorText());
+        return false;
+    }
+}
+
+bool QuorvikDevice::Disarm()
+{
+    try
+    {
+        if (m_hDevice == nullptr)
+            throw QuorvikException(
+                GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
+        if (m_bArmed)
+        {
+            if (gpDynamicLoadQuorvik->m_Sensa2_DisarmDevice(m_hDevice) != SENSA2_SUCCESS)
+                throw QuorvikException(GetDeviceTwainName() + " Disarm error: " + GetName(), true, "");
+            m_bArmed = false;
+            logs::Log::getInstance()->Info("{}::Disarm success for {}", GetDeviceTwainName(), GetName());
+        }
+    }
+    catch (const QuorvikException& e)
+    {
+        // The sensor may still expose: it counts as armed.
+        m_bArmed = true;
+        std::cerr << e.GetErrorText() << std::endl;
+        logs::Log::getInstance()->Error("{}::Disarm {}", GetDeviceTwainName(), e.GetErrorText());
+    }
+    m_bImageAvailable = false;
+    return !m_bArmed;
+}
+
+void QuorvikDevice::CancelAcquisition(bool bProcessEvents)
+{
+    logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
+                                   GetName());
+    bool bDisarmFailed = false;
+    if (m_bArmed)
+    {
+        logs::Log::getInstance()->Info("{}::CancelAcquisition disarms {}", GetDeviceTwainName(), GetName());
+        try
+        {
+            if (!Disarm())
+                throw QuorvikException(GetDeviceTwainName() +
+                                           " CancelAcquisition error in Sensa2_DisarmDevice: " + GetName(),
+                                       true, "");
+        }
+        catch (const QuorvikException& e)
+        {
+            bDisarmFailed = true;
+            std::cerr << e.GetErrorText() << std::endl;
+            logs::Log::getInstance()->Error("{}::CancelAcquisition", GetDeviceTwainName());
+        }
+    }
+
+    // A thread that is no longer armed may still be fetching its image and announcing it: it is
+    // waited for as well, so the caller never reads or releases what the thread still writes.
+    if (m_bThreadRunning)
+    {
+        bool bClosed = false;
+        if (bDisarmFailed && m_hDevice != nullptr)
+        {
+            // The sensor stays armed and its thread could wait for ever: closing the handle is the
+            // one call that ends every pending wait on it (the event thread's as well).
+            logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
+                                            GetDeviceTwainName(), GetName());
+            if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
+            {
+                const QuorvikException error(
+                    GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(),
+                    true, "");
+                std::cerr << error.GetErrorText() << std::endl;
+                logs::Log::getInstance()->Error("{}", error.GetErrorText());
+            }
+            bClosed = true;
+        }
+        logs::Log::getInstance()->Info(
+            "{}::CancelAcquisition Wait until acquisition thread is finished to synchronize for device={}",
+            GetDeviceTwainName(), GetName());
+        while (m_bThreadRunning.load(std::memory_order_acquire))
+        {
+            if (bProcessEvents)
+                DialogNotifications::ProcessAllEvents();
+            QThread::msleep(50);
+        }
+        // run has returned; this waits only for the thread's own end.
+        wait();
+        logs::Log::getInstance()->Info("{}::CancelAcquisition acquisition thread is finished for device={}",
+                                       GetDeviceTwainName(), GetName());
+        // The thread no longer reads the handle: forget it, so nothing calls the SDK on a closed one.
+        if (bClosed)
+            m_hDevice = nullptr;
+    }
+    logs::Log::getInstance()->Info("Leave {}::CancelAcquisition", GetDeviceTwainName());
+}
+
+void QuorvikDevice::LaunchAcquisitionThread()
+{
+    logs::Log::getInstance()->Info("Enter {}::LaunchAcquisitionThread for device {}", GetDeviceTwainName(),
+                                   GetName());
+    if (m_bThreadRunning)
+    {
+        logs::Log::getInstance()->Error(
+            "{}::LaunchAcquisitionThread acquisition thread still running for device {}",
+            GetDeviceTwainName(), GetName());
+        return;
+    }
+    // The previous run has returned; its thread may still be ending, and a running QThread would
+    // not start again.
+    wait();
+    m_bImageAvailable = false;
+    m_bThreadStarted = false;
+    m_bThreadRunning = true;
+    start(QThread::InheritPriority);
+    while (!m_bThreadStarted)
+    {
+        // A thread that could not be created never reports that it runs.
+        if (!isRunning() && !m_bThreadStarted)
+        {
+            m_bThreadRunning = false;
+            logs::Log::getInstance()->Error(
+                "{}::LaunchAcquisitionThread cannot start the thread for device {}", GetDeviceTwainName(),
+                GetName());
+            return;
+        }
+        QThread::msleep(20);
+    }
+    logs::Log::getInstance()->Info("Leave {}::LaunchAcquisitionThread", GetDeviceTwainName());
+}
+
+void QuorvikDevice::PrepareAcquisition()
+{
+    // No thread of the scan runs yet; the lock only orders this write after the last scan's.
+    std::lock_guard<std::mutex> lock(m_MutexImage);
+    m_bImageAcquired = false;
+}
+
+void QuorvikDevice::ResetImageAvailable()
+{
+    m_bImageAvailable = false;
+}
+
+bool QuorvikDevice::IsImageAvailable() const
+{
+    return m_bImageAvailable;
+}
+
+bool QuorvikDevice::IsAcquisitionThreadRunning() const
+{
+    return m_bThreadRunning.load(std::memory_order_acquire);
+}
+
+void QuorvikDevice::run()
+{
+    // The handle does not change while this thread runs; read it once.
+    void* const hDevice = m_hDevice;
+    logs::Log::getInstance()->Info("Enter {}::run for device {}", GetDeviceTwainName(), GetName());
+    m_bThreadStarted = true;
+    try
+    {
+        if (gpDynamicLoadQuorvik->m_Sensa2_WaitForImage(hDevice, SENSA2_INFINITE) != SENSA2_SUCCESS)
+            throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_WaitForImage: " + GetName(),
+                                   true, "");
+        m_bArmed = false;
+
+        int size = 0;
+        if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFileSize(hDevice, &size) != SENSA2_SUCCESS)
+            throw QuorvikException(
+                GetDeviceTwainName() + " run error in Sensa2_GetImageFileSize: " + GetName(), true, "");
+        // Everything after the acquisition reads width x height 16-bit values from the buffer.
+        const long long minimum = 2LL * m_u16Width * m_u16Height;
+        if (size <= 0 || size < minimum)
+            throw QuorvikException(
+                GetDeviceTwainName() + " run error in Sensa2_GetImageFileSize: " + GetName(), false,
+                "image size " + std::to_string(size) + " below " + std::to_string(m_u16Width) + "x" +
+                    std::to_string(m_u16Height) + "x2");
+
+        delete[] m_pImage;
+        m_pImage = new (std::nothrow) char[static_cast<std::size_t>(size)];
+        if (m_pImage == nullptr)
+            throw QuorvikException(GetDeviceTwainName() + " run error allocating the image: " + GetName(),
+                                   false, std::to_string(size) + " bytes");
+        if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFile(hDevice, m_pImage, size, 0, 0) != SENSA2_SUCCESS)
+        {
+            delete[] m_pImage;
+            m_pImage = nullptr;
+            throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_GetImageFile: " + GetName(),
+                                   true, "");
+        }
+
+        std::lock_guard<std::mutex> lock(m_MutexImage);
+        if (m_bImageAcquired)
+        {
+            logs::Log::getInstance()->Info(
+                "{}::run m_bImageAvailable already available=>discard image for device {}",
+                GetDeviceTwainName(), GetName());
+            delete[] m_pImage;
+            m_pImage = nullptr;
+        }
+        else
+        {
+            m_bImageAcquired = true;
+            logs::Log::getInstance()->Info("{}::run m_bImageAvailable = true for device {}",
+                                           GetDeviceTwainName(), GetName());
+            m_bImageAvailable = true;
+            logs::Log::getInstance()->Info("{}::run NotifyXferReadyIfNeeded", GetDeviceTwainName());
+            DialogNotifications::NotifyXferReadyIfNeeded();
+        }
+    }
+    catch (const QuorvikException& e)
+    {
+        std::cerr << e.GetErrorText() << std::endl;
+        logs::Log::getInstance()->Error("{}", e.GetErrorText());
+    }
+    logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
+    m_bThreadRunning.store(false, std::memory_order_release);
+}
+
+QString QuorvikDevice::GetParameterFilePath(const std::string& strName) const
+{
+    return QStringLiteral("%1%2.bin")
+        .arg(QString::fromLatin1(GetTwainAppFolder("sensors_parameters", true).c_str()),
+             QString::fromStdString(strName));
+}
+
+bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
+{
+    logs::Log::getInstance()->Info("Enter {}::LoadParameters for device {}", GetDeviceTwainName(), GetName());
+    for (const std::string& strName : {m_strSerialNumber, std::string("default_sensor_parameters")})
+    {
+        const QString path = GetParameterFilePath(strName);
+        const std::string strPath = path.toLocal8Bit().toStdString();
+        bool bOpened = false;
+        if (ReadParameterFile(path, parameters, bOpened))
+        {
+            logs::Log::getInstance()->Info("{}::LoadParameters open file {}", GetDeviceTwainName(), strPath);
+            return true;
+        }
+        if (bOpened)
+            logs::Log::getInstance()->Warn("{}::LoadParameters file shorter than {} bytes {}",
+                                           GetDeviceTwainName(), kParameterFileSize, strPath);
+        else
+            logs::Log::getInstance()->Warn("{}::LoadParameters cannot open file {}", GetDeviceTwainName(),
+                                           strPath);
+    }
+    return false;
+}
+
+bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
+{
+    logs::Log::getInstance()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
+    const QString path = GetParameterFilePath(m_strSerialNumber);
+    // Written beside the file and renamed over it, so a failed write leaves the old file whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}", GetDeviceTwainName(),
+                                        path.toLocal8Bit().toStdString());
+        return false;
+    }
+    QDataStream stream(&file);
+    stream.setVersion(kParameterStreamVersion);
+    stream << parameters;
+    if (stream.status() != QDataStream::Ok || !file.commit())
+    {
+        logs::Log::getInstance()->Error("{}::SaveParameters error writing file {}", GetDeviceTwainName(),
+                                        path.toLocal8Bit().toStdString());
+        return false;
+    }
+    return true;
+}
+
+bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bApply)
+{
+    if (bApply)
+    {
+        if (gpDynamicLoadQuorvik->m_Sensa2_SetParameters(m_hDevice, &parameters) != SENSA2_SUCCESS ||
+            gpDynamicLoadQuorvik->m_Sensa2_SetParametersExt(
+                m_hDevice, SENSA2_PARAMETER_EXT_DOSE_OPTIMIZATION,
+                static_cast<std::uint32_t>(parameters.DoseOptimization)) != SENSA2_SUCCESS)
+            return false;
+    }
+    m_Parameters = parameters;
+
+    Sensa2_SENSOR_INFO info{};
+    if (gpDynamicLoadQuorvik->m_Sensa2_GetSensorInfo(m_hDevice, &info) != SENSA2_SUCCESS)
+    {
+        logs::Log::getInstance()->Error("{}::SetParameters error Sensa2_GetSensorInfo", GetDeviceTwainName());
+        return true;
+    }
+    m_u16Width = info.u16Width;
+    m_u16Height = info.u16Height;
+    logs::Log::getInstance()->Info("{}::SetParameters m_u16Width={} m_u16Height={}", GetDeviceTwainName(),
+                                   m_u16Width, m_u16Height);
+    return true;
+}
+
+QString QuorvikDevice::GetFfcFilePath() const
+{
+    return QStringLiteral("%1%2.FFC")
+        .arg(QString::fromLatin1(GetTwainAppFolder("sensors_ffc", true).c_str()),
+             QString::fromStdString(m_strSerialNumber));
+}
+
+bool QuorvikDevice::CheckFfcExist() const
+{
+    logs::Log::getInstance()->Info("Enter QuorvikDevice::CheckFfcExist for device {}", GetName());
+    const bool bExists = QFileInfo::exists(GetFfcFilePath());
+    logs::Log::getInstance()->Info("{}::CheckFfcExist FFC found: {}", GetDeviceTwainName(), bExists);
+    return bExists;
+}
+
+bool QuorvikDevice::LoadFfc()
+{
+    logs::Log::getInstance()->Info("Enter {}::LoadFfc for device {}", GetDeviceTwainName(), GetName());
+    m_bFfcLoaded = false;
+    const QString path = GetFfcFilePath();
+    const QByteArray localPath = path.toLocal8Bit();
+    // Opened only to find out whether the SDK will be able to read it.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
+                                        localPath.toStdString());
+        return false;
+    }
+    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.constData()) !=
+        SENSA2_SUCCESS)
+    {
+        logs::Log::getInstance()->Error("{}::LoadFfc error Sensa2_LoadCorrectionImageFile {}",
+                                        GetDeviceTwainName(), localPath.toStdString());
+        return false;
+    }
+    m_bFfcLoaded = true;
+    logs::Log::getInstance()->Info("Leave {}::LoadFfc success for device {}", GetDeviceTwainName(),
+                                   GetName());
+    return true;
+}
+
+bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
+{
+    logs::Log::getInstance()->Info("Enter {}::DownloadFfcFromFlash for device {} eFfcLocation={}",
+                                   GetDeviceTwainName(), GetName(), static_cast<int>(eFfcLocation));
+    m_bFfcLoaded = false;
+
+    int size = 0;
+    if (gpDynamicLoadQuorvik->m_Sensa2_GetFfcSize(m_hDevice, &size) != SENSA2_SUCCESS || size <= 0)
+    {
+        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}",
+                                        GetDeviceTwainName(), GetName());
+        return false;
+    }
+    const std::unique_ptr<char[]> pBuffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
+    if (!pBuffer || gpDynamicLoadQuorvik->m_Sensa2_DownloadFfc(m_hDevice, eFfcLocation, pBuffer.get(),
+                                                               size) != SENSA2_SUCCESS)
+    {
+        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_DownloadFfc for device {}",
+                                        GetDeviceTwainName(), GetName());
+        return false;
+    }
+
+    const QString path = GetFfcFilePath();
+    // Written beside the file and renamed over it: a failed write leaves no partial file, and an
+    // earlier file stays as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
+                                        path.toLocal8Bit().toStdString());
+        return false;
+    }
+    QDataStream stream(&file);
+    if (stream.writeRawData(pBuffer.get(), size) != size || !file.commit())
+    {
+        logs::Log::getInstance()->Error("{}::LoadFfc write file error {}", GetDeviceTwainName(),
+                                        path.toLocal8Bit().toStdString());
+        return false;
+    }
+
+    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageBuffer(m_hDevice, pBuffer.get(), size) !=
+        SENSA2_SUCCESS)
+    {
+        logs::Log::getInstance()->Error(
+            "{}::DownloadFfcFromFlash error Sensa2_LoadCorrectionImageBuffer for device {}",
+            GetDeviceTwainName(), GetName());
+        return false;
+    }
+    m_bFfcLoaded = true;
+    logs::Log::getInstance()->Info("Leave {}::DownloadFfcFromFlash success for device {}",
+                                   GetDeviceTwainName(), GetName());
+    return true;
+}
+
+void QuorvikDevice::StartThreadXrayDetected()
+{
+    if (m_ThreadXrayDetected != nullptr)
+        return; // one event thread per open handle
+    m_ThreadXrayDetected = new xraydetectedthread(m_hDevice, this);
+    connect(m_ThreadXrayDetected, &xraydetectedthread::xrayevent, this, &QuorvikDevice::OnXrayEvent,
+            Qt::AutoConnection);
+    m_ThreadXrayDetected->start(QThread::InheritPriority);
+}
+
+void QuorvikDevice::OnXrayEvent(int nEventCode)
+{
+    switch (nEventCode)
+    {
+    case SENSA2_EVENT_XRAY_DETECTED:
+        logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_XRAY_DETECTED", GetDeviceTwainName());
+        DialogNotifications::NotifyXRayCanBeSent(false);
+        break;
+    case SENSA2_EVENT_MAX_TEMPERATURE_ALERT:
+        logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_MAX_TEMPERATURE_ALERT",
+                                       GetDeviceTwainName());
+        SystemBeep::Beep();
+        break;
+    case SENSA2_EVENT_TEMPERATURE_BELOW_MAX:
+        logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_TEMPERATURE_BELOW_MAX",
+                                       GetDeviceTwainName());
+        SystemBeep::Beep();
+        break;
+    default:
+        break;
+    }
+}
 
 bool QuorvikDevice::CreateTwainAppFolder()
 {

@@ -1,11 +1,113 @@
-// One open sensor of the SDK; for now its static access to the source's application folders.
+// One open sensor of the SDK: arming, its acquisition and event threads, its parameter and flat-field
+// files, and the static access to the source's application folders.
 #pragma once
 
+#include "source/Sensa2Types.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <string>
 
-class QuorvikDevice
+class QDataStream;
+class xraydetectedthread;
+
+// The parameter file's layout: 19 big-endian 32-bit integers, the 18 fields in order with Param10
+// twice (the reader keeps the second copy, at byte 44).
+QDataStream& operator<<(QDataStream& stream, const _tDeviceParameters& parameters);
+QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
+
+// One sensor that the sensor set opened. The object holds the SDK handle (borrowed: the sensor set
+// closes it), a copy of the SDK's device information, the acquisition parameters, the serial number,
+// the image size and the buffer of the last image it kept. It is itself the acquisition thread of a
+// scan (run); it owns the event thread, which lives as long as the handle is open.
+//
+// Threads:
+// - The application's thread runs everything but run and the event thread: construction, arming,
+//   launching, cancelling, the parameters, the flat field, OnXrayEvent (queued from the event thread)
+//   and destruction.
+// - run (the acquisition thread) writes m_pImage and the flags; the application's thread reads the
+//   image only after IsImageAvailable gave true or the thread has ended (IsAcquisitionThreadRunning
+//   false), both of which publish what the thread wrote. m_hDevice, the device information and the
+//   image size are written only while no acquisition thread runs.
+// - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
+//   thread and read on the other without a lock.
+// - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
+//   only the first to take it keeps its image and announces transfer-ready.
+//
+// Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), then
+// waited for; the event thread by closing the handle, then waited for by the destructor. Destroy the
+// object only after its handle is closed: the destructor waits for both threads.
+class QuorvikDevice : public QThread
 {
+    Q_OBJECT
+
 public:
+    // `pId` holds the sensor's `idCount` identification bytes, which make its serial number.
+    QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId, std::size_t idCount,
+                  unsigned short u16Width, unsigned short u16Height);
+    ~QuorvikDevice() override;
+
+    QuorvikDevice(const QuorvikDevice&) = delete;
+    QuorvikDevice& operator=(const QuorvikDevice&) = delete;
+
+    // Arms the sensor for one exposure; false (and not armed) when the SDK refuses.
+    bool Arm();
+    // Disarms an armed sensor (no SDK call when it is not armed) and forgets the image-available
+    // state; true when the sensor is not armed afterwards.
+    bool Disarm();
+    // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms, processing the
+    // dialog's events in between when `bProcessEvents`. When the disarm fails while the thread still
+    // waits in the SDK, the handle is closed so that the wait ends; the sensor is then unusable and
+    // GetHandle gives null.
+    void CancelAcquisition(bool bProcessEvents);
+    // Starts the acquisition thread and returns once it runs. Refused (logged) while the thread of
+    // the previous scan still runs.
+    void LaunchAcquisitionThread();
+    // Before the threads of a scan are launched: no sensor has kept an image yet.
+    static void PrepareAcquisition();
+    void ResetImageAvailable();
+    // This sensor kept the image of the current scan.
+    bool IsImageAvailable() const;
+    // The acquisition thread of the current scan has not ended yet (false when none was launched).
+    bool IsAcquisitionThreadRunning() const;
+
+    void* GetHandle() const { return m_hDevice; }
+    Sensa2_DEVICE_INFO GetDeviceInfo() const { return m_DeviceInfo; }
+    std::string GetSerialNumber() const { return m_strSerialNumber; }
+    unsigned short GetWidth() const { return m_u16Width; }
+    unsigned short GetHeight() const { return m_u16Height; }
+    // The last image this sensor kept, width x height 16-bit values; null when none. Still owned by
+    // the object, valid until its next acquisition or its destruction.
+    const char* GetImage() const { return m_pImage; }
+
+    // Fills `parameters` from the sensor's parameter file, else from the default parameter file; a
+    // file that cannot be opened or holds fewer than 76 bytes does not count. False when neither did.
+    bool LoadParameters(_tDeviceParameters& parameters);
+    // Writes the sensor's own parameter file whole, or leaves the old one; false when that failed.
+    bool SaveParameters(const _tDeviceParameters& parameters);
+    // With `bApply`, applies the record to the sensor first; false when that failed, and the record
+    // in force stays. Otherwise (or after the apply) the record becomes the one in force, and the
+    // current image size is read from the sensor.
+    bool SetParameters(const _tDeviceParameters& parameters, bool bApply);
+    const _tDeviceParameters GetParameters() const { return m_Parameters; }
+
+    // The sensor's flat-field file exists.
+    bool CheckFfcExist() const;
+    // Loads the flat-field file into the SDK.
+    bool LoadFfc();
+    // Downloads the flat-field image from the sensor's flash, replaces the file with it (whole, or
+    // not at all) and loads it into the SDK.
+    bool DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation);
+    bool IsFfcLoaded() const { return m_bFfcLoaded; }
+
+    // Creates and starts the event thread; once per sensor, as the last step of its set-up.
+    void StartThreadXrayDetected();
+
     // Recomputes the application folder; true when it is known. Creates nothing.
     static bool CreateTwainAppFolder();
     // Recomputes the application folder and makes its data sub-folders ("sensors_ffc",
@@ -14,4 +116,48 @@ public:
     // The application folder followed by `sub` and, when `bSlash`, one '/'. A name that would leave
     // the application folder ("..", or absolute) gives "" and logs an error.
     static std::string GetTwainAppFolder(const std::string& sub, bool bSlash);
+
+signals:
+    // Declared for the dialog; nothing emits it.
+    void SignalImageAcquired();
+
+public slots:
+    // Runs on the application's thread: 1 (X-ray detected) turns the dialog's X-ray-ready lamp to not
+    // ready, 2 and 3 (temperature) sound the beep, any other code does nothing.
+    void OnXrayEvent(int nEventCode);
+
+protected:
+    // The acquisition thread: waits for the sensor's image, fetches it and, if first in the scan,
+    // keeps it and announces transfer-ready.
+    void run() override;
+
+private:
+    // Writes two upper-case hexadecimal digits per byte into `pszOut` (bounded by `outSize`);
+    // gives the length written.
+    static int DecToHexString(char* pszOut, std::size_t outSize, const char* pBytes, int count);
+    // `value` in upper-case hexadecimal, left-filled with '0' to `width` digits or cut to them.
+    static void Int2HexStr(unsigned long value, int width, char* pszOut, std::size_t outSize);
+
+    // The sensor's name as its device information holds it.
+    std::string GetName() const;
+    QString GetParameterFilePath(const std::string& strName) const;
+    QString GetFfcFilePath() const;
+
+    std::atomic<bool> m_bArmed{false};
+    std::atomic<bool> m_bImageAvailable{false};
+    std::atomic<bool> m_bThreadStarted{false};
+    // Set before the acquisition thread starts, cleared (releasing its writes) as the last act of run.
+    std::atomic<bool> m_bThreadRunning{false};
+    Sensa2_DEVICE_INFO m_DeviceInfo;
+    _tDeviceParameters m_Parameters;
+    void* m_hDevice;
+    char* m_pImage = nullptr; // owned
+    std::string m_strSerialNumber;
+    unsigned short m_u16Width;
+    unsigned short m_u16Height;
+    xraydetectedthread* m_ThreadXrayDetected = nullptr; // owned; a QObject child, deleted by hand
+    bool m_bFfcLoaded = false;
+
+    static bool m_bImageAcquired;
+    static std::mutex m_MutexImage;
 };

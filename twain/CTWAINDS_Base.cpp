@@ -2,6 +2,7 @@
 #include "twain/CTWAINDS_Base.h"
 
 #include "logging/Log.h"
+#include "twain/CTWAINContainer.h"
 #include "twain/DSMInterface.h"
 
 #include <cstring>
@@ -36,8 +37,9 @@ CTWAINDS_Base::~CTWAINDS_Base()
 {
     std::memset(&m_MyIdentity, 0, sizeof(m_MyIdentity));
     std::memset(&m_App, 0, sizeof(m_App));
-    // TODO: delete the containers of m_CapabilityMap (through their virtual destructor) once
-    // the container classes are part of the framework; until then the map stays empty.
+    for (auto& entry : m_CapabilityMap)
+        delete entry.second;
+    m_CapabilityMap.clear();
     if (m_hImageData != nullptr)
     {
         _DSM_Free(m_hImageData);
@@ -241,10 +243,12 @@ TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
     case MSG_RESET:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_RESET resetXfer");
         twrc = resetXfer(pXfers);
+        startNewImage(); // also after an aborted transfer: the next one starts a fresh image
         break;
     case MSG_ENDXFER:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_ENDXFER endXfer");
         twrc = endXfer(pXfers);
+        startNewImage();
         break;
     default:
         logger()->Error("\n\tCTWAINDS_Base::dat_pendingxfers default");
@@ -253,21 +257,6 @@ TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
     }
     logLeave("dat_pendingxfers", twrc);
     return twrc;
-}
-
-TW_INT16 CTWAINDS_Base::dat_capability(TW_UINT16 MSG, TW_CAPABILITY* pCap)
-{
-    logger()->Info("Enter CTWAINDS_Base::dat_capability m_CurrentState={}  _MSG={}",
-                   static_cast<int>(m_CurrentState), MSG);
-    if (MSG != MSG_RESETALL && pCap == nullptr)
-    {
-        setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
-    }
-    // TODO: capability negotiation (handleCap over the containers of m_CapabilityMap).
-    setConditionCode(TWCC_BADPROTOCOL);
-    logger()->Error("Leave CTWAINDS_Base::dat_capability twrc={}", TWRC_FAILURE);
-    return TWRC_FAILURE;
 }
 
 TW_INT16 CTWAINDS_Base::dat_userinterface(TW_UINT16 MSG, TW_USERINTERFACE* pData)
@@ -536,48 +525,7 @@ void CTWAINDS_Base::fillIdentityStructure(TW_IDENTITY& identity)
     std::strcpy(identity.ProductName, "Unknown");
 }
 
-// TODO: the image transfers and the file-transfer setup. Until then each refuses.
-TW_INT16 CTWAINDS_Base::transferNativeImage(TW_MEMREF& hImage)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::getFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::getDefaultFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::resetFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::saveImageFile()
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::transferMemoryBuffers(TW_IMAGEMEMXFER* pData)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
+// The image transfers and the file-transfer setup: CTWAINDS_BaseTransfers.cpp.
 
 bool CTWAINDS_Base::DoXferReadyEvent()
 {
@@ -656,50 +604,6 @@ TW_INT16 CTWAINDS_Base::getConditionCode() const
 void CTWAINDS_Base::setConditionCode(TW_INT16 conditionCode)
 {
     m_ConditionCode = conditionCode;
-}
-
-CTWAINContainer* CTWAINDS_Base::findCapability(TW_UINT16 capId)
-{
-    const auto it = m_CapabilityMap.find(capId);
-    if (it == m_CapabilityMap.end())
-    {
-        setConditionCode(TWCC_CAPUNSUPPORTED);
-        return nullptr;
-    }
-    return it->second;
-}
-
-TW_INT16 CTWAINDS_Base::updatePreDependencies(CTWAINContainer* pContainer)
-{
-    logger()->Info("Enter CTWAINDS_Base::updatePreDependencies");
-    logger()->Info("Leave CTWAINDS_Base::updatePreDependencies twrc={}", TWRC_SUCCESS);
-    return TWRC_SUCCESS;
-}
-
-// TODO: the checks and unit conversions of capability negotiation. Until then each refuses.
-TW_INT16 CTWAINDS_Base::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::updatePostContainer(TW_CAPABILITY* pCap)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::updatePreContainer(TW_CAPABILITY* pCap)
-{
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
-}
-
-TW_INT16 CTWAINDS_Base::updatePostDependencies(TW_UINT16 MSG, TW_UINT16 capId)
-{
-    logger()->Info("Enter CTWAINDS_Base::updatePostDependencies");
-    logger()->Info("Leave CTWAINDS_Base::updatePostDependencies twrc={}", TWRC_SUCCESS);
-    return TWRC_SUCCESS;
 }
 
 TW_INT16 CTWAINDS_Base::GetGustomDSData(TW_CUSTOMDSDATA* pData)

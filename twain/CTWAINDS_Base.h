@@ -82,6 +82,49 @@ public:
     virtual TW_INT16 saveImageFile();
     virtual TW_INT16 transferMemoryBuffers(TW_IMAGEMEMXFER* pData);
 
+    // The pending image as a Windows bitmap (header, palette, rows bottom-up) in a new manager
+    // handle, which then belongs to the caller.
+    TW_INT16 getDIBImage(TW_MEMREF& hDIB);
+    // The pending image as a complete TIFF file in a new manager handle (belongs to the caller).
+    TW_INT16 getTIFFImage(TW_MEMREF& hTIFF);
+    // Writes the pending image as a BMP file under m_CurFileXferName; no wait, count or state change.
+    TW_INT16 saveImageFileAsBMP();
+    // Writes a raw image handle laid out as m_ImageInfo describes as a TIFF file; condition codes
+    // only when bSetConditionCode. TWRC_XFERDONE or TWRC_FAILURE.
+    TW_INT16 saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileName, bool bSetConditionCode);
+
+protected:
+    // Debug copies in the home folder when m_bSaveImagesToFile is set; they never fail a transfer
+    // and never touch the condition code.
+    // hImage: a bitmap as getDIBImage builds it ("bmp") or a raw image ("tiff").
+    void SaveImageToFile(TW_HANDLE hImage, const QString& extension);
+    void SaveRawImageToFile(const char* data, int size, int width, int height, int bitsPerPixel);
+
+    // Forgets the image of the last transfer: the next transfer waits for a new one and memory
+    // strips start at its first row. The dispatcher calls it whenever the application ends or
+    // resets a transfer.
+    void startNewImage();
+
+private:
+    // How far the pending image has come. Each image is waited for, counted and handed over by
+    // the concrete source once only, so a transfer that the application retries after a failure
+    // (a buffer shorter than a row, no memory for the bitmap) sends the same bytes: the wait
+    // processes the sensor's image in place and must not run twice.
+    enum tImageStage
+    {
+        eImageAwaited,   // nothing yet for this image
+        eImageReceived,  // WaitForImage succeeded and the image is counted
+        eImagePrepared,  // transfer() put it into m_hImageData
+        eImageDelivered, // every memory strip went out; only the end of the transfer is left
+    };
+    TW_INT16 prepareImage();
+    // The image's resolution in dots per inch, whatever ICAP_UNITS says m_ImageInfo holds.
+    void getImageResolutionDpi(float& xResolution, float& yResolution);
+
+    tImageStage m_ImageStage = eImageAwaited;
+
+public:
+
     // Notifications to the application through the manager; each is taken in dsState_Enabled only.
     virtual bool DoXferReadyEvent();
     virtual bool DoCloseDSOkEvent();
@@ -91,13 +134,37 @@ public:
     virtual TW_INT16 getConditionCode() const;
     virtual void setConditionCode(TW_INT16 conditionCode);
 
-    // Capability negotiation.
+    // Capability negotiation (CTWAINDS_BaseCapabilities.cpp). The containers of the physical size
+    // keep inches and those of the resolutions dots per inch, whatever ICAP_UNITS says: answers are
+    // converted into the current units on the way out, an application's values back on the way in.
+    //
+    // The container of a capability; null, with TWCC_CAPUNSUPPORTED, when the source has none.
     virtual CTWAINContainer* findCapability(TW_UINT16 capId);
+    // Hooks around each operation; the base's do nothing.
     virtual TW_INT16 updatePreDependencies(CTWAINContainer* pContainer);
-    virtual TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer);
-    virtual TW_INT16 updatePostContainer(TW_CAPABILITY* pCap);
-    virtual TW_INT16 updatePreContainer(TW_CAPABILITY* pCap);
     virtual TW_INT16 updatePostDependencies(TW_UINT16 MSG, TW_UINT16 capId);
+    // Checks an application's MSG_SET before the container applies it. pContainer is the request's
+    // locked block, which holds at least the fixed fields of its container type (a whole one-value,
+    // the header of an array or enumeration, a whole range); items beyond them are unchecked. An
+    // override calls the base first. A refusal answers TWCC_BADVALUE, or TWCC_CAPBADOPERATION
+    // when the check left that code (a container or item type the capability does not take).
+    virtual TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer);
+    // Converts a get's answer (built by the container, now the application's) into the current units.
+    virtual TW_INT16 updatePostContainer(TW_CAPABILITY* pCap);
+    // Brings a set's sizes and resolutions from the current units back to inches. pCap is the
+    // negotiation's own copy of the application's record: the application's block is only read,
+    // and when values must be converted, pCap->hContainer is replaced by a converted copy in manager
+    // memory, which the negotiation frees after the set.
+    virtual TW_INT16 updatePreContainer(TW_CAPABILITY* pCap);
+
+    // One message on one container (any message but MSG_RESETALL). Instantiated for CTWAINContainer.
+    template <class TContainer>
+    TW_INT16 handleCap(TW_UINT16 MSG, TContainer* pContainer, TW_CAPABILITY* pCap);
+
+    // The current ICAP_UNITS and the current ICAP_XRESOLUTION and ICAP_YRESOLUTION (dots per inch).
+    // Each one that cannot be read leaves TWCC_OPERATIONERROR and makes the result TWRC_FAILURE,
+    // and the others are still read; an output is written only when its value was read.
+    TW_INT16 getCurrentUnits(int& units, float& xResolution, float& yResolution);
 
     // Custom data is not offered.
     virtual TW_INT16 GetGustomDSData(TW_CUSTOMDSDATA* pData);

@@ -45,10 +45,10 @@ TEST_F(SettingsFile, WithoutTheFileEverySwitchKeepsItsValue)
     EXPECT_FALSE(gbSaveImagesToFile);
     EXPECT_FALSE(gbAllowGuiXferCountChange);
     EXPECT_FALSE(gbShift16bitMs);
-    EXPECT_EQ(geFfcLocation, 0);
+    EXPECT_EQ(static_cast<int>(geFfcLocation), 0);
     ReadSettingsFile();
     EXPECT_FALSE(gbSaveImagesToFile);
-    EXPECT_EQ(geFfcLocation, 0);
+    EXPECT_EQ(static_cast<int>(geFfcLocation), 0);
     EXPECT_EQ(Count(Log(), "ReadSettingsFile=>" + m_env.AppFolder() + "settings/settings.ini not found"), 1u);
 
     gbSaveImagesToFile = gbAllowGuiXferCountChange = gbShift16bitMs = true;
@@ -57,7 +57,7 @@ TEST_F(SettingsFile, WithoutTheFileEverySwitchKeepsItsValue)
     EXPECT_TRUE(gbSaveImagesToFile);
     EXPECT_TRUE(gbAllowGuiXferCountChange);
     EXPECT_TRUE(gbShift16bitMs);
-    EXPECT_EQ(geFfcLocation, 1);
+    EXPECT_EQ(static_cast<int>(geFfcLocation), 1);
 }
 
 TEST_F(SettingsFile, SectionsAndKeysIgnoreCaseAndBooleansTakeTheirWords)
@@ -102,7 +102,7 @@ TEST_F(SettingsFile, FlatFieldLocationIsZeroOrOne)
         Write(std::string("[General]\n") + c.line + "\n");
         geFfcLocation = static_cast<tSensa2FfcLocation>(c.before);
         ReadSettingsFile();
-        EXPECT_EQ(geFfcLocation, c.expected) << "'" << c.line << "' from " << c.before;
+        EXPECT_EQ(static_cast<int>(geFfcLocation), c.expected) << "'" << c.line << "' from " << c.before;
     }
     // The value is logged as read, before it is bounded.
     const std::string log = Log();

@@ -1,4 +1,6 @@
 // twain-acquire run as a child process on the fake data source: the identity and the failures.
+#include "tests/support/InstalledAppFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -116,4 +118,19 @@ TEST_F(TwainAcquire, FailsWithAReasonAndAnExitStatus)
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.args << "\n" << result.err;
         EXPECT_EQ(result.out, "") << c.args;
     }
+}
+
+TEST_F(TwainAcquire, PrintsTheIdentityOfTheBuiltSourceByDefault)
+{
+    // The program's default source is the build's quorviktwain.ds; the SDK comes from an
+    // installation laid out in the test's folder.
+    ASSERT_TRUE(qvtest::InstallBuiltLibraries(m_Folder));
+    const RunResult result = Run("--identity --appdata " + quoted(m_Folder.c_str()));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const char* line :
+         {"Version:         2.4\n", "Version info:    1.1.3.0 release 64bit\n", "Protocol:        2.4\n",
+          "SupportedGroups: 0x40000003\n", "Manufacturer:    Quorvik\n", "ProductFamily:   quorvik\n",
+          "ProductName:     quorvik Twain\n"})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "in:\n" << result.out;
 }

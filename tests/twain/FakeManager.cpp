@@ -48,9 +48,17 @@ TW_UINT16 FakeManager::entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32
     return gpFakeManager->answer;
 }
 
+const std::vector<unsigned char>* FakeManager::block(TW_HANDLE handle) const
+{
+    const auto it = m_blocks.find(tokenOf(handle));
+    return it == m_blocks.end() ? nullptr : &it->second;
+}
+
 TW_HANDLE FakeManager::memAllocate(TW_UINT32 size)
 {
     FakeManager& self = *gpFakeManager;
+    if (self.refuseAllocation && self.refuseAllocation(size))
+        return nullptr;
     ++self.allocations;
     // Small odd numbers: never a valid address, so code that uses a handle without locking it
     // crashes here instead of passing unnoticed.

@@ -38,6 +38,10 @@ public:
 
     // Memory: a handle is a token; locking gives the block behind it.
     bool owns(TW_HANDLE handle) const;
+    // The live block behind a handle (its exact size), or null; neither locks nor counts.
+    const std::vector<unsigned char>* block(TW_HANDLE handle) const;
+    // When set and true for a size, that allocation fails (null), as a manager out of memory would.
+    std::function<bool(TW_UINT32 size)> refuseAllocation;
     std::size_t liveBlocks() const { return m_blocks.size(); }
     int allocations = 0;
     int frees = 0;

@@ -2,6 +2,12 @@
 // answer as the test scripts them.
 #include "tests/twain/FakeSource.h"
 
+#include "twain/CTWAINContainerBool.h"
+#include "twain/CTWAINContainerFix32.h"
+#include "twain/CTWAINContainerFix32Range.h"
+#include "twain/CTWAINContainerInt.h"
+#include "twain/CTWAINContainerString.h"
+
 #include <cstring>
 
 FakeSource::FakeSource()
@@ -81,4 +87,90 @@ TW_INT16 FakeSource::WaitForImage(bool)
 void FakeSource::fillIdentityStructure(TW_IDENTITY& identity)
 {
     CTWAINDS_Base::fillIdentityStructure(identity);
+}
+
+void FakeSource::addCapabilities(bool showAll)
+{
+    constexpr int kGetOnly = TWQC_GET | TWQC_GETDEFAULT | TWQC_GETCURRENT;
+    constexpr int kAll = kGetOnly | TWQC_SET | TWQC_RESET;
+    auto store = [this](CTWAINContainer* pContainer)
+    { m_CapabilityMap[pContainer->GetCapID()] = pContainer; };
+    auto integers = [&](TW_UINT16 capId, TW_UINT16 itemType, TW_UINT16 getType, int queries,
+                        std::initializer_list<int> values, int defaultValue)
+    {
+        auto* pContainer =
+            new CTWAINContainerInt(capId, itemType, getType, queries, TWON_ONEVALUE, TWON_ONEVALUE);
+        for (int value : values)
+            pContainer->Add(value, value == defaultValue);
+        store(pContainer);
+    };
+    auto fixed = [&](TW_UINT16 capId, TW_UINT16 getType, int queries, std::initializer_list<float> values)
+    {
+        auto* pContainer = new CTWAINContainerFix32(capId, getType, queries, TWON_ONEVALUE, TWON_ONEVALUE);
+        for (float value : values)
+            pContainer->Add(value);
+        store(pContainer);
+    };
+
+    integers(
+        ICAP_UNITS, TWTY_UINT16, TWON_ENUMERATION, kAll,
+        {TWUN_INCHES, TWUN_PIXELS, TWUN_CENTIMETERS, TWUN_PICAS, TWUN_POINTS, TWUN_TWIPS, TWUN_MILLIMETERS},
+        TWUN_INCHES);
+    integers(ICAP_XFERMECH, TWTY_UINT16, TWON_ENUMERATION, kAll, {TWSX_FILE, TWSX_MEMORY, TWSX_NATIVE},
+             TWSX_NATIVE);
+    integers(ICAP_BITDEPTH, TWTY_UINT16, TWON_ENUMERATION, kAll, {8, 16}, 8);
+    integers(CAP_XFERCOUNT, TWTY_INT16, TWON_ONEVALUE, kAll, {65535}, 65535);
+
+    auto* pIndicators = new CTWAINContainerBool(CAP_INDICATORS, showAll, kAll);
+    pIndicators->Add(true);
+    pIndicators->Add(false, true);
+    store(pIndicators);
+    auto* pOnline = new CTWAINContainerBool(CAP_DEVICEONLINE, showAll, kGetOnly);
+    pOnline->Add(true, true);
+    store(pOnline);
+
+    fixed(ICAP_XRESOLUTION, TWON_ENUMERATION, kAll, {kResolution, kHalfResolution});
+    fixed(ICAP_YRESOLUTION, TWON_ENUMERATION, kAll, {kResolution, kHalfResolution});
+    fixed(ICAP_PHYSICALWIDTH, TWON_ONEVALUE, kAll, {kWidth});
+    fixed(ICAP_PHYSICALHEIGHT, TWON_ONEVALUE, kGetOnly, {kHeight});
+
+    store(new CTWAINContainerFix32Range(
+        ICAP_BRIGHTNESS, FLOAT_RANGE{kBrightnessMin, kBrightnessMax, kBrightnessStep, 0.0f}, kAll));
+
+    auto* pAuthor = new CTWAINContainerString(CAP_AUTHOR, TWTY_STR32, TWON_ENUMERATION, kAll, TWON_ONEVALUE,
+                                              TWON_ONEVALUE);
+    pAuthor->Add("Dr. Hale");
+    pAuthor->Add("Dr. Ito", true);
+    store(pAuthor);
+
+    // The list that MSG_RESETALL walks: itself and every capability above.
+    auto* pSupported =
+        new CTWAINContainerInt(CAP_SUPPORTEDCAPS, TWTY_UINT16, TWON_ARRAY, kGetOnly, TWON_ARRAY, TWON_ARRAY);
+    pSupported->Add(CAP_SUPPORTEDCAPS);
+    for (const auto& entry : m_CapabilityMap)
+        pSupported->Add(entry.first);
+    store(pSupported);
+}
+
+CTWAINContainer* FakeSource::container(TW_UINT16 capId)
+{
+    const auto it = m_CapabilityMap.find(capId);
+    return it == m_CapabilityMap.end() ? nullptr : it->second;
+}
+
+void FakeSource::removeCapability(TW_UINT16 capId)
+{
+    const auto it = m_CapabilityMap.find(capId);
+    if (it == m_CapabilityMap.end())
+        return;
+    delete it->second;
+    m_CapabilityMap.erase(it);
+}
+
+TW_INT16 FakeSource::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer)
+{
+    const TW_INT16 twrc = CTWAINDS_Base::validateCapabilitySet(capId, conType, pContainer);
+    if (twrc != TWRC_SUCCESS || !extraCheck)
+        return twrc;
+    return extraCheck(capId, conType, pContainer);
 }

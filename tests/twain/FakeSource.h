@@ -4,6 +4,7 @@
 
 #include "twain/CTWAINDS_Base.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,25 @@ public:
     TW_INT16 result = TWRC_SUCCESS;
     TW_INT16 conditionCode = TWCC_SUCCESS;
     std::vector<Call> calls;
+
+    // The capability table that addCapabilities builds, like a product's: integer lists and a
+    // one-value count, booleans, fixed-point resolutions (two offered) and physical sizes kept in
+    // inches (the width settable, unlike a product's), a fixed-point range and a text list.
+    static constexpr float kResolution = 1814.2857666015625f; // dots per inch, current and default
+    static constexpr float kHalfResolution = 907.14288330078125f;
+    static constexpr float kWidth = 1.0207873582839966f; // inches
+    static constexpr float kHeight = 1.418740153312683f; // inches
+    static constexpr float kBrightnessMin = -1000.0f;
+    static constexpr float kBrightnessMax = 1000.0f;
+    static constexpr float kBrightnessStep = 10.0f;
+    void addCapabilities(bool showAll = true);
+    // The container stored for a capability, without the lookup's condition code; null when none.
+    CTWAINContainer* container(TW_UINT16 capId);
+    // Drops a capability's container, as a source that lists a capability it does not hold.
+    void removeCapability(TW_UINT16 capId);
+    // A check of the source's own after the base's, as a product's override adds; empty: none.
+    std::function<TW_INT16(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer)> extraCheck;
+    TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
 
     void setState(DS_State state) { m_CurrentState = state; }
     DS_State state() const { return m_CurrentState; }

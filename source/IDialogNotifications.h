@@ -1,0 +1,23 @@
+// The dialog's side of the notifications that the source and its sensors send to it.
+#pragma once
+
+// Implemented by the open dialog, which installs itself with DialogNotifications::SetReceiver. Each
+// function does its work only while the source itself created the Qt application; otherwise it
+// does nothing. NotifyXferReadyIfNeeded is called on an acquisition thread, every other function on
+// the application's thread.
+class IDialogNotifications
+{
+public:
+    virtual ~IDialogNotifications() = default;
+
+    // Posts the X-ray-ready lamp's new state to the dialog, then processes the calling thread's events.
+    virtual void NotifyXRayCanBeSent(bool bCanBeSent) = 0;
+    // Posts the transfer-ready event to the dialog, then processes the calling thread's events.
+    virtual void NotifyXferReadyIfNeeded() = 0;
+    // Posts "one more image acquired" to the dialog, then processes the calling thread's events.
+    virtual void NotifyIncNbOfImagesAcquired() = 0;
+    // Posts "the last transfer has ended" to the dialog, then processes the calling thread's events.
+    virtual void NotifyEndLastTransfer() = 0;
+    // Processes the calling thread's pending events, posting nothing.
+    virtual void ProcessAllEvents() = 0;
+};

@@ -1,0 +1,27 @@
+// The event thread of one open sensor: waits in the SDK for the sensor's events and signals them.
+#include "source/xraydetectedthread.h"
+
+#include "logging/Log.h"
+#include "source/DynamicLoadQuorvik.h"
+
+#include <cstdint>
+
+xraydetectedthread::xraydetectedthread(void* hDevice, QObject* pParent) : QThread(pParent), m_hDevice(hDevice)
+{
+}
+
+void xraydetectedthread::run()
+{
+    for (;;)
+    {
+        std::int32_t nCode = 0;
+        // Fails once the handle is closed (or on any other SDK failure): the thread ends quietly.
+        if (gpDynamicLoadQuorvik->m_Sensa2_GetEvent(m_hDevice, &nCode, SENSA2_INFINITE) != SENSA2_SUCCESS)
+            return;
+        if (nCode != SENSA2_EVENT_XRAY_DETECTED && nCode != SENSA2_EVENT_MAX_TEMPERATURE_ALERT &&
+            nCode != SENSA2_EVENT_TEMPERATURE_BELOW_MAX)
+            continue;
+        logs::Log::getInstance()->Info("xraydetectedthread::run Sensa2_GetEvent nCode={}", nCode);
+        emit xrayevent(nCode);
+    }
+}

@@ -1,0 +1,30 @@
+// The event thread of one open sensor: waits in the SDK for the sensor's events and signals them.
+#pragma once
+
+#include <QObject>
+#include <QThread>
+
+// Waits in Sensa2_GetEvent for as long as the sensor's handle is open and emits xrayevent for the
+// X-ray and temperature codes (1 to 3); any other code is dropped. Closing the handle makes the
+// pending wait fail, which ends the thread.
+//
+// Threads: the object belongs to the application's thread (its owner, the sensor, creates, waits
+// for and deletes it there); run is the event thread and reads only the handle, which does not
+// change. xrayevent is emitted on the event thread, so a connection to an object of the
+// application's thread is delivered queued, when that thread processes its events.
+class xraydetectedthread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // hDevice: the sensor's SDK handle, borrowed; the sensor set closes it, which ends the thread.
+    xraydetectedthread(void* hDevice, QObject* pParent);
+
+signals:
+    void xrayevent(int nEventCode);
+
+private:
+    void run() override;
+
+    void* const m_hDevice;
+};

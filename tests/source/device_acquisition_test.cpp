@@ -1,0 +1,268 @@
+// The sensor device's scan: arming, the acquisition thread and its image, its failures, the one
+// winner among sensors that deliver together, and cancelling and destroying while the thread runs.
+#include "tests/source/DeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+
+using qvtest::DevicePtr;
+using qvtest::WaitFor;
+
+// One sensor of 64 x 48 that exposes only when the test says so.
+const char* const kOneSensor = "sensor id=001AB2FF size=64x48 type=6 exposure=manual\n";
+const char* const kTwoSensors = "sensor id=00000001 size=64x48 type=6 exposure=manual\n"
+                                "sensor id=00000002 size=64x48 type=6 exposure=manual\n";
+
+class DeviceAcquisition : public qvtest::DeviceTest
+{
+protected:
+    // Arms the sensor and starts its thread, which waits in the SDK for the exposure.
+    void ArmAndLaunch(QuorvikDevice& device)
+    {
+        ASSERT_TRUE(device.Arm());
+        QuorvikDevice::PrepareAcquisition();
+        device.LaunchAcquisitionThread();
+    }
+
+    // A whole scan of sensor 0, ended by its exposure.
+    void Scan(QuorvikDevice& device)
+    {
+        ArmAndLaunch(device);
+        ASSERT_EQ(sim.Expose(0), 1);
+        ASSERT_TRUE(WaitFor([&] { return !device.IsAcquisitionThreadRunning(); }));
+    }
+};
+
+TEST_F(DeviceAcquisition, ArmWaitImageAndDisarm)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->GetSerialNumber(), "001AB2FF");
+
+    Scan(*device);
+    EXPECT_TRUE(device->IsImageAvailable());
+    ASSERT_NE(device->GetImage(), nullptr);
+    EXPECT_EQ(notifications.xferReady.load(), 1);
+    // The synthetic image is 12-bit data: some sample is above 0, none above 4095.
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(device->GetImage());
+    std::uint16_t maximum = 0;
+    for (int i = 0; i < 64 * 48; ++i)
+        maximum = std::max(maximum, samples[i]);
+    EXPECT_GT(maximum, 0);
+    EXPECT_LE(maximum, 4095);
+
+    // The delivered sensor is no longer armed: disarming asks nothing of the SDK.
+    sim.ClearCallLog();
+    EXPECT_TRUE(device->Disarm());
+    EXPECT_FALSE(device->IsImageAvailable());
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 0);
+
+    // An armed one is disarmed in the SDK.
+    ASSERT_TRUE(device->Arm());
+    EXPECT_TRUE(device->Disarm());
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 1);
+
+    // A refused arming leaves the sensor unarmed.
+    ASSERT_EQ(sim.FailCall("Sensa2_ArmDevice", 0, 1, "arm refused"), 1);
+    EXPECT_FALSE(device->Arm());
+    sim.ClearCallLog();
+    EXPECT_TRUE(device->Disarm());
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 0);
+    EXPECT_EQ(qvtest::CountLines(Log(), "arm refused"), 1);
+}
+
+// Each failing step ends the thread without an image and without transfer-ready; the image of an
+// earlier scan stays held unless the fetch into its replacement failed.
+TEST_F(DeviceAcquisition, RunFailures)
+{
+    struct Case
+    {
+        const char* function;
+        bool bPreviousImageKept;
+    };
+    const Case cases[] = {
+        {"Sensa2_WaitForImage", true},
+        {"Sensa2_GetImageFileSize", true},
+        {"Sensa2_GetImageFile", false},
+    };
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.function);
+        Scan(*device);
+        const char* previous = device->GetImage();
+        ASSERT_NE(previous, nullptr);
+        const int xferReadyBefore = notifications.xferReady.load();
+
+        ASSERT_EQ(sim.FailCall(c.function, 0, 1, "scripted failure"), 1);
+        ArmAndLaunch(*device);
+        sim.Expose(0); // after a failed wait the exposure stays uncollected
+        ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+        EXPECT_FALSE(device->IsImageAvailable());
+        EXPECT_EQ(device->GetImage(), c.bPreviousImageKept ? previous : nullptr);
+        EXPECT_EQ(notifications.xferReady.load(), xferReadyBefore);
+        EXPECT_EQ(qvtest::CountLines(Log(), std::string(" run error in ") + c.function + ": "), 1);
+        device->CancelAcquisition(false);
+    }
+}
+
+// Sizes the SDK may report that cannot hold the whole image.
+int gReportedSize = 0;
+int ReportSize(void*, int* size)
+{
+    *size = gReportedSize;
+    return 1;
+}
+
+TEST_F(DeviceAcquisition, ImageSizeBelowTheImageIsAnError)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    binding.m_Sensa2_GetImageFileSize = &ReportSize;
+    for (int size : {0, -2, 64 * 48 * 2 - 1})
+    {
+        SCOPED_TRACE(size);
+        gReportedSize = size;
+        sim.ClearCallLog();
+        Scan(*device);
+        EXPECT_FALSE(device->IsImageAvailable());
+        EXPECT_EQ(device->GetImage(), nullptr);
+        EXPECT_EQ(sim.CountCalls("Sensa2_GetImageFile"), 0);
+    }
+    gReportedSize = 64 * 48 * 2;
+    Scan(*device);
+    EXPECT_TRUE(device->IsImageAvailable());
+    EXPECT_EQ(notifications.xferReady.load(), 1);
+}
+
+TEST_F(DeviceAcquisition, TwoSensorsDeliveringTogetherGiveOneWinner)
+{
+    Start(kTwoSensors);
+    DevicePtr first = Open(0);
+    DevicePtr second = Open(1);
+    ASSERT_TRUE(first && second);
+    for (int round = 1; round <= 50; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(first->Arm() && second->Arm());
+        QuorvikDevice::PrepareAcquisition();
+        first->LaunchAcquisitionThread();
+        second->LaunchAcquisitionThread();
+        // Both threads wait in the SDK; both exposures follow at once.
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+        ASSERT_EQ(sim.Expose(0), 1);
+        ASSERT_EQ(sim.Expose(1), 1);
+        ASSERT_TRUE(WaitFor(
+            [&] { return !first->IsAcquisitionThreadRunning() && !second->IsAcquisitionThreadRunning(); }));
+
+        ASSERT_NE(first->IsImageAvailable(), second->IsImageAvailable());
+        const QuorvikDevice& winner = first->IsImageAvailable() ? *first : *second;
+        const QuorvikDevice& loser = first->IsImageAvailable() ? *second : *first;
+        EXPECT_NE(winner.GetImage(), nullptr);
+        EXPECT_EQ(loser.GetImage(), nullptr);
+        EXPECT_EQ(notifications.xferReady.load(), round);
+        first->ResetImageAvailable();
+        second->ResetImageAvailable();
+    }
+}
+
+// A sensor that has delivered is no longer armed, yet its thread may still be fetching the image:
+// cancelling waits for it, so nothing reads or releases the image while the thread writes it.
+TEST_F(DeviceAcquisition, CancelWaitsForTheThreadStillFetchingTheImage)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(sim.DelayCall("Sensa2_GetImageFile", 0, 1, 300), 1);
+    ArmAndLaunch(*device);
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(WaitFor([&] { return sim.CountCalls("Sensa2_GetImageFileSize") == 1; }));
+
+    device->CancelAcquisition(false);
+    EXPECT_FALSE(device->IsAcquisitionThreadRunning());
+    EXPECT_EQ(sim.CountCalls("Sensa2_GetImageFile"), 1);
+    EXPECT_TRUE(device->IsImageAvailable());
+    EXPECT_NE(device->GetImage(), nullptr);
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 0);
+}
+
+TEST_F(DeviceAcquisition, CancelDisarmsAndWaitsForTheThread)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+
+    // Armed, thread never started: disarmed, nothing to wait for.
+    ASSERT_TRUE(device->Arm());
+    device->CancelAcquisition(false);
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 1);
+
+    // Armed and waiting: the disarm ends the thread's wait, without an image.
+    ArmAndLaunch(*device);
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    device->CancelAcquisition(true);
+    EXPECT_FALSE(device->IsAcquisitionThreadRunning());
+    EXPECT_FALSE(device->IsImageAvailable());
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 2);
+    EXPECT_EQ(qvtest::CountLines(Log(), " run error in Sensa2_WaitForImage: "), 1);
+}
+
+// A sensor that refuses to disarm would leave its thread waiting for an exposure that may never
+// come: cancelling closes the handle, which ends the wait, and the sensor is left without one.
+TEST_F(DeviceAcquisition, CancelAfterAFailedDisarmClosesTheHandleAndWaits)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    ArmAndLaunch(*device);
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    ASSERT_EQ(sim.FailCall("Sensa2_DisarmDevice", 0, 1, "disarm refused"), 1);
+
+    device->CancelAcquisition(false);
+    EXPECT_FALSE(device->IsAcquisitionThreadRunning());
+    EXPECT_FALSE(device->IsImageAvailable());
+    EXPECT_EQ(device->GetHandle(), nullptr);
+    EXPECT_EQ(sim.OpenHandleCount(), 0);
+    EXPECT_FALSE(device->Arm());
+}
+
+// Destroying a sensor whose thread is still fetching its image waits for the thread: a QThread
+// destroyed while it runs would abort the process.
+TEST_F(DeviceAcquisition, DestructionWaitsForTheAcquisitionThread)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(sim.DelayCall("Sensa2_GetImageFile", 0, 1, 300), 1);
+    ArmAndLaunch(*device);
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(WaitFor([&] { return sim.CountCalls("Sensa2_GetImageFileSize") == 1; }));
+    device.reset();
+    EXPECT_EQ(sim.CountCalls("Sensa2_GetImageFile"), 1);
+    EXPECT_EQ(sim.OpenHandleCount(), 0);
+}
+
+TEST_F(DeviceAcquisition, LaunchWhileTheThreadRunsIsRefused)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    ArmAndLaunch(*device);
+    device->LaunchAcquisitionThread();
+    EXPECT_EQ(qvtest::CountLines(Log(), "LaunchAcquisitionThread acquisition thread still running"), 1);
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+    EXPECT_EQ(sim.CountCalls("Sensa2_WaitForImage"), 1);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The sensor's flat-field file: loading it into the SDK, and downloading it from the sensor's flash
+// into the file, whole or not at all.
+#include "tests/source/DeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using qvtest::DevicePtr;
+
+class DeviceFfc : public qvtest::DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        qvtest::DeviceTest::SetUp();
+        Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+        device = Open();
+        ASSERT_TRUE(device);
+    }
+    void TearDown() override
+    {
+        device.reset();
+        qvtest::DeviceTest::TearDown();
+    }
+
+    std::string Folder() const { return env.AppFolder() + "sensors_ffc/"; }
+    std::string File() const { return Folder() + "001AB2FF.FFC"; }
+    // What the sensor's flash holds at the location, as the SDK hands it out.
+    std::string Flash(tSensa2FfcLocation location)
+    {
+        int size = 0;
+        EXPECT_EQ(binding.m_Sensa2_GetFfcSize(device->GetHandle(), &size), 1);
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        EXPECT_EQ(binding.m_Sensa2_DownloadFfc(device->GetHandle(), location, buffer.data(), size), 1);
+        return std::string(buffer.begin(), buffer.end());
+    }
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    DevicePtr device;
+};
+
+TEST_F(DeviceFfc, MissingAndUnreadableFiles)
+{
+    EXPECT_FALSE(device->CheckFfcExist());
+    EXPECT_FALSE(device->LoadFfc());
+    EXPECT_FALSE(device->IsFfcLoaded());
+
+    // A file that exists but cannot be opened is not handed to the SDK.
+    std::filesystem::create_directories(File());
+    EXPECT_TRUE(device->CheckFfcExist());
+    EXPECT_FALSE(device->LoadFfc());
+    EXPECT_FALSE(device->IsFfcLoaded());
+    EXPECT_EQ(sim.CountCalls("Sensa2_LoadCorrectionImageFile"), 0);
+    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 2);
+}
+
+TEST_F(DeviceFfc, LoadFromTheFile)
+{
+    qvtest::WriteTextFile(File(), Flash(tSensa2FfcLocation::Location0));
+    EXPECT_TRUE(device->CheckFfcExist());
+    EXPECT_TRUE(device->LoadFfc());
+    EXPECT_TRUE(device->IsFfcLoaded());
+
+    // A file the SDK refuses: not loaded, also after an earlier success.
+    qvtest::WriteTextFile(File(), "not a flat field");
+    EXPECT_FALSE(device->LoadFfc());
+    EXPECT_FALSE(device->IsFfcLoaded());
+}
+
+// Both flash locations write the same file name, each its own content, and load it.
+TEST_F(DeviceFfc, DownloadFromEitherLocation)
+{
+    for (tSensa2FfcLocation location : {tSensa2FfcLocation::Location0, tSensa2FfcLocation::Location1})
+    {
+        SCOPED_TRACE(static_cast<int>(location));
+        ASSERT_TRUE(device->DownloadFfcFromFlash(location));
+        EXPECT_TRUE(device->IsFfcLoaded());
+        EXPECT_EQ(qvtest::ReadTextFile(File()), Flash(location));
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"001AB2FF.FFC"});
+    }
+    EXPECT_NE(Flash(tSensa2FfcLocation::Location0), Flash(tSensa2FfcLocation::Location1));
+    EXPECT_TRUE(device->LoadFfc());
+}
+
+int gFfcSize = 0;
+int ReportFfcSize(void*, int* size)
+{
+    *size = gFfcSize;
+    return 1;
+}
+
+// A failed download leaves the earlier file as it was and no partial file; only a refused final
+// load keeps the new, complete file (the next opening tries it).
+TEST_F(DeviceFfc, FailedDownloads)
+{
+    const std::string previous = "earlier flat field";
+    struct Case
+    {
+        const char* failing; // the SDK function that fails, or a size the SDK reports
+        int size;
+        bool bNewFileKept;
+    };
+    const Case cases[] = {
+        {"Sensa2_GetFfcSize", 0, false},
+        {nullptr, 0, false},
+        {nullptr, -4, false},
+        {"Sensa2_DownloadFfc", 0, false},
+        {"Sensa2_LoadCorrectionImageBuffer", 0, true},
+    };
+    const PSensa2_GetFfcSize realGetFfcSize = binding.m_Sensa2_GetFfcSize;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.failing ? c.failing : "size ") << c.size);
+        ASSERT_TRUE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+        qvtest::WriteTextFile(File(), previous);
+        if (c.failing != nullptr)
+            ASSERT_EQ(sim.FailCall(c.failing, 0, 1, "scripted failure"), 1);
+        else
+        {
+            gFfcSize = c.size;
+            binding.m_Sensa2_GetFfcSize = &ReportFfcSize;
+        }
+        EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location1));
+        binding.m_Sensa2_GetFfcSize = realGetFfcSize;
+        EXPECT_FALSE(device->IsFfcLoaded());
+        EXPECT_EQ(qvtest::ReadTextFile(File()),
+                  c.bNewFileKept ? Flash(tSensa2FfcLocation::Location1) : previous);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"001AB2FF.FFC"});
+    }
+}
+
+TEST_F(DeviceFfc, DownloadWithoutItsFolderFails)
+{
+    std::filesystem::remove_all(Folder());
+    EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+    EXPECT_FALSE(device->IsFfcLoaded());
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 1);
+}
+
+} // namespace

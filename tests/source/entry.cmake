@@ -1,0 +1,14 @@
+# The library's entry point and the concrete source, through our manager with the built quorviktwain.ds
+# and the simulated SDK installed in a temporary application folder.
+foreach(test entry_triplets entry_setup entry_random)
+  add_executable(source_${test}_test ${test}_test.cpp)
+  target_link_libraries(source_${test}_test PRIVATE qv_test_support GTest::gtest_main)
+  add_dependencies(source_${test}_test quorviktwain sensa2usb)
+endforeach()
+target_compile_definitions(source_entry_setup_test PRIVATE
+                           QV_INCOMPLETE_SDK="$<TARGET_FILE:fake_sensa2usb_incomplete>")
+add_dependencies(source_entry_setup_test fake_sensa2usb_incomplete)
+
+gtest_discover_tests(source_entry_triplets_test)
+gtest_discover_tests(source_entry_setup_test)
+gtest_discover_tests(source_entry_random_test)

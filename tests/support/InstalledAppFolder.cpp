@@ -1,0 +1,81 @@
+// A fresh temporary application folder with the built SDK and bridge libraries installed in it.
+#include "tests/support/InstalledAppFolder.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace qvtest
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+// The library folders of an installation, relative to the application folder and to the build's tree.
+const char* const kLibraryFolders[] = {"quorvik_sdk/x64", "processing/x64"};
+} // namespace
+
+std::string BuiltAppTree()
+{
+#ifdef QV_APPTREE_DIR
+    return QV_APPTREE_DIR;
+#else
+    return std::string();
+#endif
+}
+
+bool InstallBuiltLibraries(const std::string& commonAppData)
+{
+    const std::string tree = BuiltAppTree();
+    std::error_code error;
+    if (tree.empty() || !fs::is_directory(tree, error))
+        return false;
+    const fs::path appFolder = fs::path(commonAppData) / "quorvik_twain";
+    for (const char* sub : kLibraryFolders)
+    {
+        const fs::path from = fs::path(tree) / sub;
+        const fs::path to = appFolder / sub;
+        fs::create_directories(to, error);
+        if (error)
+            return false;
+        if (!fs::is_directory(from, error))
+            continue; // that library is not built (yet): the folder stays empty
+        for (const fs::directory_entry& entry : fs::directory_iterator(from, error))
+        {
+            fs::create_symlink(fs::absolute(entry.path()), to / entry.path().filename(), error);
+            if (error)
+                return false;
+        }
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+InstalledAppFolder::InstalledAppFolder()
+{
+    if (!InstallBuiltLibraries(Root()))
+        throw std::runtime_error("cannot install the built libraries from " + BuiltAppTree());
+}
+
+std::string InstalledAppFolder::SdkFolder() const
+{
+    return AppFolder() + "quorvik_sdk/x64";
+}
+
+std::string InstalledAppFolder::SdkLibrary() const
+{
+    return SdkFolder() + "/libsensa2usb.so";
+}
+
+std::string InstalledAppFolder::ProcessingFolder() const
+{
+    return AppFolder() + "processing/x64";
+}
+
+void InstalledAppFolder::EnableLog() const
+{
+    WriteTextFile(LogPath(), "");
+}
+
+} // namespace qvtest
