@@ -93,7 +93,9 @@ TEST(MessageBox, WithoutADisplayTheBoxGoesToTheLogAndStderrAndNoApplicationIsMad
 
 TEST(MessageBox, RunsModallyInTheHostApplicationAndLeavesItAlone)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The minimal platform: the offscreen one keeps its screen objects after the application is
+    // gone, which the leak checker reports.
+    setenv("QT_QPA_PLATFORM", "minimal", 1);
     int argc = 0;
     QApplication app(argc, nullptr);
     AnswerBoxes();
@@ -112,7 +114,7 @@ TEST(MessageBox, RunsModallyInTheHostApplicationAndLeavesItAlone)
 
 TEST(MessageBox, MakesItsOwnApplicationForTheBoxAndDeletesItAfterwards)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "minimal", 1);
     // Runs inside the application that the box creates, before the box's event loop starts.
     qAddPreRoutine(AnswerBoxes);
 
