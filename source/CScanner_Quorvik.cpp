@@ -1,0 +1,647 @@
+// CScanner_Quorvik: the sensor set of one source: search, configuration, arming, the acquisition wait and
+// the preparation of the image for transfer.
+#include "source/CScanner_Quorvik.h"
+
+#include "logging/Log.h"
+#include "settings/CSettings.h"
+#include "source/DialogNotifications.h"
+#include "source/DynamicLoadQuorvik.h"
+#include "source/QuorvikDevice.h"
+#include "source/QuorvikException.h"
+#include "twain/CTiffWriter.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+
+// Each build loads the libraries of its own word size.
+#if defined(__LP64__)
+#define QV_LIBRARY_FOLDER "x64"
+#else
+#define QV_LIBRARY_FOLDER "x32"
+#endif
+
+std::vector<QuorvikDevice*>& CScanner_Quorvik::DevicesLeftOpen()
+{
+    static auto* pDevices = new std::vector<QuorvikDevice*>;
+    return *pDevices;
+}
+
+namespace
+{
+// A search finds nothing: it is repeated, one second apart, up to this many searches in all.
+constexpr int kSearchCount = 6;
+// The search flags of every port kind the SDK knows.
+constexpr std::uint32_t kSearchAllPorts = 0x1FF;
+// Bytes of identification that make a sensor's serial number.
+constexpr int kIdentificationSize = 4;
+// The extended parameter that carries DoseOptimization.
+constexpr int kParameterExtDoseOptimization = 6;
+// The application's thread looks at an unfinished acquisition thread again after this pause.
+constexpr unsigned long kThreadPollMs = 100;
+
+std::string NameOf(const QuorvikDevice* pDevice)
+{
+    return GetSensa2DeviceName(pDevice->GetDeviceInfo());
+}
+
+const char* RotationName(int nRotation)
+{
+    switch (nRotation)
+    {
+    case 0:
+        return "TWOR_ROT0";
+    case 1:
+        return "TWOR_ROT90";
+    case 2:
+        return "TWOR_ROT180";
+    default:
+        return "TWOR_ROT270";
+    }
+}
+
+logs::Log* Log()
+{
+    return logs::Log::getInstance();
+}
+} // namespace
+
+CScanner_Quorvik::CScanner_Quorvik()
+    : QObject(nullptr),
+      m_pSettings(std::make_unique<CSettings>(QString("%1%2").arg(
+          QString::fromStdString(QuorvikDevice::GetTwainAppFolder("processing_parameters", true)),
+          QStringLiteral("processing.ini"))))
+{
+    resetScanner();
+}
+
+CScanner_Quorvik::~CScanner_Quorvik()
+{
+    // Every way out of the enabled states cancels the scan first; should one have been missed, a
+    // running acquisition thread must still end before its sensor object goes.
+    if (AnyAcquisitionThreadRunning())
+        CancelPendingAcquisition(false);
+    CloseQuorvikDevices();
+}
+
+bool CScanner_Quorvik::resetScanner()
+{
+    Log()->Info("Enter CScanner_Quorvik::resetScanner");
+    static_cast<SQuorvik&>(*this) = SQuorvik();
+    CloseQuorvikDevices();
+    const bool bRet = true;
+    Log()->Info("Leave CScanner_Quorvik::resetScanner bret={}", bRet);
+    return bRet;
+}
+
+void CScanner_Quorvik::ReleaseDevice(QuorvikDevice* pDevice, bool bEventThreadStarted)
+{
+    // A sensor whose handle is already gone (closed by a failed cancel) has no thread left to wait for.
+    void* hDevice = pDevice->GetHandle();
+    if (hDevice != nullptr)
+    {
+        const bool bClosed =
+            gpDynamicLoadQuorvik != nullptr && gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(hDevice) == 1;
+        if (!bClosed)
+        {
+            QuorvikException error("CScanner_Quorvik::CloseQuorvikDevices error: " + NameOf(pDevice), true,
+                                   "");
+            Log()->Error("{}", error.GetErrorText());
+            if (bEventThreadStarted)
+            {
+                // Its event thread still waits on the open handle: deleting the object would block
+                // the host for ever. The thread ends when the SDK is terminated.
+                Log()->Error("CScanner_Quorvik::CloseQuorvikDevices device {} left open", NameOf(pDevice));
+                DevicesLeftOpen().push_back(pDevice);
+                return;
+            }
+        }
+    }
+    delete pDevice;
+}
+
+void CScanner_Quorvik::CloseQuorvikDevices()
+{
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        ReleaseDevice(pDevice, true);
+    m_vecDevices.clear();
+    ForgetCurrentImage();
+}
+
+bool CScanner_Quorvik::AnyAcquisitionThreadRunning() const
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       [](const QuorvikDevice* pDevice) { return pDevice->IsAcquisitionThreadRunning(); });
+}
+
+bool CScanner_Quorvik::updateDevicesList()
+{
+    Log()->Info("Enter CScanner_Quorvik::updateDevicesList");
+    // Releasing a sensor while its acquisition thread runs would pull the handle from under it; the
+    // source cancels the scan on every way out of the enabled states, so this is a wrong sequence.
+    if (AnyAcquisitionThreadRunning())
+    {
+        Log()->Error("CScanner_Quorvik::updateDevicesList an acquisition thread still runs: no search");
+        Log()->Info("Leave CScanner_Quorvik::updateDevicesList bret={}", false);
+        return false;
+    }
+    CloseQuorvikDevices();
+
+    bool bRet = true;
+    try
+    {
+        if (gpDynamicLoadQuorvik == nullptr || !gpDynamicLoadQuorvik->IsLoaded())
+            throw QuorvikException("CScanner_Quorvik::updateDevicesList error:", false,
+                                   "the SDK is not loaded");
+
+        char entries[kMaxDevices][260] = {};
+        int nCount = 0;
+        for (int nSearch = 1;; ++nSearch)
+        {
+            nCount = kMaxDevices;
+            if (gpDynamicLoadQuorvik->m_Sensa2_SearchDevices(entries, &nCount, kSearchAllPorts) != 1)
+                throw QuorvikException("CScanner_Quorvik::updateDevicesList error:", true,
+                                       "calling Sensa2_SearchDevices");
+            if (nCount > 0 || nSearch == kSearchCount)
+                break;
+            QThread::sleep(1);
+        }
+        if (nCount <= 0)
+        {
+            DisplayMessageBoxCheckQtApp(_tErrorType::Error, GetTwainName() + " Twain: No sensor detected.");
+            throw QuorvikException("CScanner_Quorvik::updateDevicesList error Sensa2_SearchDevices:", false,
+                                   "No devices found");
+        }
+        Log()->Info("CScanner_Quorvik::updateDevicesList found {} Device(s)", nCount);
+        // The SDK was given room for kMaxDevices entries; a larger count names entries it never wrote.
+        if (nCount > kMaxDevices)
+        {
+            Log()->Warn("CScanner_Quorvik::updateDevicesList only the first {} devices are used",
+                        kMaxDevices);
+            nCount = kMaxDevices;
+        }
+
+        for (int i = 0; i < nCount; ++i)
+        {
+            entries[i][sizeof(entries[i]) - 1] = '\0';
+            AddDevice(entries[i]);
+        }
+
+        if (m_vecDevices.empty())
+            throw QuorvikException("CScanner_Quorvik::updateDevicesList Error during device setting", false,
+                                   "");
+    }
+    catch (const QuorvikException& error)
+    {
+        Log()->Error("CScanner_Quorvik::updateDevicesList: {} ", error.GetErrorText());
+        CloseQuorvikDevices();
+        bRet = false;
+    }
+    Log()->Info("Leave CScanner_Quorvik::updateDevicesList bret={}", bRet);
+    return bRet;
+}
+
+void CScanner_Quorvik::AddDevice(const char* pszEntry)
+{
+    DynamicLoadQuorvik& sdk = *gpDynamicLoadQuorvik;
+
+    Sensa2_DEVICE_INFO info{};
+    if (sdk.m_Sensa2_GetDeviceInfo(pszEntry, &info) != 1)
+        throw QuorvikException("CScanner_Quorvik::updateDevicesList error:", true,
+                               "calling Sensa2_GetDeviceInfo");
+    const std::string strName = GetSensa2DeviceName(info);
+
+    void* hDevice = nullptr;
+    if (sdk.m_Sensa2_OpenDevice(pszEntry, &hDevice, 0) != 1 || hDevice == nullptr)
+    {
+        Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_OpenDevice: for Device {} ",
+                     strName);
+        return;
+    }
+    Log()->Info("CScanner_Quorvik::updateDevicesList Device open {} ", strName);
+
+    char id[kIdentificationSize] = {};
+    std::uint16_t u16Width = 0;
+    std::uint16_t u16Height = 0;
+    if (sdk.m_Sensa2_GetImageInfos(hDevice, id, kIdentificationSize, &u16Width, &u16Height) != 1)
+    {
+        Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetImageInfos: for Device {} ",
+                     strName);
+        if (sdk.m_Sensa2_CloseDevice(hDevice) != 1)
+            Log()->Error("{}",
+                         QuorvikException("CScanner_Quorvik::CloseQuorvikDevices error: " + strName, true, "")
+                             .GetErrorText());
+        return;
+    }
+
+    QuorvikDevice* pDevice = new QuorvikDevice(hDevice, info, id, kIdentificationSize, u16Width, u16Height);
+
+    // The sensor's own parameter file, else the default file, else what the sensor holds.
+    _tDeviceParameters parameters{};
+    if (!pDevice->LoadParameters(parameters))
+    {
+        std::uint32_t u32Dose = 0;
+        if (sdk.m_Sensa2_GetParameters(hDevice, &parameters) != 1 ||
+            sdk.m_Sensa2_GetParametersExt(hDevice, kParameterExtDoseOptimization, &u32Dose) != 1)
+        {
+            Log()->Error(
+                "CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetParameters: for Device {} ",
+                strName);
+            ReleaseDevice(pDevice, false);
+            return;
+        }
+        parameters.DoseOptimization = static_cast<std::int32_t>(u32Dose);
+    }
+
+    // The source re-arms the sensors itself, after each transfer.
+    parameters.AutoRearm = 0;
+    if (sdk.m_Sensa2_SetParameters(hDevice, &parameters) != 1)
+    {
+        Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_SetParameters or "
+                     "m_Sensa2_SetParametersExt: for Device {} ",
+                     strName);
+        ReleaseDevice(pDevice, false);
+        return;
+    }
+    if (sdk.m_Sensa2_SetParametersExt(hDevice, kParameterExtDoseOptimization,
+                                      static_cast<std::uint32_t>(parameters.DoseOptimization)) != 1)
+    {
+        Log()->Error(
+            "CScanner_Quorvik::updateDevicesList Error calling m_Sensa2_SetParametersExt: for Device {} ",
+            strName);
+        ReleaseDevice(pDevice, false);
+        return;
+    }
+
+    Log()->Info("CScanner_Quorvik::updateDevicesList Device opened and configured:{} eSensorType={} Width={} "
+                "Height={}",
+                strName, info.eSensorType, u16Width, u16Height);
+    pDevice->SetParameters(parameters, false);
+    m_vecDevices.push_back(pDevice);
+    // A sensor without its flat-field file stays usable: the dialog offers the download.
+    if (pDevice->CheckFfcExist())
+        pDevice->LoadFfc();
+    pDevice->StartThreadXrayDetected();
+}
+
+bool CScanner_Quorvik::LoadProcessingLibrary()
+{
+    // TODO: m_ImageProcessing.LoadProcessingLibrary on the folder
+    // GetTwainAppFolder("processing/" QV_LIBRARY_FOLDER, false), with the processing step.
+    return false;
+}
+
+void CScanner_Quorvik::GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const
+{
+    nTop = 0;
+    nLeft = 0;
+    nBottom = 0;
+    nRight = 0;
+    for (const QuorvikDevice* pDevice : m_vecDevices)
+    {
+        nRight = std::max(nRight, static_cast<int>(pDevice->GetWidth()));
+        nBottom = std::max(nBottom, static_cast<int>(pDevice->GetHeight()));
+    }
+}
+
+void CScanner_Quorvik::GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const
+{
+    vecDeviceParameters.clear();
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        vecDeviceParameters.emplace_back(pDevice);
+}
+
+void CScanner_Quorvik::DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText)
+{
+    MessageBox::Show(eKind, strText);
+}
+
+bool CScanner_Quorvik::armDevices()
+{
+    Log()->Info("Enter CScanner_Quorvik::armDevices");
+    ForgetCurrentImage();
+    bool bSuccess = true;
+    try
+    {
+        for (QuorvikDevice* pDevice : m_vecDevices)
+        {
+            Log()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(pDevice));
+            if (!pDevice->Arm())
+                throw QuorvikException("CScanner_Quorvik::armDevices error: " + NameOf(pDevice), true, "");
+        }
+    }
+    catch (const QuorvikException& error)
+    {
+        std::cerr << error.GetErrorText() << std::endl;
+        Log()->Error("CScanner_Quorvik::armDevices: {}", error.GetErrorText());
+        bSuccess = false;
+        disarmDevices();
+        Log()->Error("Leave CScanner_Quorvik::armDevices error");
+    }
+    Log()->Info("Leave CScanner_Quorvik::armDevices bSuccess={}", bSuccess);
+    Log()->Flush();
+    return bSuccess;
+}
+
+bool CScanner_Quorvik::disarmDevices()
+{
+    Log()->Info("Enter CScanner_Quorvik::disarmDevices");
+    ForgetCurrentImage();
+    bool bDisarmed = true;
+    for (QuorvikDevice* pDevice : m_vecDevices)
+    {
+        Log()->Info("CScanner_Quorvik::disarmDevices Disarm for device {}", NameOf(pDevice));
+        if (!pDevice->Disarm())
+            bDisarmed = false;
+    }
+    Log()->Info("Leave CScanner_Quorvik::disarmDevices bDisarmed={}", bDisarmed);
+    WaitUntilAcquisitionThreadsFinished();
+    return bDisarmed;
+}
+
+void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
+{
+    Log()->Info("Enter CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
+    for (const QuorvikDevice* pDevice : m_vecDevices)
+    {
+        while (pDevice->IsAcquisitionThreadRunning())
+            QThread::msleep(kThreadPollMs);
+    }
+    Log()->Info("Leave CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
+    Log()->Flush();
+}
+
+void CScanner_Quorvik::LaunchAllAcquisitionThreads()
+{
+    Log()->Info("Enter CScanner_Quorvik::LaunchAllAcquisitionThreads");
+    ForgetCurrentImage();
+    QuorvikDevice::PrepareAcquisition();
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        pDevice->LaunchAcquisitionThread();
+    Log()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads");
+}
+
+bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan)
+{
+    Log()->Info("Enter CScanner_Quorvik::WaitForAllAcquisitionThreads bGuiStartScan={}", bGuiStartScan);
+    bool bSuccess = false;
+    // With no sensor nothing could ever finish.
+    bool bFinished = m_vecDevices.empty();
+    while (!bFinished)
+    {
+        for (const QuorvikDevice* pDevice : m_vecDevices)
+        {
+            if (!pDevice->IsAcquisitionThreadRunning())
+            {
+                Log()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{}",
+                    NameOf(pDevice));
+                bFinished = true;
+                break;
+            }
+            if (bGuiStartScan)
+                DialogNotifications::ProcessAllEvents();
+            QThread::msleep(kThreadPollMs);
+        }
+        if (pbCanceled != nullptr && *pbCanceled)
+            break;
+    }
+    Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads Waiting done");
+
+    if (pbCanceled != nullptr && *pbCanceled)
+    {
+        // The cancel that set the flag has already cancelled the sensors.
+        Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition");
+    }
+    else
+    {
+        for (QuorvikDevice* pDevice : m_vecDevices)
+        {
+            if (pDevice->IsImageAvailable())
+            {
+                bSuccess = true;
+                Log()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads Image available for for device:{}",
+                    NameOf(pDevice));
+            }
+            else
+            {
+                Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads CancelAcquisition for device:{}",
+                            NameOf(pDevice));
+                pDevice->CancelAcquisition(bGuiStartScan);
+            }
+        }
+    }
+    Log()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
+    Log()->Flush();
+    return bSuccess;
+}
+
+void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents)
+{
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        pDevice->CancelAcquisition(bProcessEvents);
+}
+
+bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
+{
+    Log()->Info("Enter CScanner_Quorvik::UpdateImageInfos bGetImageInfo={}", bGetImageInfo);
+    bool bFound = false;
+    bool bPrepared = true;
+    for (std::size_t i = 0; i < m_vecDevices.size(); ++i)
+    {
+        QuorvikDevice* pDevice = m_vecDevices[i];
+        if (!pDevice->IsImageAvailable())
+            continue;
+        Log()->Info("CScanner_Quorvik::UpdateImageInfos Image available for device:{}", NameOf(pDevice));
+        if (m_nCurrentDevice != static_cast<int>(i))
+        {
+            // Another sensor's image: nothing is known yet about how it is prepared.
+            ForgetCurrentImage();
+            m_nCurrentDevice = static_cast<int>(i);
+        }
+        bFound = true;
+        m_nRight = pDevice->GetWidth();
+        m_nBottom = pDevice->GetHeight();
+        Log()->Info("CScanner_Quorvik::UpdateImageInfos u16Width={} u16Height={}", m_nRight, m_nBottom);
+        // A failed processing step still leaves an image to transfer; only pixels that cannot be
+        // made to match the reported size make the preparation fail.
+        bPrepared = preScanPrep(bGetImageInfo);
+        Log()->Flush();
+    }
+    return bFound && bPrepared;
+}
+
+bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
+{
+    Log()->Info("Enter CScanner_Quorvik::preScanPrep m_nRight={} m_nBottom={} bGetImageInfo={}", m_nRight,
+                m_nBottom, bGetImageInfo);
+    QuorvikDevice* pDevice = CurrentDevice();
+    if (pDevice == nullptr)
+    {
+        Log()->Error("CScanner_Quorvik::preScanPrep no current device");
+        return false;
+    }
+    bool bSuccess = true;
+    if (!m_bRotationFixed)
+    {
+        m_nImageRotation = m_pSettings->getRotation();
+        m_bRotationFixed = true;
+    }
+    const int nRotation = m_nImageRotation;
+    const int nWidth = m_nRight;
+    const int nHeight = m_nBottom;
+    // The processing and the conversion work in place: a second run would process processed pixels
+    // and shift the 8-bit result again.
+    const bool bPreparePixels = !bGetImageInfo && !m_bPixelsPrepared;
+    if (!bGetImageInfo && m_bPixelsPrepared)
+        Log()->Info("CScanner_Quorvik::preScanPrep image already prepared");
+
+    if (bPreparePixels)
+    {
+        const CSettings& settings = *m_pSettings;
+        Log()->Info("CScanner_Quorvik::preScanPrep m_pSettings->getRotation()={} ({})", nRotation,
+                    RotationName(nRotation));
+        // TODO: the sensor's DoProcessing with m_ImageProcessing, the width, the height and the settings'
+        // switches and values (rotation on when nRotation is not 0, passed as nRotation - 1), with the
+        // processing step.
+        const bool bProcessed = true;
+        if (!bProcessed && nRotation != 0)
+        {
+            // The chain stopped before its rotation (a failed run leaves the buffer as it was), but
+            // the application has the turned size already: turn the pixels alone. The other values
+            // are neutral ones the bridge accepts, whatever made the first run fail.
+            Log()->Warn("CScanner_Quorvik::preScanPrep processing failed: rotating the image alone");
+            // TODO: DoProcessing with rotation as the only step and neutral values, with the processing step.
+            const bool bRotated = false;
+            if (!bRotated)
+            {
+                Log()->Error("CScanner_Quorvik::preScanPrep the image cannot be rotated: no transfer");
+                bSuccess = false;
+            }
+        }
+    }
+
+    switch (nRotation)
+    {
+    case 1:
+        Log()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT90");
+        std::swap(m_nRight, m_nBottom);
+        break;
+    case 2:
+        Log()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT180");
+        break;
+    case 3:
+        Log()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT270");
+        std::swap(m_nRight, m_nBottom);
+        break;
+    default:
+        Log()->Info("CScanner_Quorvik::preScanPrep no rotation");
+        break;
+    }
+
+    if (bPreparePixels && bSuccess)
+    {
+        const auto u32Width = static_cast<std::uint32_t>(m_nRight);
+        const auto u32Height = static_cast<std::uint32_t>(m_nBottom);
+        if (m_nPixelDepth == 8)
+        {
+            Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 8bit) ConvertMono12ToMono8");
+            // TODO: pDevice->ConvertMono12ToMono8(u32Width, u32Height), with the processing step.
+        }
+        else if (m_nPixelDepth == 16)
+        {
+            if (m_bShift16bitMsb)
+            {
+                Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) Shift16bitMsb MSB align");
+                // TODO: pDevice->Shift16bitMsb(u32Width, u32Height), with the processing step.
+            }
+            else
+            {
+                Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) LSB align");
+            }
+        }
+        m_bPixelsPrepared = true;
+    }
+
+    Log()->Info("Leave CScanner_Quorvik::preScanPrep m_nRight={} m_nBottom={} bSuccess={}", m_nRight,
+                m_nBottom, bSuccess);
+    return bSuccess;
+}
+
+void CScanner_Quorvik::ResetDevicesImageAvailable()
+{
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        pDevice->ResetImageAvailable();
+    ForgetCurrentImage();
+}
+
+void CScanner_Quorvik::ForgetCurrentImage()
+{
+    m_nCurrentDevice = -1;
+    m_bRotationFixed = false;
+    m_nImageRotation = 0;
+    m_bPixelsPrepared = false;
+}
+
+QuorvikDevice* CScanner_Quorvik::CurrentDevice() const
+{
+    if (m_nCurrentDevice < 0 || static_cast<std::size_t>(m_nCurrentDevice) >= m_vecDevices.size())
+        return nullptr;
+    return m_vecDevices[static_cast<std::size_t>(m_nCurrentDevice)];
+}
+
+const char* CScanner_Quorvik::GetImage() const
+{
+    const QuorvikDevice* pDevice = CurrentDevice();
+    return pDevice != nullptr ? pDevice->GetImage() : nullptr;
+}
+
+bool CScanner_Quorvik::GetImageInfo(TW_UINT16& u16Width, TW_UINT16& u16Height) const
+{
+    const QuorvikDevice* pDevice = CurrentDevice();
+    if (pDevice == nullptr)
+        return false;
+    u16Width = pDevice->GetWidth();
+    u16Height = pDevice->GetHeight();
+    return true;
+}
+
+std::size_t CScanner_Quorvik::GetImageSize() const
+{
+    const QuorvikDevice* pDevice = CurrentDevice();
+    if (pDevice == nullptr)
+        return 0;
+    return static_cast<std::size_t>(pDevice->GetWidth()) * pDevice->GetHeight() * 2;
+}
+
+bool CScanner_Quorvik::IsDevicesImageAvailable() const
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       [](const QuorvikDevice* pDevice) { return pDevice->IsImageAvailable(); });
+}
+
+TW_INT16 CScanner_Quorvik::ConvertToTifRGB24(const std::string& strFileName, const std::uint16_t* pImage,
+                                             unsigned long nWidth, unsigned long nHeight)
+{
+    if (pImage == nullptr)
+        return 1;
+    // Each row must fit the writer's 32-bit counts.
+    if (nWidth == 0 || nHeight == 0 || nWidth > std::numeric_limits<std::uint32_t>::max() / 3 / nHeight)
+        return 1;
+    const std::size_t nPixels = static_cast<std::size_t>(nWidth) * nHeight;
+    std::vector<char> rgb(nPixels * 3);
+    for (std::size_t i = 0; i < nPixels; ++i)
+    {
+        const char value = static_cast<char>(pImage[i] >> 4);
+        rgb[3 * i] = value;
+        rgb[3 * i + 1] = value;
+        rgb[3 * i + 2] = value;
+    }
+    CTiffWriter writer(strFileName, static_cast<long>(nWidth), static_cast<long>(nHeight), 24, nWidth * 3);
+    const bool bWritten =
+        writer.writeImageHeader() && writer.WriteTIFFData(rgb.data(), rgb.size()) && writer.close();
+    return bWritten ? 0 : 1;
+}

@@ -1,0 +1,140 @@
+// CScanner_Quorvik: the sensor set of one source: search, configuration, arming, the acquisition wait and
+// the preparation of the image for transfer.
+#pragma once
+
+#include "source/GuiDeviceParameters.h"
+#include "source/MessageBox.h"
+#include "source/SQuorvik.h"
+#include "twain/twain.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSettings;
+class QuorvikDevice;
+
+// The open sensors of one source instance, its scan settings (the SQuorvik base), its processing
+// settings and the binding of the processing bridge. The concrete source holds it by value.
+//
+// Ownership: the object owns the settings object, the processing binding and the sensor objects of
+// m_vecDevices. A sensor is released by closing its SDK handle first and then deleting the object
+// (which waits for its event thread). A sensor whose handle the SDK refuses to close would block
+// that deletion for ever; it is logged and left open, held in a process-wide list, instead.
+//
+// Threads: every member runs on the application's thread. The sensors' acquisition threads touch
+// only their own sensor; the sensor set reads a sensor's image and flags only after its thread has
+// ended or while polling its atomic flags, so it takes no lock.
+class CScanner_Quorvik : public QObject, public SQuorvik
+{
+    Q_OBJECT
+
+public:
+    // The most sensors a search offers room for, and so the most that take part in a scan.
+    static constexpr int kMaxDevices = 2;
+
+    // Opens the settings object on "processing.ini"; loads nothing and opens no sensor.
+    CScanner_Quorvik();
+    // Cancels what may still run and releases the sensors; unloads the processing bridge.
+    ~CScanner_Quorvik() override;
+
+    CScanner_Quorvik(const CScanner_Quorvik&) = delete;
+    CScanner_Quorvik& operator=(const CScanner_Quorvik&) = delete;
+
+    // Scan settings back to their defaults, then the sensors released. Always true.
+    bool resetScanner();
+    // Releases every sensor and forgets the current image.
+    void CloseQuorvikDevices();
+    // Releases the sensors of the last enabling, then searches (up to six times, one second apart),
+    // opens and configures the connected sensors. True when at least one is ready; false leaves the
+    // list empty. Refused (false, nothing touched) while an acquisition thread of the last scan runs.
+    bool updateDevicesList();
+    // Loads the processing bridge from the application's "processing/x64" folder.
+    bool LoadProcessingLibrary();
+    // 16-bit images are shifted left by four bits (the settings file's switch).
+    void SetShift16bitMsb(bool bShift) { m_bShift16bitMsb = bShift; }
+
+    CSettings& GetSettings() { return *m_pSettings; }
+    SQuorvik getSetting() const { return *this; }
+    void setSetting(const SQuorvik& settings) { static_cast<SQuorvik&>(*this) = settings; }
+    bool getDeviceOnline() const { return true; }
+    // Top and left 0, bottom the largest height and right the largest width of the open sensors;
+    // all 0 without a sensor.
+    void GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const;
+    // Empties the list, then one entry per open sensor in the order they were found.
+    void GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const;
+
+    // Arms every sensor, or none: after a failure the armed ones are disarmed again.
+    bool armDevices();
+    // Disarms every sensor, then waits until no acquisition thread runs. False when one could not
+    // be disarmed; the others are disarmed all the same.
+    bool disarmDevices();
+    void WaitUntilAcquisitionThreadsFinished();
+    // A new scan: no sensor holds an image; one acquisition thread started per sensor.
+    void LaunchAllAcquisitionThreads();
+    // Polls until an acquisition thread has ended or *pbCanceled is set, processing the dialog's
+    // events between the polls when the dialog started the scan; then cancels the sensors that hold
+    // no image. True when a sensor holds an image and the scan was not cancelled.
+    bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
+    // Disarms every armed sensor and waits for its thread.
+    void CancelPendingAcquisition(bool bProcessEvents);
+    // Makes the sensor that holds the image the current one and prepares its image: the size only
+    // when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
+    // alignment), once per image however often this is asked. False when no sensor holds an image or
+    // the image could not be turned to match the size it reports (the transfer must then fail).
+    bool UpdateImageInfos(bool bGetImageInfo);
+    // The end of a transfer: no sensor holds an image and none is current.
+    void ResetDevicesImageAvailable();
+
+    // The current sensor's image bytes; null without a current sensor.
+    const char* GetImage() const;
+    // False without a current sensor, else its size.
+    bool GetImageInfo(TW_UINT16& u16Width, TW_UINT16& u16Height) const;
+    // Bytes of the current sensor's raw image, width x height x 2; 0 without a current sensor.
+    std::size_t GetImageSize() const;
+    bool IsDevicesImageAvailable() const;
+    // Writes a 16-bit image (12 significant bits) as a grey 24-bit RGB TIFF file. 0 when written.
+    static TW_INT16 ConvertToTifRGB24(const std::string& strFileName, const std::uint16_t* pImage,
+                                      unsigned long nWidth, unsigned long nHeight);
+
+protected:
+    // Prepares the current sensor's image; false only when its pixels cannot be made to match the
+    // size reported for it.
+    bool preScanPrep(bool bGetImageInfo);
+
+private:
+    // The sensor of the current image, or null when m_nCurrentDevice names none.
+    QuorvikDevice* CurrentDevice() const;
+    bool AnyAcquisitionThreadRunning() const;
+    // Opens and configures the sensor of one search entry and appends it to the list. A sensor that
+    // cannot be opened or configured is left out; a failed device-information query throws.
+    void AddDevice(const char* pszEntry);
+    // Closes the sensor's handle and deletes it; when the SDK refuses to close the handle while the
+    // event thread runs, the sensor is logged and left open instead (deleting it would wait for ever).
+    static void ReleaseDevice(QuorvikDevice* pDevice, bool bEventThreadStarted);
+    // No image is current, and nothing is known about how it was prepared.
+    void ForgetCurrentImage();
+    void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);
+
+    std::vector<QuorvikDevice*> m_vecDevices; // owned, in the order they were found
+    int m_nCurrentDevice = -1;                // index into m_vecDevices, or -1
+    std::unique_ptr<CSettings> m_pSettings;
+    bool m_bShift16bitMsb = false;
+    // TODO: imageprocessing m_ImageProcessing, the processing bridge binding, with the processing step.
+
+    // How the current image was prepared. The rotation is fixed when the image's size is first
+    // reported, so that a later change of the setting cannot make the pixels disagree with it.
+    bool m_bRotationFixed = false;
+    int m_nImageRotation = 0;
+    bool m_bPixelsPrepared = false;
+
+    // Sensors whose handle the SDK refused to close: never deleted, so no caller waits for their
+    // event threads, which end when the SDK is terminated. The list itself is never destroyed either,
+    // so the sensors stay reachable until the process ends.
+    static std::vector<QuorvikDevice*>& DevicesLeftOpen();
+};

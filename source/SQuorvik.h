@@ -1,0 +1,19 @@
+// SQuorvik: the sensor set's scan settings, which describe the image to the TWAIN side.
+#pragma once
+
+#include "twain/twain.h"
+
+// A plain record, copied whole between the sensor set and the concrete source. The values below
+// are those of a reset sensor set.
+struct SQuorvik
+{
+    TW_UINT16 m_nFileFormat = TWFF_BMP; // for file transfers
+    TW_UINT16 m_nPixelDepth = 8;        // bits of a transferred pixel: 8 or 16
+    TW_UINT16 m_nPixelType = TWPT_GRAY;
+    int m_nRight = 0;  // the image's width: the left edge is 0
+    int m_nBottom = 0; // the image's height: the top edge is 0
+    int m_nLeft = 0;
+    int m_nTop = 0;
+    float m_fXResolution = 1814.2857666015625f; // dots per inch of the sensor's pixel pitch
+    float m_fYResolution = 1814.2857666015625f;
+};

@@ -1,0 +1,145 @@
+// The sensor set's scan: arming all or none, the wait for the first image, cancelling the others, and
+// no search while a scan's threads run.
+#include "tests/source/SensorSetFixture.h"
+
+namespace
+{
+const char* const kTwoManualSensors = "sensor name=\"Sensor A\" id=000000A1 size=64x48 exposure=manual\n"
+                                      "sensor name=\"Sensor B\" id=000000B2 size=80x40 exposure=manual\n";
+} // namespace
+
+class SensorScanTest : public SensorSetTest
+{
+protected:
+    void StartTwo(const std::string& strExtra = "")
+    {
+        Start(kTwoManualSensors + strExtra);
+        ASSERT_TRUE(scanner->updateDevicesList());
+        ASSERT_EQ(Devices().size(), 2u);
+        sim.ClearCallLog();
+    }
+
+    QuorvikDevice* Device(std::size_t nIndex) const { return Devices()[nIndex].GetDevice(); }
+
+    // Arms both sensors and starts their threads, each of which then waits in the SDK.
+    void ArmAndLaunch()
+    {
+        ASSERT_TRUE(scanner->armDevices());
+        scanner->LaunchAllAcquisitionThreads();
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 2, kBoundMs), 1);
+    }
+};
+
+TEST_F(SensorScanTest, SecondSensorFailingToArmDisarmsTheFirstAndStartsNoThread)
+{
+    StartTwo("fail function=Sensa2_ArmDevice sensor=1 text=\"arm refused\"\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(scanner->armDevices());
+    const std::string strErr = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(strErr.find("CScanner_Quorvik::armDevices error: Sensor B arm refused"), std::string::npos)
+        << strErr;
+    // A armed, B refused, then A disarmed again; B was not armed, so not disarmed.
+    EXPECT_EQ(sim.CountCalls("Sensa2_ArmDevice"), 2);
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 1);
+    EXPECT_EQ(sim.CountCalls("Sensa2_WaitForImage"), 0);
+    EXPECT_FALSE(Device(0)->IsAcquisitionThreadRunning());
+    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+    EXPECT_NE(LogText().find("[error]Leave CScanner_Quorvik::armDevices error"), std::string::npos);
+}
+
+TEST_F(SensorScanTest, FirstExposedSensorWinsAndTheOtherIsDisarmedAndAwaited)
+{
+    StartTwo();
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(0), 1);
+
+    bool bCanceled = false;
+    EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 1);
+    EXPECT_NE(FindCall("Sensa2_DisarmDevice"), -1);
+    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+    EXPECT_TRUE(Device(0)->IsImageAvailable());
+    EXPECT_FALSE(Device(1)->IsImageAvailable());
+
+    // No sensor is current until the image is taken; then the exposed one is.
+    EXPECT_EQ(scanner->GetImage(), nullptr);
+    EXPECT_EQ(scanner->GetImageSize(), 0u);
+    EXPECT_TRUE(scanner->UpdateImageInfos(true));
+    TW_UINT16 u16Width = 0, u16Height = 0;
+    ASSERT_TRUE(scanner->GetImageInfo(u16Width, u16Height));
+    EXPECT_EQ(u16Width, 64);
+    EXPECT_EQ(u16Height, 48);
+    EXPECT_EQ(scanner->GetImage(), Device(0)->GetImage());
+    EXPECT_EQ(scanner->GetImageSize(), 64u * 48u * 2u);
+    EXPECT_TRUE(scanner->IsDevicesImageAvailable());
+
+    // The end of the transfer forgets the image.
+    scanner->ResetDevicesImageAvailable();
+    EXPECT_FALSE(scanner->IsDevicesImageAvailable());
+    EXPECT_EQ(scanner->GetImage(), nullptr);
+    EXPECT_FALSE(scanner->GetImageInfo(u16Width, u16Height));
+}
+
+TEST_F(SensorScanTest, ThreadEndingWithoutAnImageEndsTheWaitWithFalse)
+{
+    StartTwo("fail function=Sensa2_GetImageFile sensor=0\n");
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(0), 1);
+
+    bool bCanceled = false;
+    EXPECT_FALSE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_FALSE(scanner->IsDevicesImageAvailable());
+    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+    EXPECT_FALSE(scanner->UpdateImageInfos(true));
+    EXPECT_EQ(scanner->GetImage(), nullptr);
+}
+
+TEST_F(SensorScanTest, CancelledScanEndsTheWaitWithFalse)
+{
+    StartTwo();
+    ArmAndLaunch();
+
+    // What the dialog's Cancel does: cancel the sensors, then set the flag the wait looks at.
+    scanner->CancelPendingAcquisition(false);
+    EXPECT_FALSE(Device(0)->IsAcquisitionThreadRunning());
+    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+    bool bCanceled = true;
+    EXPECT_FALSE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_NE(LogText().find("=> User cancels acquisition"), std::string::npos);
+}
+
+TEST_F(SensorScanTest, NoSearchWhileTheThreadsOfAScanRun)
+{
+    StartTwo();
+    ArmAndLaunch();
+
+    EXPECT_FALSE(scanner->updateDevicesList());
+    EXPECT_EQ(sim.CountCalls("Sensa2_SearchDevices"), 0);
+    EXPECT_EQ(sim.CountCalls("Sensa2_CloseDevice"), 0);
+    EXPECT_EQ(Devices().size(), 2u);
+
+    scanner->CancelPendingAcquisition(false);
+    EXPECT_TRUE(scanner->updateDevicesList());
+    EXPECT_EQ(Devices().size(), 2u);
+}
+
+TEST_F(SensorScanTest, ReleasingTheSensorsForgetsTheCurrentImage)
+{
+    StartTwo();
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(1), 1);
+    bool bCanceled = false;
+    ASSERT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    ASSERT_TRUE(scanner->UpdateImageInfos(true));
+    ASSERT_NE(scanner->GetImage(), nullptr);
+
+    // A search that then finds one sensor must not leave index 1 pointing past the list.
+    ASSERT_EQ(sim.Unplug(0), 1);
+    ASSERT_TRUE(scanner->updateDevicesList());
+    ASSERT_EQ(Devices().size(), 1u);
+    EXPECT_EQ(scanner->GetImage(), nullptr);
+    EXPECT_EQ(scanner->GetImageSize(), 0u);
+    TW_UINT16 u16Width = 0, u16Height = 0;
+    EXPECT_FALSE(scanner->GetImageInfo(u16Width, u16Height));
+}
