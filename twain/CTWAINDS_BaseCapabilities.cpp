@@ -373,9 +373,9 @@ TW_INT16 CTWAINDS_Base::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType
     if (capId == ICAP_XFERMECH && conType == TWON_ONEVALUE && pContainer != nullptr)
     {
         // Only logged: whether the mechanism is offered is the container's business.
-        TW_ONEVALUE oneValue{};
-        std::memcpy(&oneValue, pContainer, sizeof oneValue);
-        switch (oneValue.Item)
+        TW_UINT32 mechanism = 0;
+        std::memcpy(&mechanism, pContainer + 2, sizeof mechanism);
+        switch (mechanism)
         {
         case TWSX_NATIVE:
             logger()->Info("CTWAINDS_Base::validateCapabilitySet=>ICAP_XFERMECH=TWSX_NATIVE");
@@ -390,7 +390,7 @@ TW_INT16 CTWAINDS_Base::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType
             logger()->Info("CTWAINDS_Base::validateCapabilitySet=>ICAP_XFERMECH=TWSX_MEMFILE");
             break;
         default:
-            logger()->Info("CTWAINDS_Base::validateCapabilitySet=>ICAP_XFERMECH={}", oneValue.Item);
+            logger()->Info("CTWAINDS_Base::validateCapabilitySet=>ICAP_XFERMECH={}", mechanism);
             break;
         }
     }

@@ -404,22 +404,25 @@ TW_INT16 CTWAINDS_Base::transferMemoryBuffers(TW_IMAGEMEMXFER* pXfer)
     if (twrc != TWRC_SUCCESS)
         return twrc;
 
+    // Copies of the packed records' fields: they may sit at addresses unfit for their type.
+    const TW_MEMORY memory = pXfer->Memory;
+    const TW_INT32 width = m_ImageInfo.ImageWidth;
+    const TW_INT16 bitsPerPixel = m_ImageInfo.BitsPerPixel;
     ImageGeometry g;
     const bool bDescribed = describe(m_ImageInfo, g);
     logger()->Info("!!! CTWAINDS_Base::transferMemoryBuffers: m_ImageInfo.ImageWidth={} "
                    "m_ImageInfo.BitsPerPixel={}_ImageXfer->Memory.Length={} nDestBytesPerRow={} "
                    "nSrcBytesPerRow={} m_nDestScanLine={}",
-                   m_ImageInfo.ImageWidth, m_ImageInfo.BitsPerPixel, pXfer->Memory.Length, g.destRowBytes,
-                   g.srcRowBytes, m_nDestScanLine);
+                   width, bitsPerPixel, memory.Length, g.destRowBytes, g.srcRowBytes, m_nDestScanLine);
     if (!bDescribed || m_hImageData == nullptr)
     {
         setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
-    if (pXfer->Memory.Length < g.destRowBytes)
+    if (memory.Length < g.destRowBytes)
     {
         logger()->Error("CTWAINDS_Base::transferMemoryBuffers buffer of {} bytes shorter than a row of {}",
-                        pXfer->Memory.Length, g.destRowBytes);
+                        memory.Length, g.destRowBytes);
         setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
@@ -430,17 +433,17 @@ TW_INT16 CTWAINDS_Base::transferMemoryBuffers(TW_IMAGEMEMXFER* pXfer)
         return TWRC_FAILURE;
     }
 
-    const bool bPointer = (pXfer->Memory.Flags & TWMF_POINTER) != 0;
-    const bool bHandle = !bPointer && (pXfer->Memory.Flags & TWMF_HANDLE) != 0;
+    const bool bPointer = (memory.Flags & TWMF_POINTER) != 0;
+    const bool bHandle = !bPointer && (memory.Flags & TWMF_HANDLE) != 0;
     unsigned char* destination = nullptr;
     if (bPointer)
-        destination = static_cast<unsigned char*>(pXfer->Memory.TheMem);
+        destination = static_cast<unsigned char*>(memory.TheMem);
     else if (bHandle)
-        destination = static_cast<unsigned char*>(_DSM_LockMemory(pXfer->Memory.TheMem));
+        destination = static_cast<unsigned char*>(_DSM_LockMemory(memory.TheMem));
     if (destination == nullptr)
     {
-        logger()->Error("CTWAINDS_Base::transferMemoryBuffers no buffer: Flags={} TheMem is {}",
-                        pXfer->Memory.Flags, pXfer->Memory.TheMem == nullptr ? "null" : "set");
+        logger()->Error("CTWAINDS_Base::transferMemoryBuffers no buffer: Flags={} TheMem is {}", memory.Flags,
+                        memory.TheMem == nullptr ? "null" : "set");
         setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
@@ -452,13 +455,13 @@ TW_INT16 CTWAINDS_Base::transferMemoryBuffers(TW_IMAGEMEMXFER* pXfer)
     }
 
     const std::uint64_t rowsLeft = g.height - static_cast<std::uint64_t>(m_nDestScanLine);
-    const std::uint64_t rowsFitting = pXfer->Memory.Length / g.destRowBytes;
+    const std::uint64_t rowsFitting = memory.Length / g.destRowBytes;
     const std::uint64_t rows = rowsFitting < rowsLeft ? rowsFitting : rowsLeft;
     const unsigned char* source = image.data() + static_cast<std::uint64_t>(m_nDestScanLine) * g.srcRowBytes;
     for (std::uint64_t row = 0; row < rows; ++row)
         std::memcpy(destination + row * g.destRowBytes, source + row * g.srcRowBytes, g.srcRowBytes);
     if (bHandle)
-        _DSM_UnlockMemory(pXfer->Memory.TheMem);
+        _DSM_UnlockMemory(memory.TheMem);
 
     pXfer->Compression = m_ImageInfo.Compression;
     pXfer->BytesPerRow = static_cast<TW_UINT32>(g.destRowBytes);
@@ -672,13 +675,14 @@ TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
         setConditionCode(TWCC_BADPROTOCOL);
         return TWRC_FAILURE;
     }
-    logger()->Info("CTWAINDS_Base::setFileXfer set ICAP_IMAGEFILEFORMAT to {} ({})", pData->Format,
-                   convertFileFmt_toExtension(pData->Format));
+    const TW_UINT16 format = pData->Format;
+    logger()->Info("CTWAINDS_Base::setFileXfer set ICAP_IMAGEFILEFORMAT to {} ({})", format,
+                   convertFileFmt_toExtension(format));
     // A format the source does not write is refused whole: the application must not go on
     // believing its file will come in a format that it will not.
-    if (!pFormat->SetCurrent(pData->Format))
+    if (!pFormat->SetCurrent(format))
     {
-        logger()->Error("CTWAINDS_Base::setFileXfer format {} not offered", pData->Format);
+        logger()->Error("CTWAINDS_Base::setFileXfer format {} not offered", format);
         setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }

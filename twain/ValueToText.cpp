@@ -829,6 +829,11 @@ const char* convertCAP_toString(TW_UINT16 cap)
     return formatInPool("Unknown CAP 0x:%04X", unsigned{cap});
 }
 
+const char* findCapabilityName(TW_UINT16 cap)
+{
+    return findName(kCapabilityNames, cap);
+}
+
 const char* convertContainerType_toString(TW_UINT16 conType)
 {
     switch (conType)

@@ -24,6 +24,9 @@ int SSNPRINTF(char* buffer, std::size_t size, std::size_t count, const char* for
 
 // Identifier names as TWAIN spells them.
 const char* convertCAP_toString(TW_UINT16 cap);
+// The name that convertCAP_toString gives a named capability; null for any other, without
+// touching the pool.
+const char* findCapabilityName(TW_UINT16 cap);
 const char* convertConditionCode_toString(TW_UINT16 code);
 const char* convertContainerType_toString(TW_UINT16 conType);
 const char* convertDataArgType_toString(TW_UINT16 dat);

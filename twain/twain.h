@@ -390,6 +390,120 @@ typedef TW_UINT16(TW_CALLINGSTYLE* DSENTRYPROC)(TW_IDENTITY* pOrigin, TW_UINT32 
 #define TWLG_ENGLISH 2
 #define TWCY_USA 1
 
+// Return codes of extended image information entries.
+#define TWRC_ENDOFLIST 7
+#define TWRC_INFONOTSUPPORTED 8
+#define TWRC_DATANOTAVAILABLE 9
+
+// Capabilities whose values the log's typed-value formatters name, and the frames capability.
+#define CAP_CAPTION 0x1001
+#define CAP_TIMEDATE 0x1004
+#define CAP_EXTENDEDCAPS 0x1006
+#define CAP_DUPLEX 0x1012
+#define CAP_JOBCONTROL 0x1017
+#define CAP_ALARMS 0x1018
+#define CAP_CLEARBUFFERS 0x101d
+#define CAP_POWERSUPPLY 0x1020
+#define CAP_DEVICEEVENT 0x1022
+#define CAP_PRINTER 0x1026
+#define CAP_PRINTERMODE 0x1029
+#define CAP_LANGUAGE 0x102c
+#define CAP_FEEDERALIGNMENT 0x102d
+#define CAP_FEEDERORDER 0x102e
+#define CAP_CAMERASIDE 0x1034
+#define CAP_SEGMENTED 0x1035
+#define CAP_FEEDERPOCKET 0x103a
+#define CAP_CUSTOMINTERFACEGUID 0x103c
+#define ICAP_FILTER 0x1106
+#define ICAP_HALFTONES 0x1109
+#define ICAP_LIGHTSOURCE 0x110e
+#define ICAP_ORIENTATION 0x1110
+#define ICAP_FRAMES 0x1114
+#define ICAP_MAXFRAMES 0x111a
+#define ICAP_LIGHTPATH 0x111e
+#define ICAP_SUPPORTEDSIZES 0x1122
+#define ICAP_BITDEPTHREDUCTION 0x112c
+#define ICAP_AUTODISCARDBLANKPAGES 0x1134
+#define ICAP_FLIPROTATION 0x1136
+#define ICAP_SUPPORTEDBARCODETYPES 0x1138
+#define ICAP_BARCODESEARCHMODE 0x113b
+#define ICAP_FLASHUSED2 0x1146
+#define ICAP_IMAGEFILTER 0x1147
+#define ICAP_NOISEFILTER 0x1148
+#define ICAP_OVERSCAN 0x1149
+#define ICAP_JPEGQUALITY 0x1153
+#define ICAP_FEEDERTYPE 0x1154
+#define ICAP_ICCPROFILE 0x1155
+#define ICAP_AUTOSIZE 0x1156
+#define ICAP_IMAGEMERGE 0x115c
+#define ICAP_SUPPORTEDEXTIMAGEINFO 0x115e
+
+// Extended image information identifiers whose values the log names.
+#define TWEI_BARCODETYPE 0x1203
+#define TWEI_PATCHCODE 0x1212
+#define TWEI_BARCODEROTATION 0x121b
+#define TWEI_DESKEWSTATUS 0x122b
+#define TWEI_PIXELFLAVOR 0x123f
+#define TWEI_MAGTYPE 0x1244
+#define TWEI_PAGESIDE 0x1245
+#define TWEI_FILESYSTEMSOURCE 0x1246
+
+// Standard paper sizes (ICAP_SUPPORTEDSIZES); 8 has no size.
+#define TWSS_NONE 0
+#define TWSS_A4 1
+#define TWSS_JISB5 2
+#define TWSS_USLETTER 3
+#define TWSS_USLEGAL 4
+#define TWSS_A5 5
+#define TWSS_ISOB4 6
+#define TWSS_ISOB6 7
+#define TWSS_USLEDGER 9
+#define TWSS_USEXECUTIVE 10
+#define TWSS_A3 11
+#define TWSS_ISOB3 12
+#define TWSS_A6 13
+#define TWSS_C4 14
+#define TWSS_C5 15
+#define TWSS_C6 16
+#define TWSS_4A0 17
+#define TWSS_2A0 18
+#define TWSS_A0 19
+#define TWSS_A1 20
+#define TWSS_A2 21
+#define TWSS_A7 22
+#define TWSS_A8 23
+#define TWSS_A9 24
+#define TWSS_A10 25
+#define TWSS_ISOB0 26
+#define TWSS_ISOB1 27
+#define TWSS_ISOB2 28
+#define TWSS_ISOB5 29
+#define TWSS_ISOB7 30
+#define TWSS_ISOB8 31
+#define TWSS_ISOB9 32
+#define TWSS_ISOB10 33
+#define TWSS_JISB0 34
+#define TWSS_JISB1 35
+#define TWSS_JISB2 36
+#define TWSS_JISB3 37
+#define TWSS_JISB4 38
+#define TWSS_JISB6 39
+#define TWSS_JISB7 40
+#define TWSS_JISB8 41
+#define TWSS_JISB9 42
+#define TWSS_JISB10 43
+#define TWSS_C0 44
+#define TWSS_C1 45
+#define TWSS_C2 46
+#define TWSS_C3 47
+#define TWSS_C7 48
+#define TWSS_C8 49
+#define TWSS_C9 50
+#define TWSS_C10 51
+#define TWSS_USSTATEMENT 52
+#define TWSS_BUSINESSCARD 53
+#define TWSS_MAXSIZE 54
+
 // The source's state, numbered as the TWAIN states (1 and 2 have no source object).
 enum DS_State
 {

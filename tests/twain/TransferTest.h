@@ -36,6 +36,24 @@ inline std::vector<unsigned char> readFile(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The fields of a memory-transfer record, copied out of the packed record (its fields may sit at
+// addresses unfit for a reference to their type).
+struct Strip
+{
+    TW_UINT16 compression;
+    TW_UINT32 bytesPerRow;
+    TW_UINT32 columns;
+    TW_UINT32 rows;
+    TW_UINT32 xOffset;
+    TW_UINT32 yOffset;
+    TW_UINT32 bytesWritten;
+};
+
+inline Strip stripOf(const TW_IMAGEMEMXFER& r)
+{
+    return {r.Compression, r.BytesPerRow, r.Columns, r.Rows, r.XOffset, r.YOffset, r.BytesWritten};
+}
+
 // One image description of the tables.
 struct Image
 {

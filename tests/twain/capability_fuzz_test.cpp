@@ -288,7 +288,10 @@ protected:
             if (msg == MSG_SET)
             {
                 // The application's record and block are only read.
-                EXPECT_EQ(capability.hContainer, sent.hContainer);
+                // Handles of the packed record are compared as copies.
+                const TW_HANDLE handle = capability.hContainer;
+                const TW_HANDLE sentHandle = sent.hContainer;
+                EXPECT_EQ(handle, sentHandle);
                 if (sent.hContainer != nullptr)
                 {
                     EXPECT_EQ(memory.bytes(sent.hContainer), request);

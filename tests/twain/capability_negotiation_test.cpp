@@ -228,7 +228,8 @@ TEST_F(CapabilityNegotiation, ResetAllRestoresEveryListedCapability)
     EXPECT_EQ(client.send(MSG_RESETALL, &record), TWRC_SUCCESS);
     EXPECT_EQ(record.Cap, 0x4242);
     EXPECT_EQ(record.ConType, 0x4343);
-    EXPECT_EQ(record.hContainer, reinterpret_cast<TW_HANDLE>(0x4444));
+    const TW_HANDLE handle = record.hContainer; // a copy: the packed field is misaligned
+    EXPECT_EQ(handle, reinterpret_cast<TW_HANDLE>(0x4444));
     EXPECT_EQ(client.status(), TWCC_SUCCESS);
     for (TW_UINT16 cap : changed)
         EXPECT_EQ(client.get(cap, MSG_GETCURRENT).bytes, client.get(cap, MSG_GETDEFAULT).bytes)

@@ -161,7 +161,9 @@ TEST_F(CapabilityUnits, ASetOnlyReadsTheApplicationsBlock)
         EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kHalfResolution);
         EXPECT_EQ(capability.Cap, sent.Cap);
         EXPECT_EQ(capability.ConType, sent.ConType);
-        EXPECT_EQ(capability.hContainer, sent.hContainer);
+        const TW_HANDLE handle = capability.hContainer; // a copy: the packed field is misaligned
+        const TW_HANDLE sentHandle = sent.hContainer;
+        EXPECT_EQ(handle, sentHandle);
         EXPECT_EQ(memory.bytes(capability.hContainer), request.bytes());
         // The converted copy is gone; only the application's block is left.
         EXPECT_TRUE(memory.balanced());

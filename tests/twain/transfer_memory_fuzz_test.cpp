@@ -100,21 +100,22 @@ TEST_F(MemoryFuzz, RandomRecordsNeverWriteOutsideTheBufferAndCompleteImagesArriv
             const bool bNullRecord = pick(30) == 0;
             const TW_UINT16 twrc = send(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, bNullRecord ? nullptr : &record);
 
-            const auto firstTouched = std::find_if(bytes + record.BytesWritten, bytes + length + kGuard,
+            const Strip got = stripOf(record);
+            const auto firstTouched = std::find_if(bytes + got.bytesWritten, bytes + length + kGuard,
                                                    [](unsigned char b) { return b != kUntouched; });
             ASSERT_EQ(firstTouched, bytes + length + kGuard)
                 << "call " << call << ": byte " << (firstTouched - bytes) << " written, length " << length;
             if (twrc == TWRC_SUCCESS || twrc == TWRC_XFERDONE)
             {
                 ASSERT_FALSE(bNullRecord || bNullMemory);
-                ASSERT_LE(record.BytesWritten, length);
-                ASSERT_EQ(record.BytesWritten, record.Rows * padded);
-                ASSERT_EQ(record.YOffset, nextRow);
-                ASSERT_LE(record.YOffset + record.Rows, static_cast<std::uint32_t>(image.height));
-                for (std::uint32_t row = 0; row < record.Rows; ++row)
+                ASSERT_LE(got.bytesWritten, length);
+                ASSERT_EQ(got.bytesWritten, got.rows * padded);
+                ASSERT_EQ(got.yOffset, nextRow);
+                ASSERT_LE(got.yOffset + got.rows, static_cast<std::uint32_t>(image.height));
+                for (std::uint32_t row = 0; row < got.rows; ++row)
                     std::copy_n(bytes + row * padded, rowBytes,
-                                assembled.begin() + (record.YOffset + row) * rowBytes);
-                nextRow += record.Rows;
+                                assembled.begin() + (got.yOffset + row) * rowBytes);
+                nextRow += got.rows;
                 if (twrc == TWRC_XFERDONE)
                 {
                     ASSERT_EQ(nextRow, static_cast<std::uint32_t>(image.height));

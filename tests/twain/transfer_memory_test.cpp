@@ -72,28 +72,28 @@ protected:
                 break;
             }
             EXPECT_EQ(source.state(), dsState_Xferring);
-            EXPECT_EQ(record.Compression, TWCP_NONE);
-            EXPECT_EQ(record.BytesPerRow, padded);
-            EXPECT_EQ(record.Columns, static_cast<TW_UINT32>(image.width));
-            EXPECT_EQ(record.XOffset, 0u);
-            EXPECT_EQ(record.YOffset, nextRow);
-            EXPECT_GE(record.Rows, 1u);
-            EXPECT_EQ(record.BytesWritten, record.Rows * padded);
-            EXPECT_LE(record.BytesWritten, buffer.length);
+            const Strip got = stripOf(record);
+            EXPECT_EQ(got.compression, TWCP_NONE);
+            EXPECT_EQ(got.bytesPerRow, padded);
+            EXPECT_EQ(got.columns, static_cast<TW_UINT32>(image.width));
+            EXPECT_EQ(got.xOffset, 0u);
+            EXPECT_EQ(got.yOffset, nextRow);
+            EXPECT_GE(got.rows, 1u);
+            EXPECT_EQ(got.bytesWritten, got.rows * padded);
+            EXPECT_LE(got.bytesWritten, buffer.length);
             const unsigned char* bytes = bytesOf(buffer);
-            for (TW_UINT32 row = 0; row < record.Rows && record.YOffset + row < TW_UINT32(image.height);
-                 ++row)
+            for (TW_UINT32 row = 0; row < got.rows && got.yOffset + row < TW_UINT32(image.height); ++row)
             {
                 std::copy_n(bytes + row * padded, rowBytes,
-                            assembled.begin() + (record.YOffset + row) * rowBytes);
+                            assembled.begin() + (got.yOffset + row) * rowBytes);
                 for (std::size_t pad = rowBytes; pad < padded; ++pad)
                     EXPECT_EQ(bytes[row * padded + pad], kUntouched) << "pad byte written";
             }
-            const auto written = std::find_if(bytes + record.BytesWritten, bytes + buffer.length + kGuard,
+            const auto written = std::find_if(bytes + got.bytesWritten, bytes + buffer.length + kGuard,
                                               [](unsigned char b) { return b != kUntouched; });
             EXPECT_EQ(written, bytes + buffer.length + kGuard)
                 << "byte " << (written - bytes) << " behind the strip written";
-            nextRow += record.Rows;
+            nextRow += got.rows;
             const bool bLast = nextRow >= TW_UINT32(image.height);
             EXPECT_EQ(twrc, bLast ? TWRC_XFERDONE : TWRC_SUCCESS);
             if (twrc == TWRC_XFERDONE || calls > image.height + 1)
@@ -193,7 +193,7 @@ TEST_F(MemoryTransfer, AnAbortedImageIsFollowedByTheNextFromItsFirstRow)
         TW_IMAGEMEMXFER record{};
         ASSERT_EQ(strip(oneRow, record), TWRC_SUCCESS);
         ASSERT_EQ(strip(oneRow, record), TWRC_SUCCESS);
-        EXPECT_EQ(record.YOffset, 1u);
+        EXPECT_EQ(stripOf(record).yOffset, 1u);
 
         TW_PENDINGXFERS xfers{};
         ASSERT_EQ(send(DG_CONTROL, DAT_PENDINGXFERS, abort.msg, &xfers), TWRC_SUCCESS);
@@ -234,7 +234,7 @@ TEST_F(MemoryTransfer, RefusesRecordsWithoutAUsableBufferBeforeTouchingTheImage)
         EXPECT_EQ(send(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &record), TWRC_FAILURE);
         EXPECT_EQ(status(), TWCC_BADVALUE);
         EXPECT_EQ(source.state(), dsState_XferReady);
-        EXPECT_EQ(record.BytesWritten, 0u);
+        EXPECT_EQ(stripOf(record).bytesWritten, 0u);
     }
     EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](unsigned char b) { return b == kUntouched; }));
     // The image was prepared once; a good buffer now gets it whole.
@@ -242,7 +242,7 @@ TEST_F(MemoryTransfer, RefusesRecordsWithoutAUsableBufferBeforeTouchingTheImage)
     TW_IMAGEMEMXFER record{};
     record.Memory = {TWMF_APPOWNS | TWMF_HANDLE, 64, managed};
     EXPECT_EQ(send(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &record), TWRC_XFERDONE);
-    EXPECT_EQ(record.Rows, 3u);
+    EXPECT_EQ(stripOf(record).rows, 3u);
     _DSM_Free(managed);
 
     // A missing record is refused before anything waits, in state 6 and in state 7 alike.
