@@ -3,10 +3,16 @@
 #include "source/CTWAINDS_Quorvik.h"
 
 #include "logging/Log.h"
+#include "settings/CSettings.h"
 #include "settings/ReadSettingsFile.h"
+#include "source/QuorvikDevice.h"
 #include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerBool.h"
+#include "twain/CTWAINContainerFix32.h"
+#include "twain/CTWAINContainerInt.h"
 
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace
@@ -25,6 +31,70 @@ std::string identityText(const char (&field)[sizeof(TW_STR32)])
 
 // The file name that file transfers use until the application sets one.
 constexpr const char* kDefaultFileXferName = "sample.bmp";
+
+// Query masks of the table: read-only capabilities, and those the application may also set and reset.
+constexpr int kQueriesGet = TWQC_GET | TWQC_GETDEFAULT | TWQC_GETCURRENT;
+constexpr int kQueriesAll = kQueriesGet | TWQC_SET | TWQC_RESET;
+
+// The sensors' pitch, stored bit for bit: 1814.2857666015625 dots per inch, and the physical size of
+// the large sensor at that pitch, 1852 x 2574 pixels, in inches.
+float floatFromBits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+const float kResolutionDpi = floatFromBits(0x44E2C925u);
+const float kPhysicalWidthInches = floatFromBits(0x3F82A929u);
+const float kPhysicalHeightInches = floatFromBits(0x3FB59947u);
+
+// The order of CAP_SUPPORTEDCAPS, which MSG_RESETALL walks too.
+const int kSupportedCaps[] = {
+    CAP_DEVICEONLINE,       CAP_INDICATORS,       CAP_ENABLEDSUIONLY,
+    CAP_SUPPORTEDCAPS,      CAP_SUPPORTEDDATS,    CAP_UICONTROLLABLE,
+    CAP_XFERCOUNT,          ICAP_BITDEPTH,        ICAP_BITORDER,
+    ICAP_COMPRESSION,       ICAP_IMAGEFILEFORMAT, ICAP_PHYSICALHEIGHT,
+    ICAP_PHYSICALWIDTH,     ICAP_PIXELFLAVOR,     ICAP_PIXELTYPE,
+    ICAP_PLANARCHUNKY,      ICAP_UNITS,           ICAP_XFERMECH,
+    ICAP_XNATIVERESOLUTION, ICAP_XRESOLUTION,     ICAP_YNATIVERESOLUTION,
+    ICAP_YRESOLUTION,       CAP_CUSTOMDSDATA,
+};
+
+// CAP_SUPPORTEDDATS: data group in the upper 16 bits. The first entry (DG_CONTROL with 0x0010) is
+// the value this source has always listed for DAT_NULL; applications compare the list as it is.
+const int kSupportedDats[] = {
+    0x00010010, 0x00010001, 0x00010403, 0x00010002, 0x00010003, 0x00010005, 0x00010007, 0x00010006,
+    0x00010008, 0x00010009, 0x00020101, 0x00020102, 0x00020105, 0x00020103, 0x00020104,
+};
+
+// The settings' transfer count as CAP_XFERCOUNT holds it: 65535 when unlimited. A stored count
+// that the dialog could never have written (outside 1..32767 and not -1) would otherwise turn
+// into a count the negotiation itself refuses, or into zero images: it is taken as 1.
+[[maybe_unused]] int settingsXferCount(const CSettings& settings)
+{
+    if (settings.getXferCountInfinite())
+        return 65535;
+    const int count = settings.getXferCount();
+    if (count == -1)
+        return 65535;
+    if (count < 1 || count > 32767)
+    {
+        logs::Log::getInstance()->Warn("CTWAINDS_Quorvik transfer count {} out of range => 1", count);
+        return 1;
+    }
+    return count & 0xFFFF;
+}
+
+// The 32-bit item of a one-value request; false for any other container type.
+bool oneValueItem(TW_UINT16 conType, const TW_UINT8* pContainer, TW_UINT32& item)
+{
+    if (conType != TWON_ONEVALUE || pContainer == nullptr)
+        return false;
+    TW_ONEVALUE oneValue{};
+    std::memcpy(&oneValue, pContainer, sizeof oneValue);
+    item = oneValue.Item;
+    return true;
+}
 } // namespace
 
 CTWAINDS_Quorvik::CTWAINDS_Quorvik(TW_IDENTITY AppID) : m_AppID(AppID)
@@ -53,16 +123,148 @@ void CTWAINDS_Quorvik::fillIdentityStructure(TW_IDENTITY& identity)
 TW_INT16 CTWAINDS_Quorvik::Initialize()
 {
     // TODO: load the processing bridge first (the sensor set's LoadProcessingLibrary; failure:
-    // TWCC_LOWMEMORY, TWRC_FAILURE, no capability built), then build the 23 capability containers
-    // of the table into m_CapabilityMap and m_BitDepthMap (a container that cannot be built:
-    // "Could not create <name>" on the standard error stream, TWCC_LOWMEMORY, TWRC_FAILURE).
-    // Until the bridge binding and the table are built the source offers no capability.
+    // TWCC_LOWMEMORY, TWRC_FAILURE, no capability built), with the sensor set.
+    const bool bShowAll = (m_AppID.SupportedGroups & DF_APP2) != 0;
+    const char* failed = nullptr;
 
-    // Set right after the ICAP_IMAGEFILEFORMAT values, whose default the name's extension matches.
-    std::strncpy(m_CurFileXferName, kDefaultFileXferName, sizeof(m_CurFileXferName) - 1);
-    m_CurFileXferName[sizeof(m_CurFileXferName) - 1] = '\0';
-    std::strncpy(m_DefFileXferName, kDefaultFileXferName, sizeof(m_DefFileXferName) - 1);
-    m_DefFileXferName[sizeof(m_DefFileXferName) - 1] = '\0';
+    // Each row: make the container, store it, add its values; the first failure stops the build.
+    auto intRow = [&](const char* name, TW_UINT16 capId, TW_UINT16 itemType, TW_UINT16 getType, int queries,
+                      std::initializer_list<std::pair<int, bool>> values)
+    {
+        if (failed != nullptr)
+            return;
+        auto* pContainer = new (std::nothrow)
+            CTWAINContainerInt(capId, itemType, getType, queries, TWON_ONEVALUE, TWON_ONEVALUE);
+        if (pContainer == nullptr)
+        {
+            failed = name;
+            return;
+        }
+        if (capId == ICAP_BITDEPTH)
+            m_BitDepthMap[TWPT_GRAY] = pContainer;
+        else
+            m_CapabilityMap[capId] = pContainer;
+        for (const auto& value : values)
+            if (!pContainer->Add(value.first, value.second))
+            {
+                failed = name;
+                return;
+            }
+    };
+    auto listRow =
+        [&](const char* name, TW_UINT16 capId, TW_UINT16 itemType, const int* first, const int* last)
+    {
+        if (failed != nullptr)
+            return;
+        auto* pContainer = new (std::nothrow)
+            CTWAINContainerInt(capId, itemType, TWON_ARRAY, kQueriesGet, TWON_ARRAY, TWON_ARRAY);
+        if (pContainer == nullptr)
+        {
+            failed = name;
+            return;
+        }
+        m_CapabilityMap[capId] = pContainer;
+        for (const int* p = first; p != last; ++p)
+            if (!pContainer->Add(*p))
+            {
+                failed = name;
+                return;
+            }
+    };
+    auto boolRow = [&](const char* name, TW_UINT16 capId, int queries,
+                       std::initializer_list<std::pair<bool, bool>> values)
+    {
+        if (failed != nullptr)
+            return;
+        auto* pContainer = new (std::nothrow) CTWAINContainerBool(capId, bShowAll, queries);
+        if (pContainer == nullptr)
+        {
+            failed = name;
+            return;
+        }
+        m_CapabilityMap[capId] = pContainer;
+        for (const auto& value : values)
+            if (!pContainer->Add(value.first, value.second))
+            {
+                failed = name;
+                return;
+            }
+    };
+    auto fix32Row = [&](const char* name, TW_UINT16 capId, TW_UINT16 getType, int queries, float value)
+    {
+        if (failed != nullptr)
+            return;
+        auto* pContainer =
+            new (std::nothrow) CTWAINContainerFix32(capId, getType, queries, TWON_ONEVALUE, TWON_ONEVALUE);
+        if (pContainer == nullptr)
+        {
+            failed = name;
+            return;
+        }
+        m_CapabilityMap[capId] = pContainer;
+        if (!pContainer->Add(value, true))
+            failed = name;
+    };
+
+    listRow("CAP_SUPPORTEDCAPS", CAP_SUPPORTEDCAPS, TWTY_UINT16, std::begin(kSupportedCaps),
+            std::end(kSupportedCaps));
+    listRow("CAP_SUPPORTEDDATS", CAP_SUPPORTEDDATS, TWTY_UINT32, std::begin(kSupportedDats),
+            std::end(kSupportedDats));
+    intRow("ICAP_COMPRESSION", ICAP_COMPRESSION, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWCP_NONE, true}});
+    intRow("ICAP_PLANARCHUNKY", ICAP_PLANARCHUNKY, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWPC_CHUNKY, true}});
+    intRow("ICAP_UNITS", ICAP_UNITS, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWUN_INCHES, true},
+            {TWUN_PIXELS, false},
+            {TWUN_CENTIMETERS, false},
+            {TWUN_PICAS, false},
+            {TWUN_POINTS, false},
+            {TWUN_TWIPS, false}});
+    intRow("ICAP_XFERMECH", ICAP_XFERMECH, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWSX_FILE, false}, {TWSX_MEMORY, false}, {TWSX_NATIVE, true}});
+    intRow("ICAP_PIXELTYPE", ICAP_PIXELTYPE, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll, {{TWPT_GRAY, true}});
+    boolRow("CAP_UICONTROLLABLE", CAP_UICONTROLLABLE, kQueriesGet, {{true, true}});
+    boolRow("CAP_ENABLEDSUIONLY", CAP_ENABLEDSUIONLY, kQueriesGet, {{true, true}});
+    if (failed == nullptr)
+    {
+        const int xferCount = settingsXferCountNow();
+        logger()->Info("CTWAINDS_Quorvik::Initialize CAP_XFERCOUNT={}", xferCount);
+        intRow("CAP_XFERCOUNT", CAP_XFERCOUNT, TWTY_INT16, TWON_ONEVALUE, kQueriesAll, {{xferCount, true}});
+    }
+    intRow("ICAP_BITORDER", ICAP_BITORDER, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWBO_LSBFIRST, true}, {TWBO_MSBFIRST, false}});
+    intRow("ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWFF_BMP, true}, {TWFF_TIFF, false}});
+    if (failed == nullptr)
+    {
+        // Set right after the file formats, whose default the name's extension matches.
+        std::strncpy(m_CurFileXferName, kDefaultFileXferName, sizeof(m_CurFileXferName) - 1);
+        m_CurFileXferName[sizeof(m_CurFileXferName) - 1] = '\0';
+        std::strncpy(m_DefFileXferName, kDefaultFileXferName, sizeof(m_DefFileXferName) - 1);
+        m_DefFileXferName[sizeof(m_DefFileXferName) - 1] = '\0';
+    }
+    intRow("ICAP_PIXELFLAVOR", ICAP_PIXELFLAVOR, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{TWPF_CHOCOLATE, true}});
+    boolRow("CAP_DEVICEONLINE", CAP_DEVICEONLINE, kQueriesGet, {{true, true}, {false, false}});
+    boolRow("CAP_INDICATORS", CAP_INDICATORS, kQueriesAll, {{false, true}});
+    boolRow("CAP_CUSTOMDSDATA", CAP_CUSTOMDSDATA, kQueriesGet, {{true, true}});
+    intRow("ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
+           {{8, true}, {16, false}});
+    fix32Row("ICAP_XNATIVERESOLUTION", ICAP_XNATIVERESOLUTION, TWON_ONEVALUE, kQueriesGet, kResolutionDpi);
+    fix32Row("ICAP_YNATIVERESOLUTION", ICAP_YNATIVERESOLUTION, TWON_ONEVALUE, kQueriesGet, kResolutionDpi);
+    fix32Row("ICAP_XRESOLUTION", ICAP_XRESOLUTION, TWON_ENUMERATION, kQueriesAll, kResolutionDpi);
+    fix32Row("ICAP_YRESOLUTION", ICAP_YRESOLUTION, TWON_ENUMERATION, kQueriesAll, kResolutionDpi);
+    fix32Row("ICAP_PHYSICALWIDTH", ICAP_PHYSICALWIDTH, TWON_ONEVALUE, kQueriesGet, kPhysicalWidthInches);
+    fix32Row("ICAP_PHYSICALHEIGHT", ICAP_PHYSICALHEIGHT, TWON_ONEVALUE, kQueriesGet, kPhysicalHeightInches);
+
+    if (failed != nullptr)
+    {
+        // The containers built so far stay in their maps and go with the object.
+        std::cerr << "Could not create " << failed << std::endl;
+        setConditionCode(TWCC_LOWMEMORY);
+        return TWRC_FAILURE;
+    }
     return TWRC_SUCCESS;
 }
 
@@ -255,22 +457,71 @@ TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
 
 CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
 {
-    // TODO: with the containers: CAP_DEVICEONLINE takes the sensor set's getDeviceOnline as its
-    // current value before it is returned; ICAP_BITDEPTH answers getICAP_BITDEPTH.
+    if (capId == CAP_DEVICEONLINE)
+    {
+        auto* pOnline = dynamic_cast<CTWAINContainerBool*>(CTWAINDS_Base::findCapability(capId));
+        if (pOnline != nullptr)
+            pOnline->SetCurrent(true); // TODO: the sensor set's getDeviceOnline (always true)
+        return pOnline;
+    }
+    if (capId == ICAP_BITDEPTH)
+        return getICAP_BITDEPTH();
     return CTWAINDS_Base::findCapability(capId);
 }
 
 CTWAINContainer* CTWAINDS_Quorvik::getICAP_BITDEPTH()
 {
-    // TODO: with the containers: the m_BitDepthMap entry for the current ICAP_PIXELTYPE value.
-    return nullptr;
+    auto it = m_CapabilityMap.find(ICAP_PIXELTYPE);
+    auto* pPixelType = it != m_CapabilityMap.end() ? dynamic_cast<CTWAINContainerInt*>(it->second) : nullptr;
+    int pixelType = 0;
+    if (pPixelType == nullptr || !pPixelType->GetCurrent(pixelType))
+        return nullptr;
+    auto depth = m_BitDepthMap.find(pixelType);
+    return depth != m_BitDepthMap.end() ? depth->second : nullptr;
 }
 
 TW_INT16 CTWAINDS_Quorvik::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer)
 {
-    // TODO: with the containers: after the base check, refuse TWFF_BMP with a bit depth of 16 from
-    // either side (ICAP_IMAGEFILEFORMAT and ICAP_BITDEPTH, TWCC_BADVALUE).
-    return CTWAINDS_Base::validateCapabilitySet(capId, conType, pContainer);
+    logger()->Info("Enter CTWAINDS_Quorvik::validateCapabilitySet");
+    TW_INT16 twrc = CTWAINDS_Base::validateCapabilitySet(capId, conType, pContainer);
+    if (twrc != TWRC_SUCCESS)
+        return twrc;
+
+    // BMP files hold 8-bit gray only: 16 bits and BMP are refused from either side.
+    if (capId == ICAP_IMAGEFILEFORMAT || capId == ICAP_BITDEPTH)
+    {
+        const bool bFormat = capId == ICAP_IMAGEFILEFORMAT;
+        TW_UINT32 requested = 0;
+        int other = 0;
+        auto* pOther =
+            dynamic_cast<CTWAINContainerInt*>(findCapability(bFormat ? ICAP_BITDEPTH : ICAP_IMAGEFILEFORMAT));
+        if (!oneValueItem(conType, pContainer, requested))
+        {
+            setConditionCode(TWCC_BADVALUE);
+            twrc = TWRC_FAILURE;
+        }
+        else if (pOther == nullptr || !pOther->GetCurrent(other))
+        {
+            setConditionCode(TWCC_OPERATIONERROR);
+            twrc = TWRC_FAILURE;
+        }
+        else if (bFormat && other == 16 && requested == TWFF_BMP)
+        {
+            logger()->Error(
+                "CTWAINDS_Base::updatePreDependencies setting bmp foramt for 16bit is not allowed");
+            setConditionCode(TWCC_BADVALUE);
+            twrc = TWRC_FAILURE;
+        }
+        else if (!bFormat && requested == 16 && other == TWFF_BMP)
+        {
+            logger()->Error(
+                "CTWAINDS_Base::updatePreDependencies setting 16bit for bmp format is not allowed");
+            setConditionCode(TWCC_BADVALUE);
+            twrc = TWRC_FAILURE;
+        }
+    }
+    logger()->Info("Leave CTWAINDS_Quorvik::validateCapabilitySet twrc={}", twrc);
+    return twrc;
 }
 
 bool CTWAINDS_Quorvik::updateScannerFromCaps()
@@ -282,8 +533,30 @@ bool CTWAINDS_Quorvik::updateScannerFromCaps()
 
 void CTWAINDS_Quorvik::UpdateXferCount()
 {
-    // TODO: with the containers and the settings object of the sensor set: m_Xfers.Count from
-    // CAP_XFERCOUNT (or from the settings when there is no such container).
+    auto* pCount = dynamic_cast<CTWAINContainerInt*>(findCapability(CAP_XFERCOUNT));
+    if (pCount == nullptr)
+    {
+        m_Xfers.Count = static_cast<TW_UINT16>(settingsXferCountNow());
+        return;
+    }
+    int count = -1;
+    if (!pCount->GetCurrent(count))
+        count = -1;
+    logger()->Info("CTWAINDS_Quorvik::UpdateXferCount CAP_XFERCOUNT = {}", count);
+    // -1 and 65535 both give 65535: unlimited.
+    m_Xfers.Count = static_cast<TW_UINT16>(count & 0xFFFF);
+
+    // TODO: with the sensor set's settings object, which the dialog reads: a stored count of -1
+    // becomes the unlimited switch with a count of 1; any other count leaves the user's switch alone.
+}
+
+int CTWAINDS_Quorvik::settingsXferCountNow()
+{
+    // STAND-IN until the sensor set lands, which owns the settings object for the source's life:
+    // then settingsXferCount(m_Scanner.GetSettings()). Until then the settings' default count, 1.
+    // (A CSettings made inside this module crashed the host at exit, in Qt's settings cache after
+    // the module was unloaded; the sensor set's object must be checked for that.)
+    return 1;
 }
 
 void CTWAINDS_Quorvik::UpdateGuiParameters()
@@ -315,8 +588,7 @@ bool CTWAINDS_Quorvik::StartScanning()
 {
     m_bScanningFromGui = true;
     m_bCanceled = false;
-    // TODO: m_Xfers.Count from the settings (65535 when unlimited, else the low 16 bits of the
-    // transfer count), with the sensor set's settings object.
+    m_Xfers.Count = static_cast<TW_UINT16>(settingsXferCountNow());
     return true;
 }
 

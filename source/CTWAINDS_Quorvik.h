@@ -6,7 +6,9 @@
 #include "twain/twain.h"
 
 #include <map>
+#include <memory>
 
+class CSettings;
 class CTWAINContainer;
 class CTWAIN_UI;
 
@@ -76,6 +78,8 @@ private:
     // The answer of an operation that is not built yet: TWCC_SEQERROR outside the states in
     // [first, last] that the operation accepts, else the given condition code; always TWRC_FAILURE.
     TW_INT16 refuseUnbuilt(DS_State first, DS_State last, TW_INT16 conditionCode);
+    // The settings' transfer count as CAP_XFERCOUNT takes it (65535: unlimited).
+    int settingsXferCountNow();
 
     // TODO: m_Scanner (CScanner_Quorvik, by value: the sensors, scan settings, processing settings
     // and the processing binding), with the sensor set.

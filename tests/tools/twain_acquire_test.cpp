@@ -107,7 +107,7 @@ TEST_F(TwainAcquire, FailsWithAReasonAndAnExitStatus)
         {"--source " + quoted(QV_NO_DS_ENTRY_LIBRARY) + " --identity", "", 1, "has no DS_Entry"},
         {"--source " + fake + " --identity", "FAKE_SOURCE_REFUSE_OPEN=1", 1, "cannot open the data source"},
         {"--source " + fake + " --identity --appdata /nonexistent/appdata", "", 1, "does not exist"},
-        {"--source " + fake, "", 1, "not available yet"},
+        {"--source " + fake, "", 1, "the source refused ICAP_XFERMECH"}, // it has no capabilities
         {"--count 0 --identity", "", 2, "--count"},
         {"--bogus", "", 2, "unknown option"},
     };

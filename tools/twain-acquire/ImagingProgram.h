@@ -37,7 +37,19 @@ private:
     bool openSource(const std::string& path);
     bool closeSource();
     int printIdentity();
+    // Negotiates from the options, enables, transfers and writes each image, ends the transfers,
+    // disables. Memory transfers are written as binary PGM files, native ones as BMP files.
     int acquire();
+    bool negotiate();
+    TW_UINT16 setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value);
+    // DAT_STATUS: the condition code the last failure left (-1 when the query fails).
+    int conditionCode();
+    bool waitForXferReady();
+    // The file of the index-th image (1-based) under the output folder or file name.
+    std::string outputPath(int index, const char* extension) const;
+    bool transferNative(const std::string& path);
+    bool transferMemory(const TW_IMAGEINFO& info, const std::string& path);
+    bool transferFile(const std::string& path);
 
     AcquireOptions m_Options;
     std::ostream& m_Out;
