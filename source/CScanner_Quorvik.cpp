@@ -288,9 +288,8 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
 
 bool CScanner_Quorvik::LoadProcessingLibrary()
 {
-    // TODO: m_ImageProcessing.LoadProcessingLibrary on the folder
-    // GetTwainAppFolder("processing/" QV_LIBRARY_FOLDER, false), with the processing step.
-    return false;
+    const std::string strFolder = QuorvikDevice::GetTwainAppFolder("processing/" QV_LIBRARY_FOLDER, false);
+    return m_ImageProcessing.LoadProcessingLibrary(QString::fromLatin1(strFolder.c_str()));
 }
 
 void CScanner_Quorvik::GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const
@@ -504,18 +503,27 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
         const CSettings& settings = *m_pSettings;
         Log()->Info("CScanner_Quorvik::preScanPrep m_pSettings->getRotation()={} ({})", nRotation,
                     RotationName(nRotation));
-        // TODO: the sensor's DoProcessing with m_ImageProcessing, the width, the height and the settings'
-        // switches and values (rotation on when nRotation is not 0, passed as nRotation - 1), with the
-        // processing step.
-        const bool bProcessed = true;
+        const bool bProcessed = pDevice->DoProcessing(
+            &m_ImageProcessing, nWidth, nHeight, settings.getEnableHistoStretching(),
+            settings.getEnableSharpnessEnhancement(), settings.getEnableContrastEnhancement(),
+            settings.getEnableDisplayEnhancement(), settings.getEnableInvertImage(),
+            settings.getEnableGammaCorrection(), settings.getEnableImageFlip(), nRotation != 0,
+            settings.getHistoStretchLowerTreshold(), settings.getHistoStretchUpperTreshold(),
+            settings.getSharpnessSizeOfMeanMaskBF(), settings.getSharpnessSizeOfMeanMaskHF(),
+            settings.getSharpnessK(), settings.getSharpenessSigmaOfGaussianMaskBF(),
+            settings.getSharpenessSigmaOfGaussianMaskHF(), settings.getContrast(), settings.getBrightness(),
+            settings.getDisplayEnhancementCurve(), settings.getDisplayEnhancementTranslation(),
+            settings.getDisplayEnhancementSaturation(), settings.getGamma(), settings.getFlip(),
+            nRotation != 0 ? nRotation - 1 : 0);
         if (!bProcessed && nRotation != 0)
         {
             // The chain stopped before its rotation (a failed run leaves the buffer as it was), but
             // the application has the turned size already: turn the pixels alone. The other values
             // are neutral ones the bridge accepts, whatever made the first run fail.
             Log()->Warn("CScanner_Quorvik::preScanPrep processing failed: rotating the image alone");
-            // TODO: DoProcessing with rotation as the only step and neutral values, with the processing step.
-            const bool bRotated = false;
+            const bool bRotated = pDevice->DoProcessing(
+                &m_ImageProcessing, nWidth, nHeight, false, false, false, false, false, false, false, true,
+                0.0, 0.0, 30, 30, 4.0, 0.55, 0.8, 1.0, 0.0, 0.45, 0.65, 0.0, 1.0, 0, nRotation - 1);
             if (!bRotated)
             {
                 Log()->Error("CScanner_Quorvik::preScanPrep the image cannot be rotated: no transfer");
@@ -549,14 +557,14 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
         if (m_nPixelDepth == 8)
         {
             Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 8bit) ConvertMono12ToMono8");
-            // TODO: pDevice->ConvertMono12ToMono8(u32Width, u32Height), with the processing step.
+            pDevice->ConvertMono12ToMono8(u32Width, u32Height);
         }
         else if (m_nPixelDepth == 16)
         {
             if (m_bShift16bitMsb)
             {
                 Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) Shift16bitMsb MSB align");
-                // TODO: pDevice->Shift16bitMsb(u32Width, u32Height), with the processing step.
+                pDevice->Shift16bitMsb(u32Width, u32Height);
             }
             else
             {

@@ -5,6 +5,7 @@
 #include "source/GuiDeviceParameters.h"
 #include "source/MessageBox.h"
 #include "source/SQuorvik.h"
+#include "source/imageprocessing.h"
 #include "twain/twain.h"
 
 #include <QObject>
@@ -125,7 +126,7 @@ private:
     int m_nCurrentDevice = -1;                // index into m_vecDevices, or -1
     std::unique_ptr<CSettings> m_pSettings;
     bool m_bShift16bitMsb = false;
-    // TODO: imageprocessing m_ImageProcessing, the processing bridge binding, with the processing step.
+    imageprocessing m_ImageProcessing;
 
     // How the current image was prepared. The rotation is fixed when the image's size is first
     // reported, so that a later change of the setting cannot make the pixels disagree with it.

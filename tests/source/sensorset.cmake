@@ -5,17 +5,19 @@ gtest_discover_tests(source_message_box_test)
 
 # A stand-in for the processing bridge that records what it receives; the tests copy it to where the
 # source looks for the bridge.
-add_library(fake_tonalbridge MODULE fake_tonalbridge.cpp)
-set_target_properties(fake_tonalbridge PROPERTIES OUTPUT_NAME tonalbridge PREFIX "lib"
-                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/fake_bridge")
-target_include_directories(fake_tonalbridge PRIVATE "${PROJECT_SOURCE_DIR}")
+add_library(recording_tonalbridge MODULE recording_tonalbridge.cpp)
+set_target_properties(recording_tonalbridge PROPERTIES OUTPUT_NAME tonalbridge PREFIX "lib"
+                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/recording_bridge")
+target_include_directories(recording_tonalbridge PRIVATE "${PROJECT_SOURCE_DIR}")
 
-foreach(test sensor_search sensor_scan)
+foreach(test sensor_search sensor_scan image_preparation)
   add_executable(source_${test}_test ${test}_test.cpp)
   target_link_libraries(source_${test}_test PRIVATE qv_source qv_test_support GTest::gtest_main)
-  target_compile_definitions(source_${test}_test PRIVATE QV_FAKE_BRIDGE_PATH="$<TARGET_FILE:fake_tonalbridge>")
-  add_dependencies(source_${test}_test fake_tonalbridge)
 endforeach()
+target_compile_definitions(source_image_preparation_test PRIVATE
+                           QV_RECORDING_BRIDGE_PATH="$<TARGET_FILE:recording_tonalbridge>")
+add_dependencies(source_image_preparation_test recording_tonalbridge)
 gtest_discover_tests(source_sensor_search_test)
 # The scans run the sensors' acquisition threads.
 gtest_discover_tests(source_sensor_scan_test PROPERTIES LABELS threads)
+gtest_discover_tests(source_image_preparation_test PROPERTIES LABELS threads)

@@ -1,6 +1,6 @@
 // A stand-in for the processing bridge that records what each run receives, can fail on demand,
 // and changes pixels only in two visible ways: inversion (4095 - value) and rotation.
-#include "tests/source/fake_tonalbridge.h"
+#include "tests/source/recording_tonalbridge.h"
 
 #include "bridge/tonalbridge.h"
 
