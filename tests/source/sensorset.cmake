@@ -18,6 +18,10 @@ target_compile_definitions(source_image_preparation_test PRIVATE
                            QV_RECORDING_BRIDGE_PATH="$<TARGET_FILE:recording_tonalbridge>")
 add_dependencies(source_image_preparation_test recording_tonalbridge)
 gtest_discover_tests(source_sensor_search_test)
-# The scans run the sensors' acquisition threads.
-gtest_discover_tests(source_sensor_scan_test PROPERTIES LABELS threads)
-gtest_discover_tests(source_image_preparation_test PROPERTIES LABELS threads)
+# The scans run the sensors' acquisition threads. Qt's own locks are invisible to ThreadSanitizer:
+# the shared suppressions name those Qt internals only.
+set(QV_SENSORSET_TSAN_OPTIONS
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
+foreach(test sensor_scan image_preparation)
+  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SENSORSET_TSAN_OPTIONS}")
+endforeach()
