@@ -7,7 +7,7 @@ gtest_discover_tests(source_message_box_test)
 # source looks for the bridge.
 add_library(fake_tonalbridge MODULE fake_tonalbridge.cpp)
 set_target_properties(fake_tonalbridge PROPERTIES OUTPUT_NAME tonalbridge PREFIX "lib"
-                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/fake_bridge")
+                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/fake_bridge_scripted")
 target_include_directories(fake_tonalbridge PRIVATE "${PROJECT_SOURCE_DIR}")
 
 foreach(test sensor_search sensor_scan)
