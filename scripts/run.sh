@@ -8,7 +8,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build -DQV_BUILD_BENCH=OFF
 
 demo="$root/demo"
-mkdir -p "$demo/appdata/quorvik_twain" "$demo/home"
-cp -a build/apptree/. "$demo/appdata/quorvik_twain/" 2>/dev/null || true
-export QUORVIK_COMMON_APPDATA="$demo/appdata"
-build/bin/twain-acquire --source build/quorviktwain.ds --identity
+mkdir -p "$demo/appdata/quorvik_twain"
+cp -a build/apptree/. "$demo/appdata/quorvik_twain/"
+
+build/bin/twain-acquire --source build/quorviktwain.ds --appdata "$demo/appdata" --identity

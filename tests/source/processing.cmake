@@ -16,4 +16,6 @@ add_executable(source_device_processing_test device_processing_test.cpp)
 target_link_libraries(source_device_processing_test PRIVATE qv_source qv_test_support GTest::gtest_main)
 target_compile_definitions(source_device_processing_test PRIVATE QV_PROCESSING_DIR="${QV_PROCESSING_DIR}")
 add_dependencies(source_device_processing_test tonalbridge sensa2usb)
-gtest_discover_tests(source_device_processing_test PROPERTIES LABELS threads)
+# Not under ThreadSanitizer: the bridge runs OpenCV, whose worker threads it cannot follow; the
+# acquisition thread that delivers the image is covered by the device tests.
+gtest_discover_tests(source_device_processing_test)
