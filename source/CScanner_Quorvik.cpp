@@ -515,7 +515,8 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
             settings.getDisplayEnhancementCurve(), settings.getDisplayEnhancementTranslation(),
             settings.getDisplayEnhancementSaturation(), settings.getGamma(), settings.getFlip(),
             nRotation != 0 ? nRotation - 1 : 0);
-        if (!bProcessed && nRotation != 0)
+        // Only a turn the size follows needs the pixels turned (a stored value outside 1..3 is none).
+        if (!bProcessed && nRotation >= 1 && nRotation <= 3)
         {
             // The chain stopped before its rotation (a failed run leaves the buffer as it was), but
             // the application has the turned size already: turn the pixels alone. The other values
