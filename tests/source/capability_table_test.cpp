@@ -123,6 +123,22 @@ protected:
         Open(m_App);
     }
 
+    // Close what the test opened, so the source is deleted and the leak check sees nothing of it.
+    void TearDown() override
+    {
+        for (TW_UINT32 app : m_Opened)
+            if (m_Manager.Dsm().IsSourceOpen(app))
+                m_Manager.Dsm().CloseSource(app);
+    }
+
+    void Open(TW_UINT32 app)
+    {
+        SourceThroughManager::Open(app);
+        m_Opened.push_back(app);
+    }
+
+    std::vector<TW_UINT32> m_Opened;
+
     // One capability triplet; the answer's container decoded and freed.
     TW_UINT16 Ask(TW_UINT16 MSG, TW_UINT16 cap, Answer& answer, TW_UINT32 app = 0)
     {
