@@ -607,13 +607,16 @@ int Simulation::GetImageFile(Call& call, SENSA2_HANDLE hDevice, void* pBuffer, s
     if (pBuffer == nullptr || i32Size < 0 || static_cast<std::size_t>(i32Size) < nBytes)
         return call.Fail("image buffer too small: the image needs " + std::to_string(nBytes) + " bytes");
 
-    // Drawn row by row into the caller's buffer, which need not be aligned for 16-bit samples.
-    const SyntheticImage synthetic(image.u16Width, image.u16Height, u32AnatomySeed, image.u32NoiseSeed);
+    // The sensor's drawn signal plus this exposure's noise, row by row into the caller's buffer,
+    // which need not be aligned for 16-bit samples.
+    const std::shared_ptr<const SignalCache::Signal> signal =
+        m_SignalCache.Get(u32AnatomySeed, image.u16Width, image.u16Height);
     std::vector<std::uint16_t> vecRow(image.u16Width);
     auto* pTarget = static_cast<unsigned char*>(pBuffer);
     for (int y = 0; y < image.u16Height; ++y)
     {
-        synthetic.Row(y, vecRow.data());
+        SyntheticImage::AddNoise(signal->data() + std::size_t(y) * image.u16Width, y, image.u16Width,
+                                 image.u16Height, image.u32NoiseSeed, vecRow.data());
         std::memcpy(pTarget + std::size_t(y) * image.u16Width * 2, vecRow.data(), vecRow.size() * 2);
     }
     return 1;

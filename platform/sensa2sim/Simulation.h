@@ -5,6 +5,7 @@
 #include "platform/sensa2sim/CallLog.h"
 #include "platform/sensa2sim/CallScript.h"
 #include "platform/sensa2sim/Scenario.h"
+#include "platform/sensa2sim/SignalCache.h"
 #include "platform/sensa2sim/sensa2usb.h"
 
 #include <chrono>
@@ -30,7 +31,8 @@ namespace sensa2sim
 // m_CallLog (which has its own lock and is only taken after m_Mutex, never before); m_Changed is
 // notified on every change a blocked call may wait for, and blocked calls re-check their handle
 // after every wake-up. Closing, unplugging, disarming, TerminateLib and Reset all wake them.
-// Work on large buffers (images, flat fields, files) runs without the lock.
+// Work on large buffers (images, flat fields, files) runs without the lock; m_SignalCache has a
+// lock of its own, never taken with m_Mutex held.
 //
 // Exposures are taken lazily: an armed handle holds the time of its exposure, and every call
 // (and every blocked call when that time comes) first takes the exposures that are due. No
@@ -162,6 +164,7 @@ private:
     CallScript m_Script;
     std::map<std::string, int> m_mapBlocked;
     CallLog m_CallLog;
+    SignalCache m_SignalCache; // kept across Reset: a sensor's anatomy follows its identification
 };
 
 template <typename Operation> int Simulation::Run(Call& call, std::int32_t i32Sensor, Operation operation)

@@ -110,7 +110,7 @@ double SyntheticImage::Coarse(double dU, double dV, int iCells) const
     return (top + (bottom - top) * fy) * 2.0 - 1.0;
 }
 
-void SyntheticImage::Row(int iY, std::uint16_t* pRow) const
+void SyntheticImage::SignalRow(int iY, double* pSignal) const
 {
     const double v = (iY + 0.5) / m_iHeight;
     // Per row: where each tooth is, how wide, and its pulp canal.
@@ -139,13 +139,11 @@ void SyntheticImage::Row(int iY, std::uint16_t* pRow) const
     const double dSinV3 = std::sin(149.0 * v + m_dPhase[3]);
     const double dSoft = 0.05 + 0.45 * SmoothStep(0.0, 0.45, v);
 
-    for (int x = 0; x < m_iWidth; ++x)
+    int iBegin = 0, iEnd = 0;
+    ActiveColumns(iY, m_iWidth, m_iHeight, &iBegin, &iEnd);
+    std::fill(pSignal, pSignal + m_iWidth, 0.0);
+    for (int x = iBegin; x < iEnd; ++x)
     {
-        if (InCornerZone(x, iY, m_iWidth, m_iHeight))
-        {
-            pRow[x] = 0;
-            continue;
-        }
         const double u = (x + 0.5) / m_iWidth;
         double dAttenuation = dSoft;
 
@@ -196,24 +194,68 @@ void SyntheticImage::Row(int iY, std::uint16_t* pRow) const
         // The beam is stronger on the anode side and towards the middle.
         const double du = u - 0.5, dv = v - 0.5;
         const double dField = (1.0 - 0.08 * u - 0.05 * v) * (1.0 - 0.12 * (du * du + dv * dv));
-        const double dSignal = 120.0 + 3900.0 * dField * std::exp(-dAttenuation);
-
-        // Quantum noise: about normal (sum of four uniform bytes), its spread growing with the signal.
-        const std::uint32_t h =
-            Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(iY), m_u32NoiseSeed);
-        const double dNormal =
-            ((h & 0xFF) + ((h >> 8) & 0xFF) + ((h >> 16) & 0xFF) + (h >> 24) - 510.0) / 147.8;
-        const double dValue = dSignal + dNormal * (4.0 + 0.9 * std::sqrt(dSignal));
-        pRow[x] = static_cast<std::uint16_t>(std::clamp(std::lround(dValue), 0L, 4095L));
+        pSignal[x] = 120.0 + 3900.0 * dField * std::exp(-dAttenuation);
     }
 }
 
+void SyntheticImage::Row(int iY, std::uint16_t* pRow) const
+{
+    std::vector<double> vecSignal(static_cast<std::size_t>(m_iWidth));
+    SignalRow(iY, vecSignal.data());
+    AddNoise(vecSignal.data(), iY, m_iWidth, m_iHeight, m_u32NoiseSeed, pRow);
+}
+
+void SyntheticImage::AddNoise(const double* pSignal, int iY, int iWidth, int iHeight,
+                              std::uint32_t u32NoiseSeed, std::uint16_t* pRow)
+{
+    int iBegin = 0, iEnd = 0;
+    ActiveColumns(iY, iWidth, iHeight, &iBegin, &iEnd);
+    std::fill(pRow, pRow + iBegin, std::uint16_t(0));
+    std::fill(pRow + iEnd, pRow + iWidth, std::uint16_t(0));
+    // Hash(x, iY, u32NoiseSeed), with the row's part of its first step taken once.
+    const std::uint32_t u32RowPart =
+        static_cast<std::uint32_t>(iY) * 0xD8163841u ^ u32NoiseSeed * 0xCB1AB31Fu;
+    for (int x = iBegin; x < iEnd; ++x)
+    {
+        const double dSignal = pSignal[x];
+        std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8DA6B343u ^ u32RowPart;
+        h ^= h >> 16;
+        h *= 0x7FEB352Du;
+        h ^= h >> 15;
+        h *= 0x846CA68Bu;
+        h ^= h >> 16;
+        // Quantum noise: about normal (sum of four uniform bytes), its spread growing with the signal.
+        const double dNormal =
+            ((h & 0xFF) + ((h >> 8) & 0xFF) + ((h >> 16) & 0xFF) + (h >> 24) - 510.0) / 147.8;
+        const double dValue = std::clamp(dSignal + dNormal * (4.0 + 0.9 * std::sqrt(dSignal)), 0.0, 4095.0);
+        // Rounds half away from zero like std::lround for every value from 0 up (the one value
+        // just under 0.5 aside, which no signal comes near), without a library call per pixel.
+        pRow[x] = static_cast<std::uint16_t>(dValue + 0.5);
+    }
+}
+
+namespace
+{
+// Intra-oral sensors have chamfered corners; the chamfer's legs are an eighth of the short side.
+int ChamferLeg(int iWidth, int iHeight)
+{
+    return std::max(1, std::min(iWidth, iHeight) / 8);
+}
+} // namespace
+
 bool SyntheticImage::InCornerZone(int iX, int iY, int iWidth, int iHeight)
 {
-    // Intra-oral sensors have chamfered corners; the chamfer's legs are an eighth of the short side.
-    const int iLeg = std::max(1, std::min(iWidth, iHeight) / 8);
+    const int iLeg = ChamferLeg(iWidth, iHeight);
     const int iRight = iWidth - 1 - iX, iBottom = iHeight - 1 - iY;
     return iX + iY < iLeg || iRight + iY < iLeg || iX + iBottom < iLeg || iRight + iBottom < iLeg;
+}
+
+void SyntheticImage::ActiveColumns(int iY, int iWidth, int iHeight, int* piBegin, int* piEnd)
+{
+    // The nearer of the top and bottom edges decides how far the chamfers reach into the row.
+    const int iCut = std::max(0, ChamferLeg(iWidth, iHeight) - std::min(iY, iHeight - 1 - iY));
+    *piBegin = std::min(iCut, iWidth);
+    *piEnd = std::max(*piBegin, iWidth - iCut);
 }
 
 void SyntheticImage::FillMask(std::uint16_t* pMask, int iWidth, int iHeight, std::uint16_t u16Inside)

@@ -9,6 +9,10 @@ namespace sensa2sim
 {
 
 // Immutable after construction; rows can be drawn from any thread.
+//
+// A sample is the noise-free signal of the anatomy (slow to draw: attenuation, exp, value noise)
+// plus the exposure's quantum noise (cheap). Row gives both; a caller that reads many exposures
+// of one sensor keeps SignalRow's rows and adds only AddNoise per exposure, with the same samples.
 class SyntheticImage
 {
 public:
@@ -19,8 +23,19 @@ public:
     // Writes the width samples of row iY, each 0..4095; the cut corners read 0.
     void Row(int iY, std::uint16_t* pRow) const;
 
+    // Writes the noise-free signal of the width pixels of row iY; the cut corners read 0.
+    void SignalRow(int iY, double* pSignal) const;
+
+    // Writes row iY of the exposure with noise seed u32NoiseSeed from the row's noise-free signal:
+    // the samples Row gives for that seed.
+    static void AddNoise(const double* pSignal, int iY, int iWidth, int iHeight, std::uint32_t u32NoiseSeed,
+                         std::uint16_t* pRow);
+
     // The chamfered corners of the sensor, where no pixel takes part in the image.
     static bool InCornerZone(int iX, int iY, int iWidth, int iHeight);
+    // The columns [*piBegin, *piEnd) of row iY that lie outside the corner zones (a corner cuts
+    // only the ends of a row).
+    static void ActiveColumns(int iY, int iWidth, int iHeight, int* piBegin, int* piEnd);
     static void FillMask(std::uint16_t* pMask, int iWidth, int iHeight, std::uint16_t u16Inside);
 
     static std::uint32_t Hash(std::uint32_t u32A, std::uint32_t u32B, std::uint32_t u32C);
