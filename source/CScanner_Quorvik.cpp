@@ -390,7 +390,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     bool bFinished = m_vecDevices.empty();
     while (!bFinished)
     {
-        for (const QuorvikDevice* pDevice : m_vecDevices)
+        for (QuorvikDevice* pDevice : m_vecDevices)
         {
             if (!pDevice->IsAcquisitionThreadRunning())
             {
@@ -402,7 +402,9 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             }
             if (bGuiStartScan)
                 DialogNotifications::ProcessAllEvents();
-            QThread::msleep(kThreadPollMs);
+            // The poll's pause, cut short when this sensor's thread ends: the image is handed over
+            // as soon as it is there, not up to a whole poll later.
+            pDevice->wait(kThreadPollMs);
         }
         if (pbCanceled != nullptr && *pbCanceled)
             break;
