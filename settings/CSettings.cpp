@@ -21,6 +21,19 @@ bool isBankInRange(int bank)
     return static_cast<unsigned int>(bank) <= 3;
 }
 
+// Qt keeps every key and value that QSettings receives in a process-wide cache, which it destroys
+// when the process exits. A string whose characters are this library's constant data (a
+// QStringLiteral) would dangle there once the data source module has been unloaded, and the
+// host would crash at exit; so QSettings only ever receives strings with characters of their own.
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+QVariant ownCopy(const QVariant& value)
+{
+    return value.type() == QVariant::String ? QVariant(ownCopy(value.toString())) : value;
+}
+
 const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
 const QString kXferCountKey = QStringLiteral("Image/XferCount");
 const QString kXferCountInfiniteKey = QStringLiteral("Image/XferCountInfinite");
@@ -104,21 +117,21 @@ QVariant CSettings::LoadParameter(const QString& key)
     const QVariant defaultValue = entry->GetDefautlValue();
     if (m_pQSettings->contains(key))
         return m_pQSettings->value(key, defaultValue);
-    m_pQSettings->setValue(key, defaultValue);
+    m_pQSettings->setValue(ownCopy(key), ownCopy(defaultValue));
     return defaultValue;
 }
 
 void CSettings::SaveParameter(const QString& key, const QVariant& value)
 {
     if (m_Parameters.contains(key))
-        m_pQSettings->setValue(key, value);
+        m_pQSettings->setValue(ownCopy(key), ownCopy(value));
 }
 
 void CSettings::LoadBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    m_pQSettings->setValue(kCurrentBankKey, bank);
+    m_pQSettings->setValue(ownCopy(kCurrentBankKey), bank);
     m_nXferCount = LoadParameter(kXferCountKey).toInt();
     m_bXferCountInfinite = LoadParameter(kXferCountInfiniteKey).toBool();
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
@@ -129,11 +142,11 @@ void CSettings::SaveBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    m_pQSettings->setValue(kCurrentBankKey, bank);
-    m_pQSettings->setValue(kXferCountKey, m_nXferCount);
-    m_pQSettings->setValue(kXferCountInfiniteKey, m_bXferCountInfinite);
+    m_pQSettings->setValue(ownCopy(kCurrentBankKey), bank);
+    m_pQSettings->setValue(ownCopy(kXferCountKey), m_nXferCount);
+    m_pQSettings->setValue(ownCopy(kXferCountInfiniteKey), m_bXferCountInfinite);
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
-                     { m_pQSettings->setValue(GetProcessingKeyName(key, bank), QVariant(member)); });
+                     { m_pQSettings->setValue(ownCopy(GetProcessingKeyName(key, bank)), QVariant(member)); });
 }
 
 void CSettings::LoadCurrentBank()

@@ -5,12 +5,17 @@
 #include "logging/Log.h"
 #include "settings/CSettings.h"
 #include "settings/ReadSettingsFile.h"
+#include "source/DialogNotifications.h"
 #include "source/QuorvikDevice.h"
+#include "twain/Conversions.h"
+#include "twain/DSMInterface.h"
 #include "twain/CTWAINContainer.h"
 #include "twain/CTWAINContainerBool.h"
 #include "twain/CTWAINContainerFix32.h"
 #include "twain/CTWAINContainerInt.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -70,7 +75,7 @@ const int kSupportedDats[] = {
 // The settings' transfer count as CAP_XFERCOUNT holds it: 65535 when unlimited. A stored count
 // that the dialog could never have written (outside 1..32767 and not -1) would otherwise turn
 // into a count the negotiation itself refuses, or into zero images: it is taken as 1.
-[[maybe_unused]] int settingsXferCount(const CSettings& settings)
+int settingsXferCount(const CSettings& settings)
 {
     if (settings.getXferCountInfinite())
         return 65535;
@@ -99,7 +104,7 @@ bool oneValueItem(TW_UINT16 conType, const TW_UINT8* pContainer, TW_UINT32& item
 
 CTWAINDS_Quorvik::CTWAINDS_Quorvik(TW_IDENTITY AppID) : m_AppID(AppID)
 {
-    // TODO: pass gbShift16bitMs to the sensor set's SetShift16bitMsb, with the sensor set.
+    m_Scanner.SetShift16bitMsb(gbShift16bitMs);
     m_bSaveImagesToFile = gbSaveImagesToFile;
     m_MyIdentity = CTWAINDS_Base::m_TheIdentity;
     // TODO: m_pGUI = CreateUI(this), with the dialog's Qt hosting.
@@ -122,8 +127,11 @@ void CTWAINDS_Quorvik::fillIdentityStructure(TW_IDENTITY& identity)
 
 TW_INT16 CTWAINDS_Quorvik::Initialize()
 {
-    // TODO: load the processing bridge first (the sensor set's LoadProcessingLibrary; failure:
-    // TWCC_LOWMEMORY, TWRC_FAILURE, no capability built), with the sensor set.
+    if (!m_Scanner.LoadProcessingLibrary())
+    {
+        setConditionCode(TWCC_LOWMEMORY);
+        return TWRC_FAILURE;
+    }
     const bool bShowAll = (m_AppID.SupportedGroups & DF_APP2) != 0;
     const char* failed = nullptr;
 
@@ -304,8 +312,13 @@ TW_INT16 CTWAINDS_Quorvik::openDS(TW_IDENTITY* pOrigin)
     m_bDsmIsTwain2 = bDsmIsTwain2;
     m_App = *pOrigin;
 
-    // TODO: reset the sensor set (resetScanner: scan settings back to their defaults, sensors of an
-    // earlier use released); when it fails: TWCC_BUMMER, TWRC_FAILURE, state unchanged, m_App cleared.
+    if (!m_Scanner.resetScanner())
+    {
+        std::memset(&m_App, 0, sizeof(m_App));
+        setConditionCode(TWCC_BUMMER);
+        logger()->Info("Leave CTWAINDS_Quorvik::openDS ret:{}", TWRC_FAILURE);
+        return TWRC_FAILURE;
+    }
     m_CurrentState = dsState_Open;
     logger()->Info("!!! CTWAINDS_Quorvik::openDS: NewState=dsState_Open");
     logger()->Info("Leave CTWAINDS_Quorvik::openDS ret:{}", TWRC_SUCCESS);
@@ -326,43 +339,96 @@ TW_INT16 CTWAINDS_Quorvik::closeDS()
     return TWRC_SUCCESS;
 }
 
+TW_INT16 CTWAINDS_Quorvik::backToOpen(const char* line, TW_INT16 conditionCode)
+{
+    m_CurrentState = dsState_Open;
+    logger()->Info(line);
+    setConditionCode(conditionCode);
+    return TWRC_FAILURE;
+}
+
 TW_INT16 CTWAINDS_Quorvik::enableDS(TW_USERINTERFACE* pData)
 {
     logger()->Info("Enter CTWAINDS_Quorvik::enableDS _pData->ShowUI={}",
                    pData != nullptr ? TW_BOOL(pData->ShowUI) : TW_BOOL(0));
-    if (m_CurrentState != dsState_Open || pData == nullptr)
+    if (pData == nullptr)
     {
-        setConditionCode(pData == nullptr ? TWCC_BADVALUE : TWCC_SEQERROR);
+        setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
-    // TODO: with the sensor set and the dialog: search, open and configure the sensors
-    // (updateDevicesList; failure: TWCC_SEQERROR, state 4); m_nImageCounter = 0; state 5; clear
-    // m_bAcquisitionError, m_bCanceled and m_bScanningFromGui; UpdateXferCount;
-    // updateScannerFromCaps (false: TWCC_BADVALUE, state 4); then without the dialog
-    // ArmAllDevices, AcquireAllDevices and DoXferReadyEvent, with it DisplayTWAINGUI.
-    logger()->Error("CTWAINDS_Quorvik::enableDS no sensor set to enable");
-    setConditionCode(TWCC_OPERATIONERROR);
-    return TWRC_FAILURE;
+    if (m_CurrentState != dsState_Open || !m_Scanner.updateDevicesList())
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_nImageCounter = 0;
+    m_CurrentState = dsState_Enabled;
+    logger()->Info("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Enabled");
+    m_bAcquisitionError = false;
+    m_bCanceled = false;
+    m_bScanningFromGui = false;
+
+    UpdateXferCount();
+    logger()->Info("CTWAINDS_Quorvik::enableDS  m_Xfers.Count={}", m_Xfers.Count);
+
+    if (!updateScannerFromCaps())
+    {
+        std::cerr << "ds: There was an error while prepping the image for scanning" << std::endl;
+        m_CurrentState = dsState_Open;
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+
+    if (pData->ShowUI == 0)
+    {
+        if (!ArmAllDevices())
+            return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_SEQERROR);
+        AcquireAllDevices();
+        if (!DoXferReadyEvent())
+        {
+            m_Scanner.CancelPendingAcquisition(false);
+            return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_SEQERROR);
+        }
+        logger()->Info("Leave CTWAINDS_Quorvik::enableDS success");
+        return TWRC_SUCCESS;
+    }
+
+    // The dialog comes with its own controller; until a source has one, it cannot show it.
+    if (m_pGUI == nullptr)
+    {
+        logger()->Error("CTWAINDS_Quorvik::enableDS no dialog to show");
+        return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_OPERATIONERROR);
+    }
+    UpdateGuiParameters();
+    // TODO: read CAP_INDICATORS and show the dialog (m_pGUI->DisplayTWAINGUI), with the controller.
+    return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_OPERATIONERROR);
 }
 
 TW_INT16 CTWAINDS_Quorvik::enableDSOnly(TW_USERINTERFACE* pData)
 {
     m_bScanningFromGui = false;
     logger()->Info("Enter CTWAINDS_Quorvik::enableDSOnly");
-    if (m_CurrentState != dsState_Open || pData == nullptr)
+    if (pData == nullptr)
     {
-        setConditionCode(pData == nullptr ? TWCC_BADVALUE : TWCC_SEQERROR);
+        setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
-    // TODO: with the sensor set and the dialog: updateDevicesList (failure: TWCC_SEQERROR), state 5,
-    // UpdateXferCount, the dialog's parameters, DisplayTWAINGUI in its settings-only mode
-    // (failure: state 4, TWCC_OPERATIONERROR).
-    logger()->Error("CTWAINDS_Quorvik::enableDSOnly no sensor set to enable");
-    setConditionCode(TWCC_OPERATIONERROR);
-    return TWRC_FAILURE;
+    if (m_CurrentState != dsState_Open || !m_Scanner.updateDevicesList())
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_CurrentState = dsState_Enabled;
+    logger()->Info("!!! CTWAINDS_Quorvik::enableDSOnly: NewState=dsState_Enabled");
+    UpdateXferCount();
+    UpdateGuiParameters();
+    // The settings-only mode is the dialog itself; until a source has a controller it cannot show it.
+    // TODO: m_pGUI->DisplayTWAINGUI(*pData, true, false, &m_GuiParameters), with the controller.
+    logger()->Error("CTWAINDS_Quorvik::enableDSOnly no dialog to show");
+    return backToOpen("!!! CTWAINDS_Quorvik::enableDSOnly: NewState=dsState_Open", TWCC_OPERATIONERROR);
 }
 
-TW_INT16 CTWAINDS_Quorvik::disableDS(TW_USERINTERFACE* pData)
+TW_INT16 CTWAINDS_Quorvik::disableDS(TW_USERINTERFACE* /*pData*/)
 {
     logger()->Info("Enter CTWAINDS_Quorvik::disableDS");
     if (m_CurrentState != dsState_Enabled)
@@ -370,8 +436,7 @@ TW_INT16 CTWAINDS_Quorvik::disableDS(TW_USERINTERFACE* pData)
         setConditionCode(TWCC_SEQERROR);
         return TWRC_FAILURE;
     }
-    // TODO: cancel the pending acquisition of every sensor (the sensor set's
-    // CancelPendingAcquisition with m_bScanningFromGui), with the sensor set.
+    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
     logger()->Info("CTWAINDS_Quorvik::disableDS m_pGUI->DestroyTWAINGUI");
     // TODO: m_pGUI->DestroyTWAINGUI() (closes the dialog), with the dialog controller.
     m_CurrentState = dsState_Open;
@@ -411,48 +476,340 @@ bool CTWAINDS_Quorvik::DoCloseDSOkEvent()
     return CTWAINDS_Base::DoCloseDSOkEvent();
 }
 
-TW_INT16 CTWAINDS_Quorvik::refuseUnbuilt(DS_State first, DS_State last, TW_INT16 conditionCode)
+TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
 {
-    setConditionCode(m_CurrentState < first || m_CurrentState > last ? TWCC_SEQERROR : conditionCode);
+    logger()->Info("Enter CTWAINDS_Quorvik::WaitForImage bGetImageInfo={}", bGetImageInfo);
+    if (m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui))
+    {
+        // The sensor set refuses an image whose pixels cannot be made to match the size it
+        // reports (a failed rotation): sending it would shear it.
+        if (!m_Scanner.UpdateImageInfos(bGetImageInfo))
+        {
+            m_bAcquisitionError = true;
+            setConditionCode(TWCC_OPERATIONERROR);
+            logger()->Error("Leave CTWAINDS_Quorvik::WaitForImage => image not prepared");
+            return TWRC_FAILURE;
+        }
+        const TW_INT16 twrc = UpdateImageInfo();
+        if (twrc == TWRC_SUCCESS)
+            logger()->Info("Leave CTWAINDS_Quorvik::WaitForImage twrc=TWRC_SUCCESS");
+        return twrc;
+    }
+    if (m_bCanceled)
+    {
+        logger()->Info("Leave CTWAINDS_Quorvik::WaitForImage => Cancel");
+        return TWRC_CANCEL;
+    }
+    m_bAcquisitionError = true;
+    setConditionCode(TWCC_OPERATIONERROR);
+    logger()->Error("Leave CTWAINDS_Quorvik::WaitForImage => Error");
     return TWRC_FAILURE;
 }
 
-// TODO: the image information, the transfers and the end of transfers, with the sensor set's
-// acquisition. Until then each refuses in the states it will accept, after the sequence check.
+TW_INT16 CTWAINDS_Quorvik::UpdateImageInfo()
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::UpdateImageInfo");
+    const SQuorvik settings = m_Scanner.getSetting();
+
+    auto* pUnits = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_UNITS));
+    int units = 0;
+    if (pUnits == nullptr || !pUnits->GetCurrent(units))
+    {
+        setConditionCode(TWCC_OPERATIONERROR);
+        return TWRC_FAILURE;
+    }
+    m_ImageInfo.XResolution =
+        FloatToFIX32(ConvertUnits(settings.m_fXResolution, units, TWUN_INCHES, settings.m_fXResolution));
+    m_ImageInfo.YResolution =
+        FloatToFIX32(ConvertUnits(settings.m_fYResolution, units, TWUN_INCHES, settings.m_fYResolution));
+    m_ImageInfo.ImageWidth = settings.m_nRight - settings.m_nLeft;
+    m_ImageInfo.ImageLength = settings.m_nBottom - settings.m_nTop;
+    if (settings.m_nPixelType == TWPT_GRAY)
+    {
+        m_ImageInfo.PixelType = TWPT_GRAY;
+        m_ImageInfo.SamplesPerPixel = 1;
+        m_ImageInfo.BitsPerSample[0] = static_cast<TW_INT16>(settings.m_nPixelDepth);
+        m_ImageInfo.BitsPerPixel = static_cast<TW_INT16>(settings.m_nPixelDepth);
+    }
+    m_ImageInfo.Planar = 0; // chunky: one sample per pixel anyway
+    m_ImageInfo.Compression = TWCP_NONE;
+    logger()->Info(
+        "Leave CTWAINDS_Quorvik::UpdateImageInfo m_ImageInfo.ImageWidth={} m_ImageInfo.ImageLength={}",
+        m_ImageInfo.ImageWidth, m_ImageInfo.ImageLength);
+    return TWRC_SUCCESS;
+}
+
 TW_INT16 CTWAINDS_Quorvik::getImageInfo(TW_IMAGEINFO* pImageInfo)
 {
-    return refuseUnbuilt(dsState_XferReady, dsState_Xferring, TWCC_BADPROTOCOL);
+    logger()->Info("Enter CTWAINDS_Quorvik::getImageInfo");
+    if (pImageInfo == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+    std::memset(pImageInfo, 0, sizeof(*pImageInfo));
+    TW_INT16 twrc = TWRC_FAILURE;
+    if (m_CurrentState == dsState_XferReady)
+    {
+        logger()->Info(
+            "CTWAINDS_Quorvik::getImageInfo state(6) dsState_XferReady => Wait for end of acquisition "
+            "before returning image size");
+        twrc = WaitForImage(true);
+    }
+    else if (m_CurrentState == dsState_Xferring)
+    {
+        logger()->Info(
+            "CTWAINDS_Quorvik::getImageInfo state(7) dsState_Xferring => Return image size that has "
+            "just been transferred");
+        twrc = UpdateImageInfo();
+    }
+    else
+    {
+        logger()->Error("CTWAINDS_Quorvik::getImageInfo  dsState_XferReady > {}", m_CurrentState);
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    if (twrc == TWRC_SUCCESS)
+        *pImageInfo = m_ImageInfo;
+    return twrc;
 }
 
 TW_INT16 CTWAINDS_Quorvik::getMemoryXfer(TW_SETUPMEMXFER* pData)
 {
-    return refuseUnbuilt(dsState_Open, dsState_XferReady, TWCC_BADPROTOCOL);
-}
-
-TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
-{
-    return refuseUnbuilt(dsState_XferReady, dsState_Xferring, TWCC_BADPROTOCOL);
-}
-
-TW_INT16 CTWAINDS_Quorvik::getXfer(TW_PENDINGXFERS* pXfers)
-{
-    return refuseUnbuilt(dsState_XferReady, dsState_XferReady, TWCC_BADPROTOCOL);
-}
-
-TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
-{
-    return refuseUnbuilt(dsState_Open, dsState_Xferring, TWCC_BADPROTOCOL);
+    logger()->Info("Enter CTWAINDS_Quorvik::getMemoryXfer");
+    if (m_CurrentState < dsState_Open || m_CurrentState > dsState_XferReady)
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    if (pData == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+    TW_UINT32 bitsPerRow = 0;
+    if (m_CurrentState == dsState_XferReady)
+    {
+        bitsPerRow = TW_UINT32(m_ImageInfo.BitsPerPixel) * TW_UINT32(m_ImageInfo.ImageWidth);
+    }
+    else
+    {
+        auto* pDepth = dynamic_cast<CTWAINContainerInt*>(getICAP_BITDEPTH());
+        int depth = 0;
+        if (pDepth == nullptr || !pDepth->GetCurrent(depth))
+        {
+            std::cerr << "Could not get ICAP_BITDEPTH" << std::endl;
+            setConditionCode(TWCC_BUMMER);
+            return TWRC_FAILURE;
+        }
+        int top = 0, bottom = 0, left = 0, right = 0;
+        m_Scanner.GetImageMaxSize(top, bottom, left, right);
+        bitsPerRow = TW_UINT32(depth) * TW_UINT32(right);
+    }
+    const TW_UINT32 minBufSize = ((bitsPerRow + 31) / 32) * 4;
+    pData->MinBufSize = minBufSize;
+    pData->MaxBufSize = std::max<TW_UINT32>(minBufSize, 0x10000);
+    pData->Preferred = pData->MaxBufSize;
+    logger()->Info(
+        "CTWAINDS_Quorvik::getMemoryXfer m_CurrentState={} _pData->MinBufSize={} _pData->MaxBufSize={} "
+        "_pData->Preferred ={}",
+        m_CurrentState, pData->MinBufSize, pData->MaxBufSize, pData->Preferred);
+    return TWRC_SUCCESS;
 }
 
 TW_INT16 CTWAINDS_Quorvik::transfer()
 {
-    return refuseUnbuilt(dsState_XferReady, dsState_XferReady, TWCC_BADPROTOCOL);
+    logger()->Info("Enter CTWAINDS_Quorvik::transfer");
+    if (m_bCanceled)
+    {
+        logger()->Warn("Leave CTWAINDS_Quorvik::transfer => m_bCanceled  return TWRC_CANCEL");
+        m_bCanceled = false;
+        return TWRC_CANCEL;
+    }
+    if (m_CurrentState != dsState_XferReady)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error0 m_CurrentState={} != dsState_XferReady",
+                        m_CurrentState);
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_nDestScanLine = 0;
+    const std::uint64_t rowBytes = (std::uint64_t(std::max<int>(m_ImageInfo.BitsPerPixel, 0)) *
+                                        std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageWidth, 0)) +
+                                    7) /
+                                   8;
+    const std::uint64_t imageSize = rowBytes * std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageLength, 0));
+    const char* pImage = m_Scanner.GetImage();
+    logger()->Info("CTWAINDS_Quorvik::transfer => u32ImageSize={} pcImage={} m_ImageInfo.BitsPerPixel={} "
+                   "m_ImageInfo.ImageLength={} m_ImageInfo.ImageWidth={}",
+                   imageSize, static_cast<const void*>(pImage), m_ImageInfo.BitsPerPixel,
+                   m_ImageInfo.ImageLength, m_ImageInfo.ImageWidth);
+    if (imageSize == 0 || pImage == nullptr)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error1 u32ImageSize={} pcImage={}", imageSize,
+                        static_cast<const void*>(pImage));
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    // The sensor's buffer holds the image it delivered; an image described larger than that buffer
+    // is an acquisition error, never a read past its end.
+    if (imageSize > m_Scanner.GetImageSize() || imageSize > 0xFFFFFFFFu)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => image of {} bytes shorter than {}",
+                        m_Scanner.GetImageSize(), imageSize);
+        setConditionCode(TWCC_OPERATIONERROR);
+        return TWRC_FAILURE;
+    }
+    if (m_bSaveImagesToFile)
+        SaveRawImageToFile(pImage, static_cast<int>(imageSize), m_ImageInfo.ImageWidth,
+                           m_ImageInfo.ImageLength, m_ImageInfo.BitsPerPixel);
+
+    if (m_hImageData != nullptr)
+    {
+        _DSM_Free(m_hImageData);
+        m_hImageData = nullptr;
+    }
+    m_hImageData = _DSM_Alloc(static_cast<TW_UINT32>(imageSize));
+    if (m_hImageData == nullptr)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error2");
+        setConditionCode(TWCC_LOWMEMORY);
+        return TWRC_FAILURE;
+    }
+    void* pDest = _DSM_LockMemory(m_hImageData);
+    if (pDest == nullptr)
+    {
+        _DSM_Free(m_hImageData);
+        m_hImageData = nullptr;
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error2");
+        setConditionCode(TWCC_LOWMEMORY);
+        return TWRC_FAILURE;
+    }
+    std::memcpy(pDest, pImage, static_cast<std::size_t>(imageSize));
+    _DSM_UnlockMemory(m_hImageData);
+    logger()->Info("Leave CTWAINDS_Quorvik::transfer twrc={}", TWRC_SUCCESS);
+    return TWRC_SUCCESS;
 }
 
-TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
+TW_INT16 CTWAINDS_Quorvik::getXfer(TW_PENDINGXFERS* pXfers)
 {
-    setConditionCode(TWCC_BADPROTOCOL);
-    return TWRC_FAILURE;
+    if (m_CurrentState != dsState_XferReady)
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    if (pXfers == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_CHECKSTATUS;
+    }
+    pXfers->Count = m_Xfers.Count;
+    pXfers->EOJ = m_Xfers.EOJ;
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::endXfer");
+    if (m_CurrentState != dsState_XferReady && m_CurrentState != dsState_Xferring)
+    {
+        // Nothing changes: the image of a transfer still to come must not be forgotten.
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_Scanner.ResetDevicesImageAvailable();
+    if (m_bScanningFromGui)
+        DialogNotifications::ProcessAllEvents();
+
+    logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count={}", m_Xfers.Count);
+    // 65535 stays: unlimited. A count already at 0 stays there instead of wrapping to 65535.
+    if (m_Xfers.Count != 65535 && m_Xfers.Count != 0)
+    {
+        --m_Xfers.Count;
+        logger()->Info("CTWAINDS_Quorvik::endXfer new m_Xfers.Count={}", m_Xfers.Count);
+    }
+    if (m_bCanceled)
+    {
+        logger()->Warn("CTWAINDS_Quorvik::endXfer User cancelled acquisition=> set m_Xfers.Count = 0");
+        m_bCanceled = false;
+        m_Xfers.Count = 0;
+    }
+    else if (m_bAcquisitionError)
+    {
+        logger()->Error("CTWAINDS_Quorvik::endXfer acquisition error=> set m_Xfers.Count = 0");
+        m_bAcquisitionError = false;
+        m_Xfers.Count = 0;
+    }
+    else if (m_bScanningFromGui)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyIncNbOfImagesAcquired");
+        DialogNotifications::NotifyIncNbOfImagesAcquired();
+    }
+
+    logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count = {}", m_Xfers.Count);
+    if (m_Xfers.Count != 0)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer: => ArmAllDevices");
+        if (!ArmAllDevices())
+        {
+            logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_Open");
+            m_CurrentState = dsState_Open;
+            setConditionCode(TWCC_SEQERROR);
+            return TWRC_FAILURE;
+        }
+        AcquireAllDevices();
+    }
+
+    if (pXfers == nullptr)
+    {
+        m_CurrentState = dsState_Enabled;
+        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: _pXfers == 0 NewState=dsState_Enabled");
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_CHECKSTATUS;
+    }
+    pXfers->Count = m_Xfers.Count;
+    pXfers->EOJ = m_Xfers.EOJ;
+    if (m_Xfers.Count != 0)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count!=0 => state:dsState_XferReady");
+        m_CurrentState = dsState_XferReady;
+        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_XferReady");
+    }
+    else
+    {
+        m_CurrentState = dsState_Enabled;
+        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: 0 == m_Xfers.Count NewState=dsState_Enabled");
+        if (m_bScanningFromGui)
+        {
+            logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyEndLastTransfer");
+            DialogNotifications::NotifyEndLastTransfer();
+        }
+    }
+    logger()->Info("Leave CTWAINDS_Quorvik::endXfer twrc={}", TWRC_SUCCESS);
+    logger()->Flush();
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
+{
+    if (m_CurrentState < dsState_Open)
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_Xfers.Count = 0;
+    logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: CancelPendingAcquisition");
+    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    m_CurrentState = dsState_Enabled;
+    logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: NewState=dsState_Enabled");
+    if (pXfers == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+    pXfers->Count = m_Xfers.Count;
+    pXfers->EOJ = m_Xfers.EOJ;
+    return TWRC_SUCCESS;
 }
 
 CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
@@ -461,7 +818,7 @@ CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
     {
         auto* pOnline = dynamic_cast<CTWAINContainerBool*>(CTWAINDS_Base::findCapability(capId));
         if (pOnline != nullptr)
-            pOnline->SetCurrent(true); // TODO: the sensor set's getDeviceOnline (always true)
+            pOnline->SetCurrent(m_Scanner.getDeviceOnline());
         return pOnline;
     }
     if (capId == ICAP_BITDEPTH)
@@ -526,13 +883,62 @@ TW_INT16 CTWAINDS_Quorvik::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conT
 
 bool CTWAINDS_Quorvik::updateScannerFromCaps()
 {
-    // TODO: with the containers and the sensor set: copy ICAP_PIXELTYPE, the resolutions,
-    // ICAP_BITDEPTH, ICAP_IMAGEFILEFORMAT and the largest sensor size into the scan settings.
-    return false;
+    logger()->Info("Enter CTWAINDS_Quorvik::updateScannerFromCaps");
+    SQuorvik settings = m_Scanner.getSetting();
+    bool bRet = true;
+
+    auto readInt = [&](TW_UINT16 capId, const char* name, TW_UINT16& target)
+    {
+        auto* pContainer = dynamic_cast<CTWAINContainerInt*>(findCapability(capId));
+        int value = 0;
+        if (pContainer == nullptr || !pContainer->GetCurrent(value))
+        {
+            logger()->Error("CTWAINDS_Quorvik::updateScannerFromCaps: Could not get {}", name);
+            bRet = false;
+            return;
+        }
+        target = static_cast<TW_UINT16>(value);
+    };
+    auto readFix32 = [&](TW_UINT16 capId, const char* name, float& target)
+    {
+        auto* pContainer = dynamic_cast<CTWAINContainerFix32*>(findCapability(capId));
+        float value = 0.0f;
+        if (pContainer == nullptr || !pContainer->GetCurrent(value))
+        {
+            logger()->Error("CTWAINDS_Quorvik::updateScannerFromCaps: Could not get {}", name);
+            bRet = false;
+            return;
+        }
+        target = value;
+    };
+
+    readInt(ICAP_PIXELTYPE, "ICAP_PIXELTYPE", settings.m_nPixelType);
+    readFix32(ICAP_XRESOLUTION, "ICAP_XRESOLUTION", settings.m_fXResolution);
+    readFix32(ICAP_YRESOLUTION, "ICAP_YRESOLUTION", settings.m_fYResolution);
+    m_Scanner.GetImageMaxSize(settings.m_nTop, settings.m_nBottom, settings.m_nLeft, settings.m_nRight);
+    settings.m_nLeft = 0;
+    settings.m_nTop = 0;
+    readInt(ICAP_BITDEPTH, "ICAP_BITDEPTH", settings.m_nPixelDepth);
+    readInt(ICAP_IMAGEFILEFORMAT, "ICAP_IMAGEFILEFORMAT", settings.m_nFileFormat);
+
+    if (bRet)
+        m_Scanner.setSetting(settings);
+    logger()->Info("Leave CTWAINDS_Quorvik::updateScannerFromCaps bret={}", bRet);
+    return bRet;
 }
 
 void CTWAINDS_Quorvik::UpdateXferCount()
 {
+    // The dialog reads the settings' count and switch when it opens. A stored -1 is the old form of
+    // "unlimited": it becomes the switch with a count of 1. Any other count leaves the user's
+    // switch as it is, so enabling never silently drops the unlimited setting the user saved.
+    CSettings& settings = m_Scanner.GetSettings();
+    if (settings.getXferCount() == -1)
+    {
+        settings.setXferCountInfinite(true);
+        settings.setXferCount(1);
+    }
+
     auto* pCount = dynamic_cast<CTWAINContainerInt*>(findCapability(CAP_XFERCOUNT));
     if (pCount == nullptr)
     {
@@ -545,31 +951,23 @@ void CTWAINDS_Quorvik::UpdateXferCount()
     logger()->Info("CTWAINDS_Quorvik::UpdateXferCount CAP_XFERCOUNT = {}", count);
     // -1 and 65535 both give 65535: unlimited.
     m_Xfers.Count = static_cast<TW_UINT16>(count & 0xFFFF);
-
-    // TODO: with the sensor set's settings object, which the dialog reads: a stored count of -1
-    // becomes the unlimited switch with a count of 1; any other count leaves the user's switch alone.
 }
 
 int CTWAINDS_Quorvik::settingsXferCountNow()
 {
-    // STAND-IN until the sensor set lands, which owns the settings object for the source's life:
-    // then settingsXferCount(m_Scanner.GetSettings()). Until then the settings' default count, 1.
-    // (A CSettings made inside this module crashed the host at exit, in Qt's settings cache after
-    // the module was unloaded; the sensor set's object must be checked for that.)
-    return 1;
+    return settingsXferCount(m_Scanner.GetSettings());
 }
 
 void CTWAINDS_Quorvik::UpdateGuiParameters()
 {
-    // TODO: with the sensor set and the dialog parameter records: the settings object and one
-    // entry per open sensor into m_GuiParameters.
+    m_GuiParameters.m_TwainParameters.SetSettings(&m_Scanner.GetSettings());
+    m_Scanner.GetGuiParameters(m_GuiParameters.m_vecDeviceParameters);
 }
 
 bool CTWAINDS_Quorvik::ArmAllDevices()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::ArmAllDevices");
-    // TODO: the sensor set's armDevices (every sensor armed, or none), with the sensor set.
-    const bool bSuccess = false;
+    const bool bSuccess = m_Scanner.armDevices();
     logger()->Info("Leave CTWAINDS_Quorvik::ArmAllDevices bSuccess={}", bSuccess);
     return bSuccess;
 }
@@ -578,9 +976,9 @@ void CTWAINDS_Quorvik::AcquireAllDevices()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::AcquireAllDevices");
     m_bAcquisitionError = false;
-    // TODO: the sensor set's LaunchAllAcquisitionThreads, with the sensor set.
+    m_Scanner.LaunchAllAcquisitionThreads();
     logger()->Info("CTWAINDS_Quorvik::AcquireAllDevices m_pGUI->NotifyXrayCanBeSent(true)");
-    // TODO: MainForm::NotifyXRayCanBeSent(true), with the dialog's notifications.
+    DialogNotifications::NotifyXRayCanBeSent(true);
     logger()->Info("Leave CTWAINDS_Quorvik::AcquireAllDevices");
 }
 
@@ -596,6 +994,6 @@ void CTWAINDS_Quorvik::StopScanning()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::StopScanning");
     m_bCanceled = true;
-    // TODO: the sensor set's CancelPendingAcquisition with m_bScanningFromGui, with the sensor set.
+    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
     logger()->Info("Leave CTWAINDS_Quorvik::StopScanning");
 }

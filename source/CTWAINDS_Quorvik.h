@@ -2,6 +2,8 @@
 // and scan control.
 #pragma once
 
+#include "source/CScanner_Quorvik.h"
+#include "source/GuiParameters.h"
 #include "twain/CTWAINDS_Base.h"
 #include "twain/twain.h"
 
@@ -65,7 +67,8 @@ public:
     // Copies the negotiated values into the sensor set's scan settings; false when one is missing.
     bool updateScannerFromCaps();
 
-    // TODO: UpdateImageInfo, with the image information and the transfers.
+    // Fills m_ImageInfo from the sensor set's scan settings.
+    TW_INT16 UpdateImageInfo();
 
 protected:
     TW_INT16 WaitForImage(bool bGetImageInfo) override;
@@ -75,14 +78,13 @@ protected:
     void UpdateXferCount();
 
 private:
-    // The answer of an operation that is not built yet: TWCC_SEQERROR outside the states in
-    // [first, last] that the operation accepts, else the given condition code; always TWRC_FAILURE.
-    TW_INT16 refuseUnbuilt(DS_State first, DS_State last, TW_INT16 conditionCode);
     // The settings' transfer count as CAP_XFERCOUNT takes it (65535: unlimited).
     int settingsXferCountNow();
+    // Enabling that failed after the state moved on: back to dsState_Open with the given condition.
+    TW_INT16 backToOpen(const char* line, TW_INT16 conditionCode);
 
-    // TODO: m_Scanner (CScanner_Quorvik, by value: the sensors, scan settings, processing settings
-    // and the processing binding), with the sensor set.
+    // The sensors, scan settings, processing settings and the processing binding.
+    CScanner_Quorvik m_Scanner;
     std::map<int, CTWAINContainer*> m_BitDepthMap; // ICAP_BITDEPTH containers by pixel type; owned
     TW_IDENTITY m_AppID;                           // the application identity given to the constructor
     // An acquisition wait ended without an image: the next end of transfer drops the pending ones.
@@ -92,6 +94,5 @@ private:
     bool m_bCanceled = false;
     CTWAIN_UI* m_pGUI = nullptr;     // owned: the dialog controller; null until the dialog exists
     bool m_bScanningFromGui = false; // the current scan was started from the dialog
-    // TODO: m_GuiParameters (GuiParameters: one entry per open sensor and the settings object),
-    // with the dialog parameter records.
+    GuiParameters m_GuiParameters;   // what the dialog receives: one entry per open sensor, the settings
 };

@@ -189,9 +189,25 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
 }
 
 // The library's unloading stands in for the process detach: a manager library that the source
-// loaded itself goes with it.
+// loaded itself goes with it. Sources that their applications never closed go first: their
+// acquisition threads run this library's code and must have ended before it is unmapped.
 __attribute__((destructor)) void unloadDataSourceLibrary()
 {
+    try
+    {
+        if (!g_lstDS.empty())
+        {
+            logger()->Warn("ds: unloaded with {} source(s) still open => delete them", g_lstDS.size());
+            for (const _DS_inst& inst : g_lstDS)
+                delete inst.pDS;
+            g_lstDS.clear();
+            tearDownProcess();
+        }
+    }
+    catch (...)
+    {
+        std::cerr << "ds: unloading: unknown exception" << std::endl;
+    }
     unLoadDSMLib();
 }
 } // namespace

@@ -247,9 +247,15 @@ TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
         break;
     case MSG_ENDXFER:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_ENDXFER endXfer");
-        twrc = endXfer(pXfers);
-        startNewImage();
-        break;
+        {
+            // Out of order (no transfer under way) the image of a transfer still to come stays.
+            const bool bTransferring =
+                m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring;
+            twrc = endXfer(pXfers);
+            if (bTransferring)
+                startNewImage();
+            break;
+        }
     default:
         logger()->Error("\n\tCTWAINDS_Base::dat_pendingxfers default");
         setConditionCode(TWCC_BADPROTOCOL);

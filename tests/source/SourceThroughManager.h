@@ -76,9 +76,15 @@ protected:
         ASSERT_EQ(m_Manager.Dsm().OpenSource(appId), TWRC_SUCCESS) << m_Manager.LastError();
     }
 
-    // Leaves the application without an object: closes an open source, opens and closes one in state 3.
+    // Leaves the application without an object: ends the transfers and disables an enabled
+    // source (each step is refused harmlessly where it does not apply), closes an open source,
+    // opens and closes one in state 3.
     void Release(TW_UINT32 appId)
     {
+        TW_PENDINGXFERS xfers{};
+        m_Manager.Call(appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
+        TW_USERINTERFACE ui{};
+        m_Manager.Call(appId, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
         const SourceState state = Probe(appId);
         TW_IDENTITY source{};
         source.Id = m_NextMarker++;

@@ -300,8 +300,7 @@ class XferCountFromSettings : public ::testing::TestWithParam<CountRow>
 {
 };
 
-// DISABLED until the sensor set's settings object is there: the source reads no "processing.ini" yet.
-TEST_P(XferCountFromSettings, DISABLED_StartsTheNegotiatedCount)
+TEST_P(XferCountFromSettings, StartsTheNegotiatedCount)
 {
     qvtest::InstalledAppFolder folder;
     qvtest::WriteTextFile(folder.AppFolder() + "processing_parameters/processing.ini",
