@@ -517,7 +517,9 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
             settings.getDisplayEnhancementCurve(), settings.getDisplayEnhancementTranslation(),
             settings.getDisplayEnhancementSaturation(), settings.getGamma(), settings.getFlip(),
             nRotation != 0 ? nRotation - 1 : 0);
-        // Only a turn the size follows needs the pixels turned (a stored value outside 1..3 is none).
+        // A failed run (logged by the device) leaves the image as delivered: without a turn it is still
+        // transferred, unprocessed. Only a turn the size follows needs the pixels turned (a stored value
+        // outside 1..3 is none).
         if (!bProcessed && nRotation >= 1 && nRotation <= 3)
         {
             // The chain stopped before its rotation (a failed run leaves the buffer as it was), but
