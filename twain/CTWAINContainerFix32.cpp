@@ -9,20 +9,11 @@
 #include <cmath>
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
 
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 void putFix32(TW_UINT8* at, float value)
 {
     const TW_FIX32 fix32 = FloatToFIX32(value);

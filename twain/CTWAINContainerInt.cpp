@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
-
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
 
 bool isIntegerType(TW_UINT16 itemType)
 {
@@ -50,15 +49,6 @@ int readItem(const TW_UINT8* item, TW_UINT16 itemType)
     default:
         return 0;
     }
-}
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
 }
 
 } // namespace
