@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -32,65 +34,96 @@ double Milliseconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// One process-wide installed application folder whose simulated sensor has the benchmark's size and
-// exposes the moment it is armed. The simulator reads its scenario when it is first loaded, so this
-// comes before anything loads it.
+// Processor time of the calling thread.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// One process-wide installed application folder with two simulated sensors of the benchmark's size
+// that expose the moment they are armed: the source's, and a second one, unplugged, that the benchmark
+// plugs in only while it reads an image itself. The simulator reads its scenario when it is first
+// loaded, so this comes before anything loads it.
 qvtest::InstalledAppFolder& Folder()
 {
     static qvtest::InstalledAppFolder folder; // to the end of the process: the source's folders point into it
     static const bool bScenario = []
     {
         const std::string strScenario = folder.Root() + "/scenario.txt";
-        qvtest::WriteTextFile(strScenario, "sensor size=" + std::to_string(kWidth) + "x" +
-                                               std::to_string(kHeight) + " exposure=0\n");
+        const std::string strSensor =
+            "sensor size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " exposure=0";
+        qvtest::WriteTextFile(strScenario, strSensor + "\n" + strSensor + " plugged=no\n");
         return setenv("SENSA2_SIM_SCENARIO", strScenario.c_str(), 1) == 0;
     }();
     (void)bScenario;
     return folder;
 }
 
-// A raw image and its corner mask as the simulated SDK delivers them, and what reading the image
-// from the SDK costs (the simulator draws it on every read).
+// The simulated SDK, the very instance the source loads; kept loaded for the whole process.
+Sensa2SimLibrary& Sdk()
+{
+    Folder();
+    static Sensa2SimLibrary sdk;
+    if (!sdk.IsLoaded())
+        throw std::runtime_error("the simulated SDK does not load");
+    return sdk;
+}
+
+// The benchmark's own sensor: the second of the scenario, whose identification the simulator makes
+// 53 32 10 02.
+constexpr std::int32_t kReaderSensor = 1;
+constexpr const char* kReaderEntry = "sensa2sim:53321002";
+
+// Reads one image from the benchmark's own sensor into `image` and gives the time of the read alone:
+// the simulator draws every image when it is read, in the source's acquisition thread as here, so this
+// is the part of the road that is the simulated SDK's own rather than the source's.
+// `cpuMs` gets the processor time of the read added: what it costs when the machine is not shared.
+double SdkReadMs(std::vector<std::uint16_t>& image, double& cpuMs)
+{
+    Sensa2SimLibrary& sdk = Sdk();
+    SENSA2_HANDLE hDevice = nullptr;
+    if (sdk.Plug(kReaderSensor) != 1 || sdk.OpenDevice(kReaderEntry, &hDevice, 0) != 1 ||
+        sdk.ArmDevice(hDevice, 0) != 1 || sdk.WaitForImage(hDevice, 5000) != 1)
+        throw std::runtime_error("no image from the simulated SDK: " + sdk.LastErrorText());
+    image.resize(std::size_t(kWidth) * kHeight);
+    const double cpu0 = ThreadCpuMs();
+    const Clock::time_point t0 = Clock::now();
+    const int read = sdk.GetImageFile(hDevice, image.data(), std::int32_t(image.size() * 2), 0, 0);
+    const double ms = Milliseconds(t0, Clock::now());
+    cpuMs += ThreadCpuMs() - cpu0;
+    sdk.CloseDevice(hDevice);
+    sdk.Unplug(kReaderSensor);
+    if (read != 1)
+        throw std::runtime_error("the simulated SDK does not give its image: " + sdk.LastErrorText());
+    return ms;
+}
+
+// A raw image and its corner mask as the simulated SDK delivers them, and the mean time of a read
+// before any source runs.
 struct SdkImage
 {
     std::vector<std::uint16_t> raw;
     std::vector<std::uint16_t> mask;
     double readMs = 0.0;
+    double readCpuMs = 0.0;
 };
 
 const SdkImage& Image()
 {
     static const SdkImage image = []
     {
-        Folder();
         SdkImage result;
-        Sensa2SimLibrary sdk;
-        if (!sdk.IsLoaded() || sdk.InitLib(0) != 1)
-            throw std::runtime_error("the simulated SDK does not load");
-        Sensa2_DEVICE_ENTRY entries[4] = {};
-        std::int32_t count = 4;
-        SENSA2_HANDLE hDevice = nullptr;
-        if (sdk.SearchDevices(entries, &count, 0x1FF) != 1 || count < 1 ||
-            sdk.OpenDevice(entries[0], &hDevice, 0) != 1 || sdk.ArmDevice(hDevice, 0) != 1 ||
-            sdk.WaitForImage(hDevice, 5000) != 1)
-            throw std::runtime_error("no image from the simulated SDK: " + sdk.LastErrorText());
-        std::int32_t size = 0;
-        sdk.GetImageFileSize(hDevice, &size);
-        if (size != 2 * kWidth * kHeight)
-            throw std::runtime_error("the simulated image has " + std::to_string(size) + " bytes");
-        result.raw.resize(std::size_t(kWidth) * kHeight);
+        Sensa2SimLibrary& sdk = Sdk();
+        if (sdk.InitLib(0) != 1)
+            throw std::runtime_error("the simulated SDK does not start: " + sdk.LastErrorText());
         constexpr int kReads = 5;
-        double total = 0.0;
         for (int i = 0; i < kReads; ++i)
-        {
-            const Clock::time_point t0 = Clock::now();
-            sdk.GetImageFile(hDevice, result.raw.data(), size, 0, 0);
-            total += Milliseconds(t0, Clock::now());
-        }
-        result.readMs = total / kReads;
+            result.readMs += SdkReadMs(result.raw, result.readCpuMs) / kReads;
+        result.readCpuMs /= kReads;
         result.mask.resize(result.raw.size());
         sdk.GetImageMaskCornerZone(kWidth, kHeight, result.mask.data(), 1);
-        sdk.CloseDevice(hDevice);
         sdk.TerminateLib();
         return result;
     }();
@@ -160,13 +193,17 @@ public:
         return m_Manager.Call(m_App, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS;
     }
 
+    TW_UINT16 ImageInfo(TW_IMAGEINFO& info)
+    {
+        return m_Manager.Call(m_App, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+    }
+
     // The three triplets of one image, each phase's time added to the sums; false when one fails.
     bool TransferOne(double& infoMs, double& xferMs, double& endMs)
     {
         const Clock::time_point t0 = Clock::now();
         TW_IMAGEINFO info{};
-        if (m_Manager.Call(m_App, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS ||
-            info.ImageWidth != kWidth || info.ImageLength != kHeight)
+        if (ImageInfo(info) != TWRC_SUCCESS || info.ImageWidth != kWidth || info.ImageLength != kHeight)
             return false;
         const Clock::time_point t1 = Clock::now();
         TW_HANDLE hImage = nullptr;
@@ -209,13 +246,27 @@ private:
 // Sums of one benchmark run, reported as means per image.
 struct Sums
 {
-    double roadMs = 0.0, chainMs = 0.0, infoMs = 0.0, xferMs = 0.0, endMs = 0.0, enableMs = 0.0;
+    double roadMs = 0.0, chainMs = 0.0, sdkMs = 0.0, sdkCpuMs = 0.0, infoMs = 0.0, xferMs = 0.0, endMs = 0.0,
+           enableMs = 0.0;
+    int yardsticks = 1;
+
+    // The chain alone and the simulated SDK's read, as often as the road ran (at most 10 times),
+    // right after it and with nothing of it running, so they see about the same load.
+    void Yardsticks(benchmark::IterationCount iterations, std::vector<std::uint16_t>& work)
+    {
+        yardsticks = int(std::min<benchmark::IterationCount>(iterations, 10));
+        for (int i = 0; i < yardsticks; ++i)
+        {
+            chainMs += ChainMs(work);
+            sdkMs += SdkReadMs(work, sdkCpuMs);
+        }
+    }
 
     void Report(benchmark::State& state) const
     {
         const double n = double(state.iterations());
         const double road = roadMs / n;
-        const double chain = chainMs / n;
+        const double chain = chainMs / yardsticks;
         state.counters["road_ms"] = road;
         state.counters["chain_ms"] = chain;
         state.counters["overhead_ms"] = road - chain;
@@ -224,10 +275,10 @@ struct Sums
         state.counters["endxfer_ms"] = endMs / n;
         if (enableMs > 0.0)
             state.counters["enable_ms"] = enableMs / n;
-        // The simulator draws every image when it is read, in the acquisition thread: the part of
-        // the overhead that is the simulated SDK's own rather than the source's.
-        state.counters["sdk_read_ms"] = Image().readMs;
-        state.counters["overhead_less_sdk_ms"] = road - chain - Image().readMs;
+        const double sdk = sdkMs / yardsticks;
+        state.counters["sdk_read_ms"] = sdk;
+        state.counters["sdk_read_cpu_ms"] = sdkCpuMs / yardsticks;
+        state.counters["overhead_less_sdk_ms"] = road - chain - sdk;
     }
 };
 
@@ -244,13 +295,14 @@ void BM_Chain(benchmark::State& state)
     }
     state.counters["chain_ms"] = total / double(state.iterations());
     state.counters["sdk_read_ms"] = Image().readMs;
+    state.counters["sdk_read_cpu_ms"] = Image().readCpuMs;
 }
 
 // The next image of a 65535-image series: the source re-arms the sensor when the previous transfer
 // ends, the simulated sensor exposes at once, and one image is DAT_IMAGEINFO, DAT_IMAGENATIVEXFER and
 // MSG_ENDXFER (whose re-arming starts the next exposure). This is the steady state of a series, so
-// the time per iteration is the time per image from exposure to the application's memory. The chain
-// alone runs on the same image between iterations, untimed, so both see the same load.
+// the time per iteration is the time per image from exposure to the application's memory. (Nothing
+// may run between iterations: the next image's acquisition runs meanwhile.)
 void BM_RoadSeries(benchmark::State& state)
 {
     const int bits = int(state.range(0));
@@ -276,10 +328,12 @@ void BM_RoadSeries(benchmark::State& state)
                 return;
             }
             sums.roadMs += Milliseconds(t0, Clock::now());
-            state.PauseTiming();
-            sums.chainMs += ChainMs(work);
-            state.ResumeTiming();
         }
+        // The last MSG_ENDXFER started the next image: let it arrive, so nothing of the road runs
+        // beside the yardsticks.
+        TW_IMAGEINFO info{};
+        app.ImageInfo(info);
+        sums.Yardsticks(state.iterations(), work);
     }
     catch (const std::exception& error)
     {
@@ -320,9 +374,9 @@ void BM_RoadEnable(benchmark::State& state)
             sums.roadMs += Milliseconds(t0, Clock::now());
             state.PauseTiming();
             app.Disable();
-            sums.chainMs += ChainMs(work);
             state.ResumeTiming();
         }
+        sums.Yardsticks(state.iterations(), work);
     }
     catch (const std::exception& error)
     {
