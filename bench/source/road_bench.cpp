@@ -1,7 +1,8 @@
 // The road of one 1852 x 2574 image from the simulated exposure to the application's memory (our manager,
 // the built quorviktwain.ds, the simulated SDK, native transfer, factory processing), beside the
-// processing chain alone on the same image, in wall-clock time: counter overhead_ms is what waiting and
-// copying add to the chain.
+// processing chain alone on an image of the simulated SDK of that size, in wall-clock time: counter
+// overhead_ms is what waiting and copying add to the chain, overhead_less_sdk_ms the same without the
+// simulated SDK's own drawing of the image (measured apart, so it carries the noise of a shared machine).
 #include "bridge/tonalbridge.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
