@@ -417,7 +417,9 @@ TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest
         return reject("the manager takes only notifications from a source, not " + triplet);
     if (pOrigin == nullptr || pDest == nullptr)
         return reject("notification without origin or destination: " + triplet);
-    auto it = m_Applications.find(pDest->Id);
+    // The identity records are packed to 2 bytes: copy the Id rather than bind a reference to it.
+    const TW_UINT32 destId = pDest->Id;
+    auto it = m_Applications.find(destId);
     if (it == m_Applications.end())
         return reject("notification for unknown application " + std::to_string(pDest->Id) + ": " + triplet);
     Application& app = *it->second;
