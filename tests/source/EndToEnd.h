@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#ifdef QV_ENDTOEND_SERIAL_OPENCV
+#include <opencv2/core/utility.hpp>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -278,6 +281,11 @@ protected:
 
     void SetUp() override
     {
+#ifdef QV_ENDTOEND_SERIAL_OPENCV
+        // The bridge's OpenCV hands its loops to TBB workers, which ThreadSanitizer cannot follow
+        // (neither is built with it): run them on the calling thread, so the rest stays checked.
+        cv::setNumThreads(1);
+#endif
         WriteTextFile(m_Folder.Root() + "/scenario.txt", Scenario());
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
         SourceThroughManager::SetUp();
@@ -406,32 +414,38 @@ protected:
             const TW_UINT16 rc = m_Manager.Call(app, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
             if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE)
                 return rc;
+            // The record is packed to 2 bytes: read its fields by value.
+            const TW_UINT32 columns = xfer.Columns, rows = xfer.Rows, bytesPerRow = xfer.BytesPerRow;
+            const TW_UINT32 xOffset = xfer.XOffset, yOffset = xfer.YOffset, written = xfer.BytesWritten;
+            const TW_UINT16 compression = xfer.Compression;
             if (call == 0)
             {
-                pixels.width = static_cast<int>(xfer.Columns);
-                pixels.depth = static_cast<int>(xfer.BytesPerRow * 8 / std::max<TW_UINT32>(xfer.Columns, 1));
+                pixels.width = static_cast<int>(columns);
+                pixels.depth = static_cast<int>(bytesPerRow * 8 / std::max<TW_UINT32>(columns, 1));
                 if (infoDuring != nullptr)
+                {
                     EXPECT_EQ(ImageInfo(app, *infoDuring), TWRC_SUCCESS);
+                }
             }
-            EXPECT_EQ(xfer.Compression, TWCP_NONE);
-            EXPECT_EQ(xfer.XOffset, 0u);
-            EXPECT_EQ(xfer.YOffset, nextRow);
-            EXPECT_EQ(xfer.BytesWritten, xfer.Rows * xfer.BytesPerRow);
-            EXPECT_LE(xfer.BytesWritten, bufferLength);
-            const std::size_t row = std::size_t(xfer.Columns) * (pixels.depth == 16 ? 2 : 1);
-            EXPECT_EQ(xfer.BytesPerRow, (row + 3) / 4 * 4);
-            for (TW_UINT32 r = 0; r < xfer.Rows; ++r)
+            EXPECT_EQ(compression, TWCP_NONE);
+            EXPECT_EQ(xOffset, 0u);
+            EXPECT_EQ(yOffset, nextRow);
+            EXPECT_EQ(written, rows * bytesPerRow);
+            EXPECT_LE(written, bufferLength);
+            const std::size_t row = std::size_t(columns) * (pixels.depth == 16 ? 2 : 1);
+            EXPECT_EQ(bytesPerRow, (row + 3) / 4 * 4);
+            for (TW_UINT32 r = 0; r < rows; ++r)
             {
-                const std::uint8_t* start = buffer.data() + std::size_t(r) * xfer.BytesPerRow;
+                const std::uint8_t* start = buffer.data() + std::size_t(r) * bytesPerRow;
                 pixels.bytes.insert(pixels.bytes.end(), start, start + row);
             }
-            nextRow += xfer.Rows;
+            nextRow += rows;
             if (rc == TWRC_XFERDONE)
             {
                 pixels.height = static_cast<int>(nextRow);
                 return rc;
             }
-            EXPECT_GT(xfer.Rows, 0u);
+            EXPECT_GT(rows, 0u);
         }
         ADD_FAILURE() << "the memory transfer never ended";
         return TWRC_FAILURE;

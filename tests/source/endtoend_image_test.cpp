@@ -77,7 +77,9 @@ TEST_P(EndToEndImage, DeliversTheProcessedExposureWithItsDescription)
     ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
     ASSERT_EQ(SetOneValue(app, ICAP_XFERMECH, TWTY_UINT16, c.mechanism), TWRC_SUCCESS);
     if (c.format == TWFF_TIFF)
+    {
         ASSERT_EQ(SetOneValue(app, ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_TIFF), TWRC_SUCCESS);
+    }
     ASSERT_EQ(SetOneValue(app, ICAP_BITDEPTH, TWTY_UINT16, c.depth), TWRC_SUCCESS);
     Enable(app);
 

@@ -164,7 +164,9 @@ protected:
             }
             const TW_UINT16 rc = m_Manager.Call(app, step.DG, step.DAT, step.MSG, noRecord ? nullptr : &xfer);
             if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE)
-                EXPECT_LE(xfer.BytesWritten, length);
+            {
+                EXPECT_LE(TW_UINT32(xfer.BytesWritten), length); // by value: the record is packed
+            }
             if (hBuffer != nullptr)
                 memory.Free(hBuffer);
             return rc;

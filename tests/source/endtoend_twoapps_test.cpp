@@ -21,7 +21,7 @@ protected:
     {
         TW_CAPABILITY request{};
         request.Cap = cap;
-        request.ConType = TWON_DONTCARE32;
+        request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32);
         EXPECT_EQ(m_Manager.Call(app, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request), TWRC_SUCCESS);
         if (request.hContainer == nullptr)
             return 0xFFFFFFFF;
