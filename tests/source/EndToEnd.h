@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #ifdef QV_ENDTOEND_SERIAL_OPENCV
 #include <opencv2/core/utility.hpp>
 #endif
@@ -286,6 +287,8 @@ protected:
         // (neither is built with it): run them on the calling thread, so the rest stays checked.
         cv::setNumThreads(1);
 #endif
+        // A file transfer before any file setup writes the default name into the working folder.
+        ASSERT_EQ(chdir(m_Folder.Root().c_str()), 0);
         WriteTextFile(m_Folder.Root() + "/scenario.txt", Scenario());
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
         SourceThroughManager::SetUp();
