@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace tools
