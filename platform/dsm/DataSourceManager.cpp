@@ -417,13 +417,16 @@ TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest
         return reject("the manager takes only notifications from a source, not " + triplet);
     if (pOrigin == nullptr || pDest == nullptr)
         return reject("notification without origin or destination: " + triplet);
-    auto it = m_Applications.find(pDest->Id);
+    // A copy: a source may keep the identities in packed records, where the Id can sit on a 2-byte
+    // boundary, and find() would bind a reference to it.
+    const TW_UINT32 destId = pDest->Id;
+    auto it = m_Applications.find(destId);
     if (it == m_Applications.end())
-        return reject("notification for unknown application " + std::to_string(pDest->Id) + ": " + triplet);
+        return reject("notification for unknown application " + std::to_string(destId) + ": " + triplet);
     Application& app = *it->second;
     if (!app.bSourceOpen || app.Source.Id != pOrigin->Id)
         return reject("notification from source " + std::to_string(pOrigin->Id) + ", which application " +
-                      std::to_string(pDest->Id) + " has not open: " + triplet);
+                      std::to_string(destId) + " has not open: " + triplet);
     if (m_Refused.count(MSG) != 0)
     {
         ++m_RefusedCount;
