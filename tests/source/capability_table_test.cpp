@@ -144,7 +144,7 @@ protected:
     {
         TW_CAPABILITY request{};
         request.Cap = cap;
-        request.ConType = TWON_DONTCARE32;
+        request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32); // any container
         const TW_UINT16 rc =
             m_Manager.Call(app != 0 ? app : m_App, DG_CONTROL, DAT_CAPABILITY, MSG, &request);
         if (rc != TWRC_SUCCESS || request.hContainer == nullptr)
@@ -312,7 +312,7 @@ TEST_P(XferCountFromSettings, StartsTheNegotiatedCount)
 
     TW_CAPABILITY request{};
     request.Cap = CAP_XFERCOUNT;
-    request.ConType = TWON_DONTCARE32;
+    request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32); // any container
     ASSERT_EQ(manager.Call(app, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request), TWRC_SUCCESS);
     auto& memory = manager.Dsm().Memory();
     TW_ONEVALUE one{};
