@@ -667,6 +667,17 @@ TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
     const TW_UINT16 format = pData->Format;
     logger()->Info("CTWAINDS_Base::setFileXfer set ICAP_IMAGEFILEFORMAT to {} ({})", format,
                    convertFileFmt_toExtension(format));
+    // The format goes through the same check as a MSG_SET of ICAP_IMAGEFILEFORMAT, so that this
+    // way in cannot pair a format with a bit depth the source refuses to write in it.
+    TW_ONEVALUE request{};
+    request.ItemType = TWTY_UINT16;
+    request.Item = format;
+    if (validateCapabilitySet(ICAP_IMAGEFILEFORMAT, TWON_ONEVALUE, reinterpret_cast<TW_UINT8*>(&request)) !=
+        TWRC_SUCCESS)
+    {
+        logger()->Error("CTWAINDS_Base::setFileXfer format {} refused", format);
+        return TWRC_FAILURE;
+    }
     // A format the source does not write is refused whole: the application must not go on
     // believing its file will come in a format that it will not.
     if (!pFormat->SetCurrent(format))

@@ -278,6 +278,17 @@ TEST_F(CapabilityTable, BmpAndSixteenBitsExcludeEachOther)
     Answer format;
     ASSERT_EQ(Ask(MSG_GETCURRENT, ICAP_IMAGEFILEFORMAT, format), TWRC_SUCCESS);
     EXPECT_EQ(format.items, std::vector<TW_UINT32>{TWFF_TIFF});
+
+    // The file-transfer setup is another way to set the format: it is refused there too.
+    TW_SETUPFILEXFER setup{};
+    std::strcpy(setup.FileName, "image.bmp");
+    setup.Format = TWFF_BMP;
+    EXPECT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(m_App), TWCC_BADVALUE);
+    Answer formatAfterSetup;
+    ASSERT_EQ(Ask(MSG_GETCURRENT, ICAP_IMAGEFILEFORMAT, formatAfterSetup), TWRC_SUCCESS);
+    EXPECT_EQ(formatAfterSetup.items, std::vector<TW_UINT32>{TWFF_TIFF});
+
     // Back to 8 bits, BMP is taken again.
     ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 8), TWRC_SUCCESS);
     EXPECT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_BMP), TWRC_SUCCESS);
