@@ -1,7 +1,11 @@
 # cmake --install: the data source where TWAIN managers on Linux look for sources, and the SDK and
 # the processing bridge in the source's application folder.
-set(QV_INSTALL_TWAIN_DIR "${CMAKE_INSTALL_PREFIX}/lib/twain/quorvik" CACHE PATH
-    "Folder of quorviktwain.ds")
+# Relative to the install prefix (given at configure time or to cmake --install --prefix):
+# /usr/local/lib/twain/quorvik by default.
+set(QV_INSTALL_TWAIN_DIR "lib/twain/quorvik" CACHE STRING
+    "Folder of quorviktwain.ds, relative to the install prefix")
+# Absolute: the source looks for its application folder there whatever the prefix (DESTDIR still
+# stages it).
 set(QV_INSTALL_APP_DIR "/var/lib/quorvik_twain" CACHE PATH
     "The source's application folder (<common application data>/quorvik_twain)")
 

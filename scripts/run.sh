@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, lays out an application folder with the
-# simulated sensor SDK and the processing bridge, and runs twain-acquire through DS_Entry.
+# simulated sensor SDK and the processing bridge, and takes one image through DS_Entry:
+# demo/image-001.bmp, an 8-bit grey BMP of a simulated intra-oral exposure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,5 +11,8 @@ bash scripts/build.sh build -DQV_BUILD_BENCH=OFF
 demo="$root/demo"
 mkdir -p "$demo/appdata/quorvik_twain"
 cp -a build/apptree/. "$demo/appdata/quorvik_twain/"
+rm -f "$demo/image-001.bmp"
 
-build/bin/twain-acquire --source build/quorviktwain.ds --appdata "$demo/appdata" --identity
+build/bin/twain-acquire --source build/quorviktwain.ds --appdata "$demo/appdata" \
+  --mechanism native --depth 8 --count 1 --output "$demo/"
+echo "Open $demo/image-001.bmp with any image viewer (for example: xdg-open demo/image-001.bmp)."

@@ -390,7 +390,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     bool bFinished = m_vecDevices.empty();
     while (!bFinished)
     {
-        for (const QuorvikDevice* pDevice : m_vecDevices)
+        for (QuorvikDevice* pDevice : m_vecDevices)
         {
             if (!pDevice->IsAcquisitionThreadRunning())
             {
@@ -402,7 +402,9 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             }
             if (bGuiStartScan)
                 DialogNotifications::ProcessAllEvents();
-            QThread::msleep(kThreadPollMs);
+            // The poll's pause, cut short when this sensor's thread ends: the image is handed over
+            // as soon as it is there, not up to a whole poll later.
+            pDevice->wait(kThreadPollMs);
         }
         if (pbCanceled != nullptr && *pbCanceled)
             break;
@@ -515,7 +517,9 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
             settings.getDisplayEnhancementCurve(), settings.getDisplayEnhancementTranslation(),
             settings.getDisplayEnhancementSaturation(), settings.getGamma(), settings.getFlip(),
             nRotation != 0 ? nRotation - 1 : 0);
-        // Only a turn the size follows needs the pixels turned (a stored value outside 1..3 is none).
+        // A failed run (logged by the device) leaves the image as delivered: without a turn it is still
+        // transferred, unprocessed. Only a turn the size follows needs the pixels turned (a stored value
+        // outside 1..3 is none).
         if (!bProcessed && nRotation >= 1 && nRotation <= 3)
         {
             // The chain stopped before its rotation (a failed run leaves the buffer as it was), but

@@ -590,6 +590,15 @@ TW_INT16 CTWAINDS_Quorvik::getMemoryXfer(TW_SETUPMEMXFER* pData)
     TW_UINT32 bitsPerRow = 0;
     if (m_CurrentState == dsState_XferReady)
     {
+        // The transfer-ready notice comes before the image: until an image of this series has been
+        // waited for, m_ImageInfo is empty or describes an earlier image (another depth or size).
+        TW_UINT16 width = 0, height = 0;
+        if (!m_Scanner.GetImageInfo(width, height))
+        {
+            const TW_INT16 twrc = WaitForImage(true);
+            if (twrc != TWRC_SUCCESS)
+                return twrc;
+        }
         bitsPerRow = TW_UINT32(m_ImageInfo.BitsPerPixel) * TW_UINT32(m_ImageInfo.ImageWidth);
     }
     else

@@ -300,7 +300,7 @@ void QuorvikDevice::LaunchAcquisitionThread()
                 GetName());
             return;
         }
-        QThread::msleep(20);
+        QThread::msleep(1); // a thread starts within a millisecond or two; every re-arming waits for it
     }
     logs::Log::getInstance()->Info("Leave {}::LaunchAcquisitionThread", GetDeviceTwainName());
 }

@@ -120,9 +120,10 @@ public:
     // run on the application's thread once no acquisition thread runs.
 
     // Runs the switched-on steps of the bridge (`pProcessing`, borrowed for the call) over the image with
-    // the SDK's corner-zone mask. False only when the bridge is not loaded (nothing happens); every other
-    // failure is logged, leaves the image unprocessed (as the bridge left it) and gives true, so the
-    // transfer goes on.
+    // the SDK's corner-zone mask. True when the whole chain ran and the processed image is in place.
+    // False when the bridge is not loaded (nothing happens, nothing is logged) or any step failed (logged;
+    // the image stays unprocessed, rotation included). The image is still whole and can be transferred
+    // as it is, unless the caller has already reported the size of a rotation that did not happen.
     bool DoProcessing(class imageprocessing* pProcessing, int width, int height, bool bEnableHistoStretching,
                       bool bEnableSharpnessEnhancement, bool bEnableContrastEnhancement,
                       bool bEnableDisplayEnhancement, bool bEnableInvertImage, bool bEnableGammaCorrection,

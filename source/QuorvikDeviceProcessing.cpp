@@ -109,12 +109,14 @@ bool QuorvikDevice::DoProcessing(
 
         // On success the bridge has written the processed image back into m_pImage.
         check(pProcessing->m_Proc_StartProcessing1());
+        return true;
     }
+    // A failed run writes nothing back, so the image stays as delivered. The caller is told, because
+    // a rotation it has already reported the size of did not happen either; nothing may reach DS_Entry.
     catch (const QuorvikException& e)
     {
         logs::Log::getInstance()->Error("{}", e.GetErrorText());
     }
-    // The transfer goes on with the unprocessed image whatever went wrong; nothing may reach DS_Entry.
     catch (const std::exception& e)
     {
         logs::Log::getInstance()->Error("{} {}", context, e.what());
@@ -123,7 +125,7 @@ bool QuorvikDevice::DoProcessing(
     {
         logs::Log::getInstance()->Error("{} unknown error", context);
     }
-    return true;
+    return false;
 }
 
 void QuorvikDevice::ConvertMono12ToMono8(std::uint32_t width, std::uint32_t height)

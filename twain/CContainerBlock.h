@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 // Keeps an application's container handle locked while the object lives (the application's thread
@@ -56,3 +57,24 @@ private:
     const TW_UINT8* m_pData;
     std::uint64_t m_nKnownSize; // 0 when the memory functions cannot tell the block's size
 };
+
+// The layout that every container block shares, for the code that reads and fills them.
+namespace containerlayout
+{
+
+// Where the items start: after ItemType and NumItems in an array, and after ItemType, NumItems,
+// CurrentIndex and DefaultIndex in an enumeration.
+constexpr std::size_t kArrayItems = 6;
+constexpr std::size_t kEnumerationItems = 14;
+
+// Writes one field of a block being filled; the fields are packed, so they may be unaligned.
+inline void putU16(TW_UINT8* at, TW_UINT16 value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+inline void putU32(TW_UINT8* at, TW_UINT32 value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+} // namespace containerlayout

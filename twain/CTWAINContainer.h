@@ -3,6 +3,7 @@
 #pragma once
 
 #include "twain/twain.h"
+#include "logging/Log.h"
 
 #include <cstddef>
 #include <functional>
@@ -78,6 +79,14 @@ protected:
                               const std::function<bool(const T&, const T&)>& same,
                               const std::function<void(const T&)>& onAccepted, TW_INT16& condCode);
 
+    // Applies an application's one-value: on an enumeration the value must be one of the current
+    // list (`position` there, or -1) and becomes the current one; on a one-value it becomes the only
+    // value. Any other container type refuses it. With `bLogValue` the value taken is logged under
+    // `where`.
+    template <typename T>
+    TW_INT16 applyOneValue(const char* where, const T& value, int position, std::vector<T>& currentList,
+                           bool bLogValue, TW_INT16& condCode);
+
     TW_UINT16 m_CapID;
     TW_UINT16 m_ItemType;
     TW_UINT16 m_GetType;
@@ -140,4 +149,30 @@ TW_INT16 CTWAINContainer::applyEnumeration(const std::vector<T>& items, TW_UINT3
         result = TWRC_CHECKSTATUS;
     }
     return result;
+}
+
+template <typename T>
+TW_INT16 CTWAINContainer::applyOneValue(const char* where, const T& value, int position,
+                                        std::vector<T>& currentList, bool bLogValue, TW_INT16& condCode)
+{
+    if (m_GetType == TWON_ENUMERATION)
+    {
+        if (position < 0)
+            return refuseSet(where, "value not offered", TWCC_BADVALUE, condCode);
+        m_CurrentIndex = position;
+        if (bLogValue)
+            logs::Log::getInstance()->Info("{} TWON_ONEVALUE container/TWON_ENUMERATION type => Value={}",
+                                           where, value);
+        return TWRC_SUCCESS;
+    }
+    if (m_GetType == TWON_ONEVALUE)
+    {
+        currentList.assign(1, value);
+        m_CurrentIndex = 0;
+        if (bLogValue)
+            logs::Log::getInstance()->Info("{} TWON_ONEVALUE container/TWON_ONEVALUE type => Value={}", where,
+                                           value);
+        return TWRC_SUCCESS;
+    }
+    return refuseSet(where, "a one-value cannot be set on this capability", TWCC_CAPBADOPERATION, condCode);
 }

@@ -7,19 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
-
-constexpr std::size_t kEnumerationItems = 14;
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 
 bool inside(int index, std::size_t size)
 {

@@ -9,20 +9,11 @@
 #include <cmath>
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
 
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 void putFix32(TW_UINT8* at, float value)
 {
     const TW_FIX32 fix32 = FloatToFIX32(value);
@@ -194,26 +185,8 @@ TW_INT16 CTWAINContainerFix32::Set(TW_CAPABILITY* pCap, TW_INT16& condCode)
         if (check != TWRC_SUCCESS)
             return check;
         const float value = readFix32(block.at(2));
-        if (m_GetType == TWON_ENUMERATION)
-        {
-            const int position = getIndexForValue(value);
-            if (position < 0)
-                return refuseSet("CTWAINContainerFix32::Set", "value not offered", TWCC_BADVALUE, condCode);
-            m_CurrentIndex = position;
-            log->Info("CTWAINContainerFix32::Set TWON_ONEVALUE container/TWON_ENUMERATION type => Value={}",
-                      value);
-            return TWRC_SUCCESS;
-        }
-        if (m_GetType == TWON_ONEVALUE)
-        {
-            m_Values.assign(1, value);
-            m_CurrentIndex = 0;
-            log->Info("CTWAINContainerFix32::Set TWON_ONEVALUE container/TWON_ONEVALUE type => Value={}",
-                      value);
-            return TWRC_SUCCESS;
-        }
-        return refuseSet("CTWAINContainerFix32::Set", "a one-value cannot be set on this capability",
-                         TWCC_CAPBADOPERATION, condCode);
+        return applyOneValue<float>("CTWAINContainerFix32::Set", value, getIndexForValue(value), m_Values,
+                                    true, condCode);
     }
 
     if (pCap->ConType == TWON_ENUMERATION)

@@ -10,15 +10,13 @@
 #include <cstring>
 #include <optional>
 
+using namespace containerlayout;
+
 namespace
 {
 
 constexpr std::size_t kRangeSize = 22;
 
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 void putFix32(TW_UINT8* at, float value)
 {
     const TW_FIX32 fix32 = FloatToFIX32(value);

@@ -6,22 +6,13 @@
 
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
 
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
 constexpr std::size_t kFrameSize = sizeof(TW_FRAME);
 constexpr float kInitialResolution = 100.0f;
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 
 bool inside(int index, std::size_t size)
 {

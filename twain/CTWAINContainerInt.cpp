@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
-
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
 
 bool isIntegerType(TW_UINT16 itemType)
 {
@@ -50,15 +49,6 @@ int readItem(const TW_UINT8* item, TW_UINT16 itemType)
     default:
         return 0;
     }
-}
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
 }
 
 } // namespace
@@ -230,26 +220,8 @@ TW_INT16 CTWAINContainerInt::Set(TW_CAPABILITY* pCap, TW_INT16& condCode)
         if (check != TWRC_SUCCESS)
             return check;
         const int value = getValue(reinterpret_cast<const TW_ONEVALUE*>(block.at(0)));
-        if (m_GetType == TWON_ENUMERATION)
-        {
-            const int position = getIndexForValue(value);
-            if (position < 0)
-                return refuseSet("CTWAINContainerInt::Set", "value not offered", TWCC_BADVALUE, condCode);
-            m_CurrentIndex = position;
-            log->Info("CTWAINContainerInt::Set TWON_ONEVALUE container/TWON_ENUMERATION type => Value={}",
-                      value);
-            return TWRC_SUCCESS;
-        }
-        if (m_GetType == TWON_ONEVALUE)
-        {
-            m_Values.assign(1, value);
-            m_CurrentIndex = 0;
-            log->Info("CTWAINContainerInt::Set TWON_ONEVALUE container/TWON_ONEVALUE type => Value={}",
-                      value);
-            return TWRC_SUCCESS;
-        }
-        return refuseSet("CTWAINContainerInt::Set", "a one-value cannot be set on this capability",
-                         TWCC_CAPBADOPERATION, condCode);
+        return applyOneValue<int>("CTWAINContainerInt::Set", value, getIndexForValue(value), m_Values, true,
+                                  condCode);
     }
 
     if (pCap->ConType == TWON_ENUMERATION)

@@ -8,20 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace containerlayout;
+
 namespace
 {
-
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 
 bool inside(int index, std::size_t size)
 {
@@ -189,22 +179,7 @@ TW_INT16 CTWAINContainerString::Set(TW_CAPABILITY* pCap, TW_INT16& condCode)
         if (check != TWRC_SUCCESS)
             return check;
         const std::string value = getValue(block.at(2));
-        if (m_GetType == TWON_ENUMERATION)
-        {
-            const int position = getIndexForValue(value);
-            if (position < 0)
-                return refuseSet(kWhere, "value not offered", TWCC_BADVALUE, condCode);
-            m_CurrentIndex = position;
-            return TWRC_SUCCESS;
-        }
-        if (m_GetType == TWON_ONEVALUE)
-        {
-            m_Values.assign(1, value);
-            m_CurrentIndex = 0;
-            return TWRC_SUCCESS;
-        }
-        return refuseSet(kWhere, "a one-value cannot be set on this capability", TWCC_CAPBADOPERATION,
-                         condCode);
+        return applyOneValue<std::string>(kWhere, value, getIndexForValue(value), m_Values, false, condCode);
     }
 
     if (pCap->ConType == TWON_ENUMERATION)

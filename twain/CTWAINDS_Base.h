@@ -8,6 +8,7 @@
 #include <map>
 
 class CTWAINContainer;
+class CTWAINContainerInt;
 
 // One object serves one application: the entry point keeps one per application and owns it.
 // The dispatcher routes each triplet by data group and data argument type to one handler per
@@ -122,6 +123,11 @@ private:
     void getImageResolutionDpi(float& xResolution, float& yResolution);
 
     tImageStage m_ImageStage = eImageAwaited;
+
+    // The ICAP_IMAGEFILEFORMAT container for a file-transfer setup call taken from dsState_Open up
+    // to `lastState`; null, with the condition code set, when the call is out of sequence, has no
+    // data, or the source has no such capability.
+    CTWAINContainerInt* fileFormatForSetup(const TW_SETUPFILEXFER* pData, DS_State lastState);
 
 public:
 

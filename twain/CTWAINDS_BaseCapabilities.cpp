@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+using namespace containerlayout;
+
 namespace
 {
 
@@ -24,8 +26,6 @@ logs::Log* logger()
 }
 
 constexpr std::size_t kOneValueSize = 6; // item type (u16) and item (u32)
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
 constexpr std::size_t kRangeSize = 22;
 constexpr std::size_t kFix32Size = sizeof(TW_FIX32);
 
@@ -56,16 +56,6 @@ bool isResolution(TW_UINT16 capId)
 bool isPhysicalSize(TW_UINT16 capId)
 {
     return capId == ICAP_PHYSICALWIDTH || capId == ICAP_PHYSICALHEIGHT;
-}
-
-void putU16(TW_UINT8* at, TW_UINT16 value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-
-void putU32(TW_UINT8* at, TW_UINT32 value)
-{
-    std::memcpy(at, &value, sizeof value);
 }
 
 // Applies `convert` to each TW_FIX32 item stored at `items`.

@@ -606,22 +606,32 @@ TW_INT16 CTWAINDS_Base::saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileNa
     return twrc;
 }
 
-TW_INT16 CTWAINDS_Base::getFileXfer(TW_SETUPFILEXFER* pData)
+CTWAINContainerInt* CTWAINDS_Base::fileFormatForSetup(const TW_SETUPFILEXFER* pData, DS_State lastState)
 {
-    logger()->Info("Enter CTWAINDS_Base::getFileXfer");
-    if (m_CurrentState < dsState_Open || m_CurrentState > dsState_XferReady)
+    if (m_CurrentState < dsState_Open || m_CurrentState > lastState)
     {
         setConditionCode(TWCC_SEQERROR);
-        return TWRC_FAILURE;
+        return nullptr;
     }
     if (pData == nullptr)
     {
         setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
+        return nullptr;
     }
-    int format = 0;
     auto* pFormat = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_IMAGEFILEFORMAT));
-    if (pFormat == nullptr || !pFormat->GetCurrent(format))
+    if (pFormat == nullptr)
+        setConditionCode(TWCC_BADPROTOCOL);
+    return pFormat;
+}
+
+TW_INT16 CTWAINDS_Base::getFileXfer(TW_SETUPFILEXFER* pData)
+{
+    logger()->Info("Enter CTWAINDS_Base::getFileXfer");
+    CTWAINContainerInt* pFormat = fileFormatForSetup(pData, dsState_XferReady);
+    if (pFormat == nullptr)
+        return TWRC_FAILURE;
+    int format = 0;
+    if (!pFormat->GetCurrent(format))
     {
         setConditionCode(TWCC_BADPROTOCOL);
         return TWRC_FAILURE;
@@ -634,19 +644,11 @@ TW_INT16 CTWAINDS_Base::getFileXfer(TW_SETUPFILEXFER* pData)
 TW_INT16 CTWAINDS_Base::getDefaultFileXfer(TW_SETUPFILEXFER* pData)
 {
     logger()->Info("Enter CTWAINDS_Base::getDefaultFileXfer");
-    if (m_CurrentState < dsState_Open || m_CurrentState > dsState_XferReady)
-    {
-        setConditionCode(TWCC_SEQERROR);
+    CTWAINContainerInt* pFormat = fileFormatForSetup(pData, dsState_XferReady);
+    if (pFormat == nullptr)
         return TWRC_FAILURE;
-    }
-    if (pData == nullptr)
-    {
-        setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
-    }
     int format = 0;
-    auto* pFormat = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_IMAGEFILEFORMAT));
-    if (pFormat == nullptr || !pFormat->GetDefault(format))
+    if (!pFormat->GetDefault(format))
     {
         setConditionCode(TWCC_BADPROTOCOL);
         return TWRC_FAILURE;
@@ -659,25 +661,23 @@ TW_INT16 CTWAINDS_Base::getDefaultFileXfer(TW_SETUPFILEXFER* pData)
 TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
 {
     logger()->Info("Enter CTWAINDS_Base::setFileXfer");
-    if (m_CurrentState < dsState_Open || m_CurrentState > dsState_XferReady)
-    {
-        setConditionCode(TWCC_SEQERROR);
-        return TWRC_FAILURE;
-    }
-    if (pData == nullptr)
-    {
-        setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
-    }
-    auto* pFormat = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_IMAGEFILEFORMAT));
+    CTWAINContainerInt* pFormat = fileFormatForSetup(pData, dsState_XferReady);
     if (pFormat == nullptr)
-    {
-        setConditionCode(TWCC_BADPROTOCOL);
         return TWRC_FAILURE;
-    }
     const TW_UINT16 format = pData->Format;
     logger()->Info("CTWAINDS_Base::setFileXfer set ICAP_IMAGEFILEFORMAT to {} ({})", format,
                    convertFileFmt_toExtension(format));
+    // The format goes through the same check as a MSG_SET of ICAP_IMAGEFILEFORMAT, so that this
+    // way in cannot pair a format with a bit depth the source refuses to write in it.
+    TW_ONEVALUE request{};
+    request.ItemType = TWTY_UINT16;
+    request.Item = format;
+    if (validateCapabilitySet(ICAP_IMAGEFILEFORMAT, TWON_ONEVALUE, reinterpret_cast<TW_UINT8*>(&request)) !=
+        TWRC_SUCCESS)
+    {
+        logger()->Error("CTWAINDS_Base::setFileXfer format {} refused", format);
+        return TWRC_FAILURE;
+    }
     // A format the source does not write is refused whole: the application must not go on
     // believing its file will come in a format that it will not.
     if (!pFormat->SetCurrent(format))
@@ -693,22 +693,9 @@ TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
 TW_INT16 CTWAINDS_Base::resetFileXfer(TW_SETUPFILEXFER* pData)
 {
     logger()->Info("Enter CTWAINDS_Base::resetFileXfer");
-    if (m_CurrentState != dsState_Open)
-    {
-        setConditionCode(TWCC_SEQERROR);
-        return TWRC_FAILURE;
-    }
-    if (pData == nullptr)
-    {
-        setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
-    }
-    auto* pFormat = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_IMAGEFILEFORMAT));
+    CTWAINContainerInt* pFormat = fileFormatForSetup(pData, dsState_Open);
     if (pFormat == nullptr)
-    {
-        setConditionCode(TWCC_BADPROTOCOL);
         return TWRC_FAILURE;
-    }
     pFormat->Reset();
     int format = 0;
     if (!pFormat->GetCurrent(format))

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace containerlayout;
+
 float FIX32ToFloat(const TW_FIX32& fix32)
 {
     const float fraction = static_cast<float>(static_cast<double>(fix32.Frac) / 65536.0);
@@ -264,8 +266,6 @@ void store(const TW_UINT8* item, TW_UINT16 itemType, std::string& value)
     value = readText(item, itemType);
 }
 
-constexpr std::size_t kArrayItems = 6;
-constexpr std::size_t kEnumerationItems = 14;
 constexpr std::size_t kOneValueItem = 2;
 constexpr std::size_t kRangeCurrent = 18;
 constexpr std::size_t kRangeSize = 22;

@@ -417,13 +417,16 @@ TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest
         return reject("the manager takes only notifications from a source, not " + triplet);
     if (pOrigin == nullptr || pDest == nullptr)
         return reject("notification without origin or destination: " + triplet);
-    auto it = m_Applications.find(pDest->Id);
+    // The records are packed: their fields may sit at any even address, so they are read by value.
+    const TW_UINT32 destId = pDest->Id;
+    const TW_UINT32 originId = pOrigin->Id;
+    auto it = m_Applications.find(destId);
     if (it == m_Applications.end())
-        return reject("notification for unknown application " + std::to_string(pDest->Id) + ": " + triplet);
+        return reject("notification for unknown application " + std::to_string(destId) + ": " + triplet);
     Application& app = *it->second;
-    if (!app.bSourceOpen || app.Source.Id != pOrigin->Id)
-        return reject("notification from source " + std::to_string(pOrigin->Id) + ", which application " +
-                      std::to_string(pDest->Id) + " has not open: " + triplet);
+    if (!app.bSourceOpen || app.Source.Id != originId)
+        return reject("notification from source " + std::to_string(originId) + ", which application " +
+                      std::to_string(destId) + " has not open: " + triplet);
     if (m_Refused.count(MSG) != 0)
     {
         ++m_RefusedCount;
@@ -431,7 +434,7 @@ TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest
     }
     // Only queued: the application takes it on its own turn, so the source is never re-entered
     // from inside its own call to the manager.
-    app.Queue.push_back(Notification{MSG, pOrigin->Id});
+    app.Queue.push_back(Notification{MSG, originId});
     return TWRC_SUCCESS;
 }
 

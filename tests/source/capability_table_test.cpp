@@ -144,7 +144,7 @@ protected:
     {
         TW_CAPABILITY request{};
         request.Cap = cap;
-        request.ConType = TWON_DONTCARE32;
+        request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32); // any container
         const TW_UINT16 rc =
             m_Manager.Call(app != 0 ? app : m_App, DG_CONTROL, DAT_CAPABILITY, MSG, &request);
         if (rc != TWRC_SUCCESS || request.hContainer == nullptr)
@@ -278,6 +278,17 @@ TEST_F(CapabilityTable, BmpAndSixteenBitsExcludeEachOther)
     Answer format;
     ASSERT_EQ(Ask(MSG_GETCURRENT, ICAP_IMAGEFILEFORMAT, format), TWRC_SUCCESS);
     EXPECT_EQ(format.items, std::vector<TW_UINT32>{TWFF_TIFF});
+
+    // The file-transfer setup is another way to set the format: it is refused there too.
+    TW_SETUPFILEXFER setup{};
+    std::strcpy(setup.FileName, "image.bmp");
+    setup.Format = TWFF_BMP;
+    EXPECT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(m_App), TWCC_BADVALUE);
+    Answer formatAfterSetup;
+    ASSERT_EQ(Ask(MSG_GETCURRENT, ICAP_IMAGEFILEFORMAT, formatAfterSetup), TWRC_SUCCESS);
+    EXPECT_EQ(formatAfterSetup.items, std::vector<TW_UINT32>{TWFF_TIFF});
+
     // Back to 8 bits, BMP is taken again.
     ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 8), TWRC_SUCCESS);
     EXPECT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_BMP), TWRC_SUCCESS);
@@ -312,7 +323,7 @@ TEST_P(XferCountFromSettings, StartsTheNegotiatedCount)
 
     TW_CAPABILITY request{};
     request.Cap = CAP_XFERCOUNT;
-    request.ConType = TWON_DONTCARE32;
+    request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32); // any container
     ASSERT_EQ(manager.Call(app, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request), TWRC_SUCCESS);
     auto& memory = manager.Dsm().Memory();
     TW_ONEVALUE one{};

@@ -132,7 +132,7 @@ TEST_F(DeviceProcessing, TheDefaultSettingsProcessWithinTwelveBits)
     EXPECT_EQ(qvtest::CountLines(log, "[error]"), 0) << log;
 }
 
-TEST_F(DeviceProcessing, AFailureIsLoggedAndLeavesTheImageUnprocessed)
+TEST_F(DeviceProcessing, AFailureIsLoggedReportedAndLeavesTheImageUnprocessed)
 {
     imageprocessing processing;
     ASSERT_TRUE(processing.LoadProcessingLibrary(QV_PROCESSING_DIR));
@@ -160,7 +160,8 @@ TEST_F(DeviceProcessing, AFailureIsLoggedAndLeavesTheImageUnprocessed)
             ASSERT_EQ(sim.FailCall("Sensa2_GetImageMaskCornerZone", -1, 1, "no mask today"), 1);
         }
         const std::vector<std::uint16_t> before = Image();
-        EXPECT_TRUE(Process(&processing, settings)) << c.what;
+        // Reported, so that the caller knows a rotation did not happen either; the image is whole.
+        EXPECT_FALSE(Process(&processing, settings)) << c.what;
         EXPECT_EQ(Image(), before) << c.what;
         const std::string log = Log();
         EXPECT_EQ(qvtest::CountLines(log, c.logLine), 1) << c.what << "\n" << log;

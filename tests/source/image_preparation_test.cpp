@@ -3,7 +3,6 @@
 #include "tests/source/SensorSetFixture.h"
 
 #include "settings/CSettings.h"
-#include "source/imageprocessing.h"
 #include "tests/source/recording_tonalbridge.h"
 
 #include <dlfcn.h>
@@ -98,21 +97,6 @@ protected:
     {
         const auto* pImage = reinterpret_cast<const std::uint8_t*>(scanner->GetImage());
         return std::vector<std::uint8_t>(pImage + nFrom, pImage + nTo);
-    }
-
-    // Whether the sensor's DoProcessing tells a chain that did not run from one that did; without
-    // that the sensor set cannot see that the rotation is missing. Probed on a second binding of the
-    // same bridge, with a start that fails.
-    bool DoProcessingReportsFailedChains()
-    {
-        imageprocessing probe;
-        EXPECT_TRUE(probe.LoadProcessingLibrary(QString::fromStdString(env.AppFolder() + "processing/x64")));
-        m_FailStarts(-4, 1);
-        const bool bReported = !Devices()[0].GetDevice()->DoProcessing(
-            &probe, 40, 30, false, false, false, false, false, false, false, false, 0.0, 0.0, 30, 30, 4.0,
-            0.55, 0.8, 1.0, 0.0, 0.45, 0.65, 0.0, 1.0, 0, 0);
-        m_Reset();
-        return bReported;
     }
 
     FakeBridgeRun Run(int nIndex) const
@@ -240,13 +224,13 @@ TEST_F(ImagePreparationTest, FailedProcessingStillRotatesTheImageToTheReportedSi
         const char* pszWhy;
         int nFailingStarts; // starts of the bridge that fail with -4
         double dGamma;      // 0 makes the bridge refuse the values
+        bool bFailMask;     // the SDK gives no mask once, so the chain never reaches the bridge
     } cases[] = {
-        {"a processing step fails", 1, 1.5},
-        {"the bridge refuses the settings' values", 0, 0.0},
+        {"a processing step fails", 1, 1.5, false},
+        {"the bridge refuses the settings' values", 0, 0.0, false},
+        {"the SDK gives no mask", 0, 1.5, true},
     };
     StartSensor("40x30");
-    if (!DoProcessingReportsFailedChains())
-        GTEST_SKIP() << "TODO: QuorvikDevice::DoProcessing gives true also when the chain did not run";
     SetDepth(16);
     CSettings& settings = scanner->GetSettings();
     settings.setRotation(1);
@@ -256,6 +240,10 @@ TEST_F(ImagePreparationTest, FailedProcessingStillRotatesTheImageToTheReportedSi
         settings.setGamma(c.dGamma);
         const Pixels raw = ScanAndGetImageInfo();
         m_FailStarts(-4, c.nFailingStarts);
+        if (c.bFailMask)
+        {
+            ASSERT_EQ(sim.FailCall("Sensa2_GetImageMaskCornerZone", -1, 1, "no mask today"), 1);
+        }
 
         ASSERT_TRUE(scanner->UpdateImageInfos(false));
         EXPECT_EQ(scanner->getSetting().m_nRight, 30);
@@ -275,8 +263,6 @@ TEST_F(ImagePreparationTest, FailedProcessingStillRotatesTheImageToTheReportedSi
 TEST_F(ImagePreparationTest, ImageThatCannotBeRotatedFailsAndIsPreparedAgainOnTheRetry)
 {
     StartSensor("40x30");
-    if (!DoProcessingReportsFailedChains())
-        GTEST_SKIP() << "TODO: QuorvikDevice::DoProcessing gives true also when the chain did not run";
     SetDepth(8);
     scanner->GetSettings().setRotation(3);
     const Pixels raw = ScanAndGetImageInfo();

@@ -134,7 +134,12 @@ TEST(ValueToText, FormatsUnnamedValuesWithTheirFallback)
     for (const TextCase& c : cases)
         EXPECT_STREQ(c.convert(c.value), c.expected) << c.value;
     EXPECT_STREQ(convertExtImageInfoName_toString(0x1237), "ExtImageInfo ID 0x:1237");
+    // The identifiers that only the items of ICAP_SUPPORTEDEXTIMAGEINFO name, at both ends of each gap.
+    EXPECT_STREQ(convertExtImageInfoName_toString(0x1240), "ExtImageInfo ID 0x:1240");
+    EXPECT_STREQ(convertExtImageInfoName_toString(0x1242), "ExtImageInfo ID 0x:1242");
+    EXPECT_STREQ(convertExtImageInfoName_toString(0x1243), "TWEI_MAGDATA");
     EXPECT_STREQ(convertExtImageInfoName_toString(0x1246), "ExtImageInfo ID 0x:1246");
+    EXPECT_STREQ(convertExtImageInfoName_toString(0x1248), "ExtImageInfo ID 0x:1248");
     EXPECT_STREQ(convertExtImageInfoName_toString(-1), "ExtImageInfo ID 0x:FFFFFFFF");
 }
 

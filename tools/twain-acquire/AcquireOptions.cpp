@@ -24,6 +24,7 @@ bool parseNumber(const std::string& text, long low, long high, int& value)
 
 bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& options, std::string& error)
 {
+    bool bFormatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i)
     {
         std::string name = args[i];
@@ -100,6 +101,7 @@ bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& o
         }
         else if (name == "--format")
         {
+            bFormatGiven = true;
             if (value == "bmp")
                 options.Format = ImageFileFormat::Bmp;
             else if (value == "tiff")
@@ -125,6 +127,14 @@ bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& o
             return false;
         }
     }
+    // BMP has no 16-bit grey: 16-bit images go to TIFF files unless BMP was asked for by name.
+    if (options.BitDepth == 16 && !bFormatGiven)
+        options.Format = ImageFileFormat::Tiff;
+    if (options.BitDepth == 16 && options.Format == ImageFileFormat::Bmp)
+    {
+        error = "--depth 16 needs --format tiff: a BMP file holds no 16-bit grey image";
+        return false;
+    }
     return true;
 }
 
@@ -137,17 +147,20 @@ std::string AcquireUsage()
            "  --source PATH      the data source file (default: quorviktwain.ds beside the bin/ folder)\n"
            "  --identity         print the source's identity, then close it\n"
            "  --mechanism NAME   transfer mechanism: native, memory or file (default native)\n"
-           "  --format NAME      image file format: bmp or tiff (default bmp)\n"
+           "  --format NAME      image file format: bmp or tiff (default bmp for 8 bits, tiff for 16)\n"
            "  --depth BITS       bits per pixel: 8 or 16 (default 8)\n"
            "  --count N          number of images, 1 to 65534 (default 1)\n"
            "  --output PATH      a folder for the images (one that exists, or a path ending in /),\n"
-           "                     or a file name (default: the working folder)\n"
+           "                     named image-001.bmp (.tif), image-002.bmp...; or a file name, the\n"
+           "                     second and later images with -2, -3... before the extension\n"
+           "                     (default: the working folder)\n"
            "  --appdata DIR      the common application-data folder (sets QUORVIK_COMMON_APPDATA)\n"
            "  --dialog           enable the source with its dialog\n"
            "  --no-dialog        enable the source without its dialog (default)\n"
            "  --help             show this text\n"
            "\n"
-           "Acquiring images is not available yet: only --identity runs.\n";
+           "Every image is written in the chosen format, whatever the mechanism; one line per image\n"
+           "gives its size, depth, mechanism, the time from enabling to the image, and its file.\n";
 }
 
 } // namespace tools

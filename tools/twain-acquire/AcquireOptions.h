@@ -25,9 +25,9 @@ struct AcquireOptions
     std::string SourcePath; // empty: the source of the build tree, beside bin/
     bool bIdentity = false; // print the source's identity instead of acquiring
     XferMechanism Mechanism = XferMechanism::Native;
-    ImageFileFormat Format = ImageFileFormat::Bmp;
-    int BitDepth = 8;   // 8 or 16
-    int ImageCount = 1; // 1 to 65534 (65535 would mean "unlimited" to the source)
+    ImageFileFormat Format = ImageFileFormat::Bmp; // TIFF when 16 bits are asked for without a format
+    int BitDepth = 8;                              // 8 or 16
+    int ImageCount = 1;                            // 1 to 65534 (65535 would mean "unlimited" to the source)
     // A folder (one that exists, or a path ending in '/') or a file name; empty: the working folder.
     std::string Output;
     std::string AppFolder; // becomes QUORVIK_COMMON_APPDATA; empty: the environment's value stays
@@ -37,7 +37,7 @@ struct AcquireOptions
 
 // Parses the arguments that follow the program name ("--name value" or "--name=value"; a later
 // option overrides an earlier one). False, with a one-line reason in `error`, for an unknown
-// option or argument, a missing value, or a value out of range.
+// option or argument, a missing value, a value out of range, or 16 bits with BMP.
 bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& options, std::string& error);
 
 std::string AcquireUsage();

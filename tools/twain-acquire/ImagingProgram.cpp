@@ -1,17 +1,17 @@
 // One run of twain-acquire.
 #include "tools/twain-acquire/ImagingProgram.h"
 
+#include "twain/ValueToText.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace tools
@@ -52,10 +52,10 @@ int ImagingProgram::Run()
     if (!useAppFolder())
         return kExitFailure;
     const std::string path = m_Options.SourcePath.empty() ? DefaultSourcePath() : m_Options.SourcePath;
-    if (!openSource(path))
-        return kExitFailure;
-    int status = m_Options.bIdentity ? printIdentity() : acquire();
-    if (!closeSource())
+    int status = kExitFailure;
+    if (openSource(path))
+        status = m_Options.bIdentity ? printIdentity() : acquire();
+    if (!windDown())
         status = kExitFailure;
     return status;
 }
@@ -106,18 +106,59 @@ bool ImagingProgram::openSource(const std::string& path)
               << "\n";
         return false;
     }
+    m_State = kOpen;
     return true;
 }
 
-bool ImagingProgram::closeSource()
+bool ImagingProgram::windDown()
 {
-    const TW_UINT16 rc = m_Manager.CloseSource(m_AppId);
-    if (rc != TWRC_SUCCESS)
+    bool bClean = true;
+    if (m_State == kXferring)
     {
-        m_Err << "twain-acquire: the data source did not close (return code " << rc << ")\n";
-        return false;
+        TW_PENDINGXFERS pending{};
+        const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+        if (rc != TWRC_SUCCESS)
+        {
+            report("ending the transfer failed", rc);
+            bClean = false;
+        }
+        m_State = rc == TWRC_SUCCESS && pending.Count == 0 ? kEnabled : kXferReady;
     }
-    return true;
+    if (m_State == kXferReady)
+    {
+        // Images the source still holds (or would still take) are dropped.
+        TW_PENDINGXFERS pending{};
+        const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+        if (rc != TWRC_SUCCESS)
+        {
+            report("dropping the pending transfers failed", rc);
+            bClean = false;
+        }
+        m_State = kEnabled;
+    }
+    if (m_State == kEnabled)
+    {
+        TW_USERINTERFACE ui{};
+        const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+        if (rc != TWRC_SUCCESS)
+        {
+            report("the source could not be disabled", rc);
+            bClean = false;
+        }
+        m_State = kOpen;
+    }
+    if (m_State == kOpen)
+    {
+        const TW_UINT16 rc = m_Manager.CloseSource(m_AppId);
+        if (rc != TWRC_SUCCESS)
+        {
+            report("the source could not be closed", rc);
+            bClean = false;
+        }
+        m_State = kLoaded;
+    }
+    m_Manager.UnloadSource();
+    return bClean;
 }
 
 int ImagingProgram::printIdentity()
@@ -154,18 +195,25 @@ TW_UINT16 ImagingProgram::setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT
     return rc;
 }
 
-int ImagingProgram::conditionCode()
+bool ImagingProgram::report(const std::string& what, TW_UINT16 rc)
 {
-    TW_STATUS status{};
-    if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS)
-        return -1;
-    return status.ConditionCode;
+    m_Err << "twain-acquire: " << what << " (" << convertReturnCode_toString(rc);
+    if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS)
+    {
+        // The source keeps the condition code of its last failure until it is asked for it.
+        TW_STATUS status{};
+        if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS)
+            m_Err << ", condition code " << status.ConditionCode << " "
+                  << convertConditionCode_toString(status.ConditionCode);
+        else
+            m_Err << ", no condition code";
+    }
+    m_Err << ")\n";
+    return false;
 }
 
 bool ImagingProgram::negotiate()
 {
-    // 16 bits are refused while the file format is BMP, so TIFF goes first for them.
-    const bool bTiff = m_Options.Format == ImageFileFormat::Tiff || m_Options.BitDepth == 16;
     struct Step
     {
         const char* name;
@@ -176,28 +224,33 @@ bool ImagingProgram::negotiate()
     const TW_UINT32 mechanism = m_Options.Mechanism == XferMechanism::Native   ? TWSX_NATIVE
                                 : m_Options.Mechanism == XferMechanism::Memory ? TWSX_MEMORY
                                                                                : TWSX_FILE;
+    const Step format{"ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWTY_UINT16,
+                      m_Options.Format == ImageFileFormat::Tiff ? TW_UINT32(TWFF_TIFF) : TW_UINT32(TWFF_BMP)};
+    const Step depth{"ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16, TW_UINT32(m_Options.BitDepth)};
+    // The source refuses 16 bits together with BMP from either side, so the pair never passes
+    // through that: 8 bits go before the format, 16 bits (always TIFF) after it.
+    const bool bDepthFirst = m_Options.BitDepth == 8;
     const Step steps[] = {
         {"ICAP_XFERMECH", ICAP_XFERMECH, TWTY_UINT16, mechanism},
-        {"ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWTY_UINT16, bTiff ? TW_UINT32(TWFF_TIFF) : TWFF_BMP},
-        {"ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16, TW_UINT32(m_Options.BitDepth)},
+        bDepthFirst ? depth : format,
+        bDepthFirst ? format : depth,
         {"CAP_XFERCOUNT", CAP_XFERCOUNT, TWTY_INT16, TW_UINT32(m_Options.ImageCount)},
     };
     for (const Step& step : steps)
     {
-        if (setOneValue(step.cap, step.itemType, step.value) != TWRC_SUCCESS)
-        {
-            m_Err << "twain-acquire: the source refused " << step.name << " = " << step.value
-                  << " (condition code " << conditionCode() << ")\n";
-            return false;
-        }
+        const TW_UINT16 rc = setOneValue(step.cap, step.itemType, step.value);
+        if (rc != TWRC_SUCCESS)
+            return report("the source refused " + std::string(step.name) + " = " + std::to_string(step.value),
+                          rc);
     }
     return true;
 }
 
-std::string ImagingProgram::outputPath(int index, const char* extension) const
+std::string ImagingProgram::outputPath(int index) const
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    const char* extension = m_Options.Format == ImageFileFormat::Tiff ? "tif" : "bmp";
     const std::string& output = m_Options.Output;
     const bool bFolder = output.empty() || output.back() == '/' || fs::is_directory(output, error);
     char name[32];
@@ -218,109 +271,101 @@ std::string ImagingProgram::outputPath(int index, const char* extension) const
     return file.string();
 }
 
-namespace
+bool ImagingProgram::transferEnded(TW_UINT16 rc, const char* what)
 {
-void put16(std::string& bytes, std::uint16_t value)
-{
-    bytes.push_back(static_cast<char>(value & 0xFF));
-    bytes.push_back(static_cast<char>(value >> 8));
-}
-void put32(std::string& bytes, std::uint32_t value)
-{
-    put16(bytes, static_cast<std::uint16_t>(value & 0xFFFF));
-    put16(bytes, static_cast<std::uint16_t>(value >> 16));
-}
-
-bool writeFile(const std::string& path, const std::string& head, const unsigned char* data, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(head.data(), static_cast<std::streamsize>(head.size()));
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-}
-} // namespace
-
-bool ImagingProgram::transferNative(const std::string& path)
-{
-    TW_MEMREF hDib = nullptr;
-    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hDib);
-    if (rc != TWRC_XFERDONE || hDib == nullptr)
+    if (rc == TWRC_XFERDONE || rc == TWRC_CANCEL)
+        m_State = kXferring; // either way the application must end the transfer
+    if (rc == TWRC_XFERDONE)
+        return true;
+    if (rc == TWRC_CANCEL)
     {
-        m_Err << "twain-acquire: native transfer failed (return code " << rc << ", condition code "
-              << conditionCode() << ")\n";
+        m_Err << "twain-acquire: the " << what << " was cancelled\n";
         return false;
     }
-    auto& memory = m_Manager.Memory();
-    const std::size_t size = memory.BlockSize(hDib).value_or(0);
-    const auto* dib = static_cast<const unsigned char*>(memory.Lock(hDib));
-    bool bWritten = false;
-    if (dib != nullptr && size >= 40)
-    {
-        // The file header in front of the bitmap: "BM", file size, the offset of the pixels.
-        std::uint32_t headerSize = 0;
-        std::uint32_t colours = 0;
-        std::memcpy(&headerSize, dib, 4);
-        std::memcpy(&colours, dib + 32, 4);
-        std::string head = "BM";
-        put32(head, static_cast<std::uint32_t>(14 + size));
-        put32(head, 0);
-        put32(head, 14 + headerSize + 4 * colours);
-        bWritten = writeFile(path, head, dib, size);
-    }
-    memory.Unlock(hDib);
-    memory.Free(hDib);
-    if (!bWritten)
-        m_Err << "twain-acquire: cannot write " << path << "\n";
-    return bWritten;
+    return report(std::string("the ") + what + " failed", rc);
 }
 
-bool ImagingProgram::transferMemory(const TW_IMAGEINFO& info, const std::string& path)
+bool ImagingProgram::transferNative(GrayImage& image)
+{
+    TW_MEMREF hBitmap = nullptr;
+    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hBitmap);
+    if (!transferEnded(rc, "native transfer"))
+        return false;
+    if (hBitmap == nullptr)
+    {
+        m_Err << "twain-acquire: the native transfer handed over no bitmap\n";
+        return false;
+    }
+    // The bitmap now belongs to this program, which frees it whatever it holds.
+    auto& memory = m_Manager.Memory();
+    const std::size_t size = memory.BlockSize(hBitmap).value_or(0);
+    const auto* pBitmap = static_cast<const unsigned char*>(memory.Lock(hBitmap));
+    std::string error = "the native transfer handed over a handle that is no memory block";
+    const bool bRead = pBitmap != nullptr && GrayImage::FromBitmap(pBitmap, size, image, error);
+    if (pBitmap != nullptr)
+        memory.Unlock(hBitmap);
+    memory.Free(hBitmap);
+    if (!bRead)
+        m_Err << "twain-acquire: " << error << "\n";
+    return bRead;
+}
+
+bool ImagingProgram::transferMemory(const TW_IMAGEINFO& info, GrayImage& image)
 {
     TW_SETUPMEMXFER setup{};
-    if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS)
+    TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
+    if (rc != TWRC_SUCCESS)
+        return report("the source gave no buffer sizes for the memory transfer", rc);
+    TW_UINT32 bufferSize = setup.Preferred;
+    if (bufferSize == 0 || bufferSize == TWON_DONTCARE32)
+        bufferSize = setup.MinBufSize;
+    if (bufferSize == 0 || bufferSize > (64u << 20))
     {
-        m_Err << "twain-acquire: DAT_SETUPMEMXFER failed (condition code " << conditionCode() << ")\n";
+        m_Err << "twain-acquire: the source asks for memory-transfer buffers of " << bufferSize << " bytes\n";
         return false;
     }
-    const std::size_t bytesPerPixel = info.BitsPerPixel > 8 ? 2 : 1;
-    const std::size_t rowBytes = bytesPerPixel * static_cast<std::size_t>(info.ImageWidth);
-    std::vector<unsigned char> image(rowBytes * static_cast<std::size_t>(info.ImageLength));
-    std::vector<unsigned char> buffer(setup.Preferred);
-    TW_UINT16 rc = TWRC_SUCCESS;
-    while (rc == TWRC_SUCCESS)
+
+    image.Width = static_cast<std::uint32_t>(info.ImageWidth);
+    image.Height = static_cast<std::uint32_t>(info.ImageLength);
+    image.BitsPerPixel = info.BitsPerPixel;
+    image.DotsPerInch = info.XResolution.Whole + info.XResolution.Frac / 65536.0f;
+    const std::size_t rowBytes = image.RowBytes();
+    image.Pixels.assign(rowBytes * image.Height, 0);
+    std::vector<unsigned char> buffer(bufferSize);
+    std::uint64_t rowsReceived = 0;
+    do
     {
         TW_IMAGEMEMXFER strip{};
         strip.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
-        strip.Memory.Length = static_cast<TW_UINT32>(buffer.size());
+        strip.Memory.Length = bufferSize;
         strip.Memory.TheMem = buffer.data();
         rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
-        if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE)
-            break;
-        // Each strip row: BytesPerRow in the buffer, of which the image row is the first rowBytes.
-        for (TW_UINT32 row = 0; row < strip.Rows; ++row)
+        if (rc == TWRC_SUCCESS)
+            m_State = kXferring;
+        else if (!transferEnded(rc, "memory transfer"))
+            return false;
+        // Copies of the packed record's fields, checked before any row is copied.
+        const std::uint64_t rows = strip.Rows;
+        const std::uint64_t bytesPerRow = strip.BytesPerRow;
+        const std::uint64_t y = strip.YOffset;
+        if (strip.Compression != TWCP_NONE || strip.XOffset != 0 || strip.Columns != image.Width ||
+            bytesPerRow < rowBytes || y + rows > image.Height || rows * bytesPerRow > bufferSize ||
+            (rows == 0 && rc == TWRC_SUCCESS))
         {
-            const std::size_t y = strip.YOffset + row;
-            if (y >= static_cast<std::size_t>(info.ImageLength) || strip.BytesPerRow < rowBytes)
-                break;
-            std::memcpy(image.data() + y * rowBytes, buffer.data() + row * strip.BytesPerRow, rowBytes);
+            m_Err << "twain-acquire: the source sent a strip that does not fit the image (" << rows
+                  << " rows from row " << y << ", " << strip.Columns << " columns, " << bytesPerRow
+                  << " bytes per row)\n";
+            return false;
         }
-    }
-    if (rc != TWRC_XFERDONE)
+        for (std::uint64_t row = 0; row < rows; ++row)
+            std::memcpy(image.Pixels.data() + (y + row) * rowBytes, buffer.data() + row * bytesPerRow,
+                        rowBytes);
+        rowsReceived += rows;
+    } while (rc == TWRC_SUCCESS);
+    if (rowsReceived != image.Height)
     {
-        m_Err << "twain-acquire: memory transfer failed (return code " << rc << ", condition code "
-              << conditionCode() << ")\n";
-        return false;
-    }
-    // A binary PGM: 8 bits as they are, 16 bits most significant byte first as the format wants.
-    if (bytesPerPixel == 2)
-        for (std::size_t i = 0; i + 1 < image.size(); i += 2)
-            std::swap(image[i], image[i + 1]);
-    const std::string head = "P5\n" + std::to_string(info.ImageWidth) + " " +
-                             std::to_string(info.ImageLength) + "\n" +
-                             (bytesPerPixel == 2 ? "65535" : "255") + "\n";
-    if (!writeFile(path, head, image.data(), image.size()))
-    {
-        m_Err << "twain-acquire: cannot write " << path << "\n";
+        m_Err << "twain-acquire: the memory transfer ended after " << rowsReceived << " of " << image.Height
+              << " rows\n";
         return false;
     }
     return true;
@@ -336,18 +381,55 @@ bool ImagingProgram::transferFile(const std::string& path)
     }
     std::strcpy(setup.FileName, path.c_str());
     setup.Format = m_Options.Format == ImageFileFormat::Tiff ? TWFF_TIFF : TWFF_BMP;
-    if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup) != TWRC_SUCCESS)
+    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
+    if (rc != TWRC_SUCCESS)
+        return report("the source refused the file " + path, rc);
+    return transferEnded(m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr),
+                         "file transfer");
+}
+
+bool ImagingProgram::transferImage(int index)
+{
+    TW_IMAGEINFO info{};
+    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+    if (rc != TWRC_SUCCESS)
+        return report("the source gave no information on image " + std::to_string(index), rc);
+    if (info.ImageWidth <= 0 || info.ImageLength <= 0 || info.BitsPerPixel != m_Options.BitDepth)
     {
-        m_Err << "twain-acquire: DAT_SETUPFILEXFER refused (condition code " << conditionCode() << ")\n";
+        m_Err << "twain-acquire: the source describes image " << index << " as " << info.ImageWidth << " x "
+              << info.ImageLength << " pixels of " << info.BitsPerPixel << " bits, not an image of "
+              << m_Options.BitDepth << " bits\n";
         return false;
     }
-    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
-    if (rc != TWRC_XFERDONE)
+
+    const std::string path = outputPath(index);
+    bool bDone = false;
+    if (m_Options.Mechanism == XferMechanism::File)
+        bDone = transferFile(path);
+    else
     {
-        m_Err << "twain-acquire: file transfer failed (return code " << rc << ", condition code "
-              << conditionCode() << ")\n";
-        return false;
+        GrayImage image;
+        bDone = m_Options.Mechanism == XferMechanism::Native ? transferNative(image)
+                                                             : transferMemory(info, image);
+        if (bDone)
+        {
+            bDone = m_Options.Format == ImageFileFormat::Tiff ? image.WriteTiff(path) : image.WriteBmp(path);
+            if (!bDone)
+                m_Err << "twain-acquire: cannot write " << path << "\n";
+        }
     }
+    if (!bDone)
+        return false;
+
+    const char* mechanism = m_Options.Mechanism == XferMechanism::Native   ? "native"
+                            : m_Options.Mechanism == XferMechanism::Memory ? "memory"
+                                                                           : "file";
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_Enabled)
+            .count();
+    m_Out << "image " << index << ": " << info.ImageWidth << " x " << info.ImageLength << ", "
+          << info.BitsPerPixel << " bits, " << mechanism << ", " << ms << " ms after enabling, " << path
+          << std::endl;
     return true;
 }
 
@@ -362,7 +444,10 @@ bool ImagingProgram::waitForXferReady()
             if (note->Message == MSG_XFERREADY)
                 return true;
             if (note->Message == MSG_CLOSEDSREQ || note->Message == MSG_CLOSEDSOK)
+            {
+                m_Err << "twain-acquire: the source asked to be closed before it had an image\n";
                 return false;
+            }
         }
         m_Manager.Call(m_AppId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -379,76 +464,45 @@ int ImagingProgram::acquire()
     TW_USERINTERFACE ui{};
     ui.ShowUI = m_Options.bShowDialog ? 1 : 0;
     ui.ModalUI = 0;
-    const auto enabled = std::chrono::steady_clock::now();
+    m_Enabled = std::chrono::steady_clock::now();
     TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
-    if (rc != TWRC_SUCCESS)
+    // Check-status: enabled, but not quite as asked (a source that must show its dialog).
+    if (rc != TWRC_SUCCESS && rc != TWRC_CHECKSTATUS)
     {
-        m_Err << "twain-acquire: the source could not be enabled (condition code " << conditionCode()
-              << ")\n";
+        report("the source could not be enabled", rc);
         return kExitFailure;
     }
+    m_State = kEnabled;
+    if (!waitForXferReady())
+        return kExitFailure;
+    m_State = kXferReady;
 
-    int status = kExitSuccess;
-    bool bPending = waitForXferReady();
-    if (!bPending)
-        status = kExitFailure;
-    const char* mechanism = m_Options.Mechanism == XferMechanism::Native   ? "native"
-                            : m_Options.Mechanism == XferMechanism::Memory ? "memory"
-                                                                           : "file";
-    for (int index = 1; bPending && index <= m_Options.ImageCount; ++index)
+    // The source's pending count after each transfer says whether another image follows.
+    int done = 0;
+    while (true)
     {
-        TW_IMAGEINFO info{};
-        rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
-        if (rc != TWRC_SUCCESS)
-        {
-            m_Err << "twain-acquire: no image information (return code " << rc << ", condition code "
-                  << conditionCode() << ")\n";
-            status = kExitFailure;
-            break;
-        }
-        const char* extension = m_Options.Mechanism == XferMechanism::Native   ? "bmp"
-                                : m_Options.Mechanism == XferMechanism::Memory ? "pgm"
-                                : m_Options.Format == ImageFileFormat::Tiff    ? "tif"
-                                                                               : "bmp";
-        const std::string path = outputPath(index, extension);
-        const bool bDone = m_Options.Mechanism == XferMechanism::Native   ? transferNative(path)
-                           : m_Options.Mechanism == XferMechanism::Memory ? transferMemory(info, path)
-                                                                          : transferFile(path);
-        if (!bDone)
-        {
-            status = kExitFailure;
-            break;
-        }
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - enabled)
-                .count();
-        m_Out << "image " << index << ": " << info.ImageWidth << " x " << info.ImageLength << ", "
-              << info.BitsPerPixel << " bits, " << mechanism << ", " << ms << " ms after enabling, " << path
-              << "\n";
-
+        if (!transferImage(done + 1))
+            return kExitFailure;
+        ++done;
         TW_PENDINGXFERS pending{};
         rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
         if (rc != TWRC_SUCCESS)
         {
-            m_Err << "twain-acquire: ending the transfer failed (condition code " << conditionCode() << ")\n";
-            status = kExitFailure;
-            break;
+            report("ending the transfer of image " + std::to_string(done) + " failed", rc);
+            m_State = kXferReady; // what the source still holds is dropped when winding down
+            return kExitFailure;
         }
-        bPending = pending.Count != 0;
+        m_State = pending.Count != 0 ? kXferReady : kEnabled;
+        if (pending.Count == 0 || done == m_Options.ImageCount)
+            break;
     }
-    if (bPending || status != kExitSuccess)
+    if (done < m_Options.ImageCount)
     {
-        // Images still pending (or a failure in between): drop them before disabling.
-        TW_PENDINGXFERS pending{};
-        m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+        m_Err << "twain-acquire: the source ended the transfers after " << done << " of "
+              << m_Options.ImageCount << " images\n";
+        return kExitFailure;
     }
-    if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) != TWRC_SUCCESS)
-    {
-        m_Err << "twain-acquire: the source could not be disabled (condition code " << conditionCode()
-              << ")\n";
-        status = kExitFailure;
-    }
-    return status;
+    return kExitSuccess;
 }
 
 } // namespace tools

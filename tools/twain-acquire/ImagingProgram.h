@@ -3,8 +3,10 @@
 
 #include "platform/dsm/DataSourceManager.h"
 #include "tools/twain-acquire/AcquireOptions.h"
+#include "tools/twain-acquire/GrayImage.h"
 #include "twain/twain.h"
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -25,7 +27,8 @@ public:
     // `out` receives the results, `err` the error messages; both are borrowed for the object's life.
     ImagingProgram(const AcquireOptions& options, std::ostream& out, std::ostream& err);
 
-    // Returns the process's exit status.
+    // Returns the process's exit status. Whatever happens, the source is left disabled, closed and
+    // unloaded.
     int Run();
 
     // quorviktwain.ds in the folder above this program's (the build tree's bin/), else the built
@@ -33,23 +36,40 @@ public:
     static std::string DefaultSourcePath();
 
 private:
+    // The source's TWAIN states as this program has led it through them.
+    enum SourceState
+    {
+        kLoaded = 3,
+        kOpen = 4,
+        kEnabled = 5,
+        kXferReady = 6,
+        kXferring = 7
+    };
+
     bool useAppFolder();
     bool openSource(const std::string& path);
-    bool closeSource();
+    // Steps the source back from wherever it is (ends or drops the transfers, disables, closes) and
+    // unloads it; every step is tried even when an earlier one failed. False when one failed.
+    bool windDown();
     int printIdentity();
-    // Negotiates from the options, enables, transfers and writes each image, ends the transfers,
-    // disables. Memory transfers are written as binary PGM files, native ones as BMP files.
+    // Negotiates from the options, enables, and transfers and writes each image until the source
+    // has no more or the count is reached.
     int acquire();
     bool negotiate();
     TW_UINT16 setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value);
-    // DAT_STATUS: the condition code the last failure left (-1 when the query fails).
-    int conditionCode();
+    // Writes "twain-acquire: <what> (return code ..., condition code ...)" to the error stream,
+    // asking the source for the condition code the failure left. Returns false.
+    bool report(const std::string& what, TW_UINT16 rc);
     bool waitForXferReady();
-    // The file of the index-th image (1-based) under the output folder or file name.
-    std::string outputPath(int index, const char* extension) const;
-    bool transferNative(const std::string& path);
-    bool transferMemory(const TW_IMAGEINFO& info, const std::string& path);
+    // Transfers the index-th image (1-based) by the chosen mechanism and writes it to its file.
+    bool transferImage(int index);
+    // The file of the index-th image under the output folder or file name.
+    std::string outputPath(int index) const;
+    bool transferNative(GrayImage& image);
+    bool transferMemory(const TW_IMAGEINFO& info, GrayImage& image);
     bool transferFile(const std::string& path);
+    // After a transfer triplet: the source holds the image as done (or cancelled) in state 7.
+    bool transferEnded(TW_UINT16 rc, const char* what);
 
     AcquireOptions m_Options;
     std::ostream& m_Out;
@@ -57,6 +77,8 @@ private:
     platform::DataSourceManager m_Manager;
     TW_UINT32 m_AppId = 0;
     TW_IDENTITY m_Source{};
+    SourceState m_State = kLoaded;
+    std::chrono::steady_clock::time_point m_Enabled;
 };
 
 } // namespace tools

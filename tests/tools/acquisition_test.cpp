@@ -1,0 +1,246 @@
+// twain-acquire run as a child process on the built source and the simulated sensor: the files it
+// writes for every mechanism, depth and format, several images, and a failed acquisition.
+#include "tests/support/InstalledAppFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+// A small sensor that exposes at once keeps every run short.
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct RunResult
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::uint32_t get32(const std::string& bytes, std::size_t at)
+{
+    if (at + 4 > bytes.size())
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t get16(const std::string& bytes, std::size_t at)
+{
+    if (at + 2 > bytes.size())
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// What a file's header says, and whether its pixels show anything (not one flat value).
+struct ImageFileInfo
+{
+    std::string format; // "bmp", "tiff" or "" when neither
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bits = 0;
+    bool bComplete = false; // the file holds every pixel its header promises
+    bool bHasContrast = false;
+};
+
+ImageFileInfo readImageFile(const std::string& path)
+{
+    const std::string bytes = qvtest::ReadTextFile(path);
+    ImageFileInfo info;
+    std::size_t pixelsAt = 0;
+    std::size_t pixelBytes = 0;
+    if (bytes.compare(0, 2, "BM") == 0)
+    {
+        info.format = "bmp";
+        info.width = get32(bytes, 18);
+        info.height = get32(bytes, 22);
+        info.bits = get16(bytes, 28);
+        pixelsAt = get32(bytes, 10);
+        pixelBytes = (info.width * info.bits / 8 + 3) / 4 * 4 * info.height;
+        // An 8-bit grey bitmap needs its palette of 256 grey levels between the headers and the pixels.
+        info.bComplete = get32(bytes, 2) == bytes.size() && get32(bytes, 46) == 256 &&
+                         pixelsAt == 14 + 40 + 1024 && get32(bytes, 54 + 4 * 255) == 0xFFFFFF;
+    }
+    else if (bytes.compare(0, 4, std::string("II*\0", 4)) == 0)
+    {
+        info.format = "tiff";
+        const std::uint32_t directory = get32(bytes, 4);
+        const int entries = get16(bytes, directory);
+        std::uint32_t stripBytes = 0;
+        int photometric = -1;
+        for (int i = 0; i < entries; ++i)
+        {
+            const std::size_t entry = directory + 2 + 12 * i;
+            const std::uint16_t tag = get16(bytes, entry);
+            const std::uint32_t value =
+                get16(bytes, entry + 2) == 3 ? get16(bytes, entry + 8) : get32(bytes, entry + 8);
+            if (tag == 256)
+                info.width = value;
+            else if (tag == 257)
+                info.height = value;
+            else if (tag == 258)
+                info.bits = static_cast<int>(value);
+            else if (tag == 262)
+                photometric = static_cast<int>(value);
+            else if (tag == 273)
+                pixelsAt = value;
+            else if (tag == 279)
+                stripBytes = value;
+        }
+        pixelBytes = std::size_t{info.width} * info.height * info.bits / 8;
+        info.bComplete =
+            photometric == 1 && stripBytes == pixelBytes && pixelsAt + pixelBytes <= bytes.size();
+    }
+    if (info.bComplete && pixelBytes > 0 && pixelsAt + pixelBytes <= bytes.size())
+    {
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(pixelsAt);
+        const auto last = first + static_cast<std::ptrdiff_t>(pixelBytes);
+        const auto [low, high] = std::minmax_element(first, last);
+        info.bHasContrast = *low != *high;
+    }
+    return info;
+}
+
+class TwainAcquisition : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string scenario = m_Installed.Root() + "/scenario.txt";
+        qvtest::WriteTextFile(scenario, m_Scenario);
+        setenv("SENSA2_SIM_SCENARIO", scenario.c_str(), 1);
+    }
+
+    // Runs the tool on the built source with the test's application folder and the arguments.
+    RunResult Acquire(const std::string& args)
+    {
+        const std::string errFile = m_Installed.Root() + "/stderr.txt";
+        const std::string command = quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) +
+                                    " --appdata " + quoted(m_Installed.Root()) + " " + args + " 2>" +
+                                    quoted(errFile);
+        RunResult result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return result;
+        char buffer[512];
+        std::size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.out.append(buffer, n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = qvtest::ReadTextFile(errFile);
+        return result;
+    }
+
+    std::string OutputFolder() const { return m_Installed.Root() + "/out/"; }
+
+    std::string m_Scenario =
+        "sensor size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " exposure=0\n";
+    qvtest::InstalledAppFolder m_Installed;
+};
+
+struct AcquisitionCase
+{
+    const char* mechanism;
+    int depth;
+    const char* format;
+};
+
+// Names the case in the test list instead of its bytes.
+void PrintTo(const AcquisitionCase& c, std::ostream* os)
+{
+    *os << c.mechanism << " " << c.depth << " " << c.format;
+}
+
+class AcquisitionTable : public TwainAcquisition, public ::testing::WithParamInterface<AcquisitionCase>
+{
+};
+} // namespace
+
+TEST_P(AcquisitionTable, WritesTheImageAndPrintsItsLine)
+{
+    const AcquisitionCase& c = GetParam();
+    const RunResult result =
+        Acquire(std::string("--mechanism ") + c.mechanism + " --depth " + std::to_string(c.depth) +
+                " --format " + c.format + " --output " + quoted(OutputFolder()));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const std::string extension = std::string(c.format) == "tiff" ? "tif" : "bmp";
+    const std::string path = OutputFolder() + "image-001." + extension;
+    const std::regex line("image 1: " + std::to_string(kWidth) + " x " + std::to_string(kHeight) + ", " +
+                          std::to_string(c.depth) + " bits, " + c.mechanism + ", [0-9]+ ms after enabling, " +
+                          path + "\n");
+    EXPECT_TRUE(std::regex_match(result.out, line)) << result.out;
+
+    const ImageFileInfo file = readImageFile(path);
+    EXPECT_EQ(file.format, c.format);
+    EXPECT_EQ(file.width, std::uint32_t{kWidth});
+    EXPECT_EQ(file.height, std::uint32_t{kHeight});
+    EXPECT_EQ(file.bits, c.depth);
+    EXPECT_TRUE(file.bComplete);
+    EXPECT_TRUE(file.bHasContrast);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MechanismDepthFormat, AcquisitionTable,
+    ::testing::Values(AcquisitionCase{"native", 8, "bmp"}, AcquisitionCase{"native", 8, "tiff"},
+                      AcquisitionCase{"native", 16, "tiff"}, AcquisitionCase{"memory", 8, "bmp"},
+                      AcquisitionCase{"memory", 8, "tiff"}, AcquisitionCase{"memory", 16, "tiff"},
+                      AcquisitionCase{"file", 8, "bmp"}, AcquisitionCase{"file", 8, "tiff"},
+                      AcquisitionCase{"file", 16, "tiff"}),
+    [](const ::testing::TestParamInfo<AcquisitionCase>& info)
+    { return std::string(info.param.mechanism) + std::to_string(info.param.depth) + info.param.format; });
+
+TEST_F(TwainAcquisition, TakesEveryImageOfTheCountUnderOneFileName)
+{
+    const std::string name = m_Installed.Root() + "/shot.bmp";
+    const RunResult result = Acquire("--count 3 --output " + quoted(name));
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> paths = {name, m_Installed.Root() + "/shot-2.bmp",
+                                      m_Installed.Root() + "/shot-3.bmp"};
+    std::string lines;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+    {
+        lines += "image " + std::to_string(i + 1) +
+                 ": 160 x 120, 8 bits, native, [0-9]+ ms after enabling, " + paths[i] + "\n";
+        const ImageFileInfo file = readImageFile(paths[i]);
+        EXPECT_TRUE(file.bComplete && file.bHasContrast) << paths[i];
+    }
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(lines))) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(m_Installed.Root() + "/shot-4.bmp"));
+}
+
+TEST_F(TwainAcquisition, FailsWithTheConditionCodeWhenNoSensorIsPlugged)
+{
+    // The source searches for a while before it gives up; this is the one test that waits for that.
+    qvtest::WriteTextFile(m_Installed.Root() + "/scenario.txt", "sensor plugged=no\n");
+    const RunResult result = Acquire("--output " + quoted(OutputFolder()));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(
+        result.err.find("twain-acquire: the source could not be enabled (TWRC_FAILURE, condition code "),
+        std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "image-001.bmp"));
+}

@@ -1,0 +1,187 @@
+// GrayImage: one grey image of 8 or 16 bits per pixel as twain-acquire receives it, and its files.
+#include "tools/twain-acquire/GrayImage.h"
+
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace tools
+{
+namespace
+{
+constexpr std::uint32_t kBitmapHeaderSize = 40;
+constexpr std::uint32_t kBmpFileHeaderSize = 14;
+
+void put16(std::string& bytes, std::uint16_t value)
+{
+    bytes.push_back(static_cast<char>(value & 0xFF));
+    bytes.push_back(static_cast<char>(value >> 8));
+}
+
+void put32(std::string& bytes, std::uint32_t value)
+{
+    put16(bytes, static_cast<std::uint16_t>(value & 0xFFFF));
+    put16(bytes, static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint32_t get32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t get16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// The resolution as a whole number for the files' fields; 0 (unknown) for one that makes no sense.
+std::uint32_t wholeDots(float dots)
+{
+    return dots > 0.0f && dots < 1.0e6f ? static_cast<std::uint32_t>(dots + 0.5f) : 0;
+}
+
+// Rows padded to 4 bytes, as bitmaps store them.
+std::size_t paddedRowBytes(std::size_t rowBytes)
+{
+    return (rowBytes + 3) / 4 * 4;
+}
+
+// True only when every byte reached the file and it closed cleanly.
+bool writeFile(const std::string& path, const std::string& head, const std::string& body)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(head.data(), static_cast<std::streamsize>(head.size()));
+    file.write(body.data(), static_cast<std::streamsize>(body.size()));
+    file.close();
+    return !file.fail();
+}
+} // namespace
+
+bool GrayImage::FromBitmap(const unsigned char* pBitmap, std::size_t size, GrayImage& image,
+                           std::string& error)
+{
+    if (pBitmap == nullptr || size < kBitmapHeaderSize || get32(pBitmap) < kBitmapHeaderSize)
+    {
+        error = "the bitmap has no header";
+        return false;
+    }
+    const std::uint32_t headerSize = get32(pBitmap);
+    const auto width = static_cast<std::int32_t>(get32(pBitmap + 4));
+    const auto height = static_cast<std::int32_t>(get32(pBitmap + 8));
+    const int bits = get16(pBitmap + 14);
+    const std::uint32_t compression = get32(pBitmap + 16);
+    const std::uint32_t colours = get32(pBitmap + 32);
+    // A negative height would mean rows top-down; a source of grey images sends them bottom-up.
+    if (width <= 0 || height <= 0 || (bits != 8 && bits != 16) || compression != 0 || colours > 256)
+    {
+        error = "the bitmap is not an uncompressed grey one of 8 or 16 bits (" + std::to_string(width) +
+                " x " + std::to_string(height) + ", " + std::to_string(bits) + " bits)";
+        return false;
+    }
+    GrayImage result;
+    result.Width = static_cast<std::uint32_t>(width);
+    result.Height = static_cast<std::uint32_t>(height);
+    result.BitsPerPixel = bits;
+    result.DotsPerInch = static_cast<float>(get32(pBitmap + 24)) / 39.37f;
+    const std::size_t rowBytes = result.RowBytes();
+    const std::size_t stride = paddedRowBytes(rowBytes);
+    const std::size_t pixelsAt = std::size_t{headerSize} + 4u * colours;
+    if (pixelsAt > size || (size - pixelsAt) / stride < result.Height)
+    {
+        error = "the bitmap of " + std::to_string(size) + " bytes is shorter than its " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        return false;
+    }
+    result.Pixels.resize(rowBytes * result.Height);
+    for (std::size_t row = 0; row < result.Height; ++row)
+        std::memcpy(result.Pixels.data() + row * rowBytes,
+                    pBitmap + pixelsAt + (result.Height - 1 - row) * stride, rowBytes);
+    image = std::move(result);
+    return true;
+}
+
+bool GrayImage::WriteBmp(const std::string& path) const
+{
+    if (BitsPerPixel != 8)
+        return false;
+    const std::size_t stride = paddedRowBytes(RowBytes());
+    const std::uint32_t imageSize = static_cast<std::uint32_t>(stride * Height);
+    const std::uint32_t pixelsAt = kBmpFileHeaderSize + kBitmapHeaderSize + 4 * 256;
+    const std::uint32_t pixelsPerMetre = wholeDots(DotsPerInch * 39.37f);
+
+    std::string head = "BM";
+    put32(head, pixelsAt + imageSize);
+    put32(head, 0);
+    put32(head, pixelsAt);
+    put32(head, kBitmapHeaderSize);
+    put32(head, Width);
+    put32(head, Height); // positive: rows bottom-up
+    put16(head, 1);      // planes
+    put16(head, 8);
+    put32(head, 0); // uncompressed
+    put32(head, imageSize);
+    put32(head, pixelsPerMetre);
+    put32(head, pixelsPerMetre);
+    put32(head, 256);
+    put32(head, 256);
+    for (int i = 0; i < 256; ++i)
+        put32(head, static_cast<std::uint32_t>(i * 0x010101));
+
+    std::string body(imageSize, '\0');
+    for (std::size_t row = 0; row < Height; ++row)
+        std::memcpy(&body[(Height - 1 - row) * stride], Pixels.data() + row * RowBytes(), RowBytes());
+    return writeFile(path, head, body);
+}
+
+bool GrayImage::WriteTiff(const std::string& path) const
+{
+    // Header, then one directory of 12 entries, then the two resolutions, then the pixels.
+    constexpr std::uint32_t kEntries = 12;
+    constexpr std::uint32_t kDirectoryAt = 8;
+    constexpr std::uint32_t kResolutionAt = kDirectoryAt + 2 + kEntries * 12 + 4;
+    constexpr std::uint32_t kPixelsAt = kResolutionAt + 16;
+    constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
+    const auto stripBytes = static_cast<std::uint32_t>(Pixels.size());
+    const std::uint32_t dpi = wholeDots(DotsPerInch);
+
+    std::string head = "II";
+    put16(head, 42);
+    put32(head, kDirectoryAt);
+    put16(head, kEntries);
+    auto entry = [&head](std::uint16_t tag, std::uint16_t type, std::uint32_t value)
+    {
+        put16(head, tag);
+        put16(head, type);
+        put32(head, 1);
+        if (type == kShort)
+        {
+            put16(head, static_cast<std::uint16_t>(value)); // a SHORT sits in the field's first half
+            put16(head, 0);
+        }
+        else
+            put32(head, value);
+    };
+    entry(256, kLong, Width);                                     // ImageWidth
+    entry(257, kLong, Height);                                    // ImageLength
+    entry(258, kShort, static_cast<std::uint32_t>(BitsPerPixel)); // BitsPerSample
+    entry(259, kShort, 1);                                        // Compression: none
+    entry(262, kShort, 1);                                        // PhotometricInterpretation: black is zero
+    entry(273, kLong, kPixelsAt);                                 // StripOffsets
+    entry(277, kShort, 1);                                        // SamplesPerPixel
+    entry(278, kLong, Height);                                    // RowsPerStrip
+    entry(279, kLong, stripBytes);                                // StripByteCounts
+    entry(282, kRational, kResolutionAt);                         // XResolution
+    entry(283, kRational, kResolutionAt + 8);                     // YResolution
+    entry(296, kShort, 2);                                        // ResolutionUnit: inch
+    put32(head, 0);                                               // no further directory
+    for (int i = 0; i < 2; ++i)
+    {
+        put32(head, dpi);
+        put32(head, 1);
+    }
+    const std::string body(reinterpret_cast<const char*>(Pixels.data()), Pixels.size());
+    return writeFile(path, head, body);
+}
+
+} // namespace tools
