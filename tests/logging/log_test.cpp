@@ -79,7 +79,9 @@ TEST_F(LogTest, EntriesReadDateTimeThreadLevelTextAndEndInCrLf)
     tzset();
     auto localNow = []
     {
-        const std::time_t now = std::time(nullptr);
+        // The logger's own clock: time() reads a coarser clock that can lag a few milliseconds
+        // behind it, and so fall into the previous second.
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::tm parts{};
         localtime_r(&now, &parts);
         char text[32];
