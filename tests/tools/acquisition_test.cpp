@@ -1,6 +1,7 @@
 // twain-acquire run as a child process on the built source and the simulated sensor: the files it
 // writes for every mechanism, depth and format, several images, and a failed acquisition.
 #include "tests/support/InstalledAppFolder.h"
+#include "tests/tools/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,8 @@ namespace
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-struct RunResult
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
+using qvtest::quoted;
+using qvtest::RunResult;
 
 std::uint32_t get32(const std::string& bytes, std::size_t at)
 {
@@ -134,22 +123,9 @@ protected:
     // Runs the tool on the built source with the test's application folder and the arguments.
     RunResult Acquire(const std::string& args)
     {
-        const std::string errFile = m_Installed.Root() + "/stderr.txt";
-        const std::string command = quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) +
-                                    " --appdata " + quoted(m_Installed.Root()) + " " + args + " 2>" +
-                                    quoted(errFile);
-        RunResult result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return result;
-        char buffer[512];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = qvtest::ReadTextFile(errFile);
-        return result;
+        return qvtest::RunCommand(quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) +
+                                      " --appdata " + quoted(m_Installed.Root()) + " " + args,
+                                  m_Installed.Root() + "/stderr.txt");
     }
 
     std::string OutputFolder() const { return m_Installed.Root() + "/out/"; }

@@ -1,5 +1,6 @@
 // twain-acquire run as a child process on the fake data source: the identity and the failures.
 #include "tests/support/InstalledAppFolder.h"
+#include "tests/tools/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,8 @@
 
 namespace
 {
-struct RunResult
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
+using qvtest::quoted;
+using qvtest::RunResult;
 
 class TwainAcquire : public ::testing::Test
 {
@@ -44,24 +33,8 @@ protected:
     // Runs the tool with the arguments (and a prefix of environment assignments) through the shell.
     RunResult Run(const std::string& args, const std::string& environment = "")
     {
-        const std::string errFile = m_Folder + "/stderr.txt";
-        const std::string command =
-            environment + " " + quoted(QV_TWAIN_ACQUIRE) + " " + args + " 2>" + quoted(errFile);
-        RunResult result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return result;
-        char buffer[512];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream errStream(errFile);
-        std::stringstream errText;
-        errText << errStream.rdbuf();
-        result.err = errText.str();
-        return result;
+        return qvtest::RunCommand(environment + " " + quoted(QV_TWAIN_ACQUIRE) + " " + args,
+                                  m_Folder + "/stderr.txt");
     }
 
     std::string m_Folder;
