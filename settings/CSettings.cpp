@@ -29,9 +29,10 @@ QString ownCopy(const QString& text)
 {
     return QString(text.constData(), text.size());
 }
-QVariant ownCopy(const QVariant& value)
+void store(QSettings& settings, const QString& key, const QVariant& value)
 {
-    return value.type() == QVariant::String ? QVariant(ownCopy(value.toString())) : value;
+    settings.setValue(ownCopy(key),
+                      value.type() == QVariant::String ? QVariant(ownCopy(value.toString())) : value);
 }
 
 const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
@@ -117,21 +118,21 @@ QVariant CSettings::LoadParameter(const QString& key)
     const QVariant defaultValue = entry->GetDefautlValue();
     if (m_pQSettings->contains(key))
         return m_pQSettings->value(key, defaultValue);
-    m_pQSettings->setValue(ownCopy(key), ownCopy(defaultValue));
+    store(*m_pQSettings, key, defaultValue);
     return defaultValue;
 }
 
 void CSettings::SaveParameter(const QString& key, const QVariant& value)
 {
     if (m_Parameters.contains(key))
-        m_pQSettings->setValue(ownCopy(key), ownCopy(value));
+        store(*m_pQSettings, key, value);
 }
 
 void CSettings::LoadBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    m_pQSettings->setValue(ownCopy(kCurrentBankKey), bank);
+    store(*m_pQSettings, kCurrentBankKey, bank);
     m_nXferCount = LoadParameter(kXferCountKey).toInt();
     m_bXferCountInfinite = LoadParameter(kXferCountInfiniteKey).toBool();
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
@@ -142,11 +143,11 @@ void CSettings::SaveBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    m_pQSettings->setValue(ownCopy(kCurrentBankKey), bank);
-    m_pQSettings->setValue(ownCopy(kXferCountKey), m_nXferCount);
-    m_pQSettings->setValue(ownCopy(kXferCountInfiniteKey), m_bXferCountInfinite);
+    store(*m_pQSettings, kCurrentBankKey, bank);
+    store(*m_pQSettings, kXferCountKey, m_nXferCount);
+    store(*m_pQSettings, kXferCountInfiniteKey, m_bXferCountInfinite);
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
-                     { m_pQSettings->setValue(ownCopy(GetProcessingKeyName(key, bank)), QVariant(member)); });
+                     { store(*m_pQSettings, GetProcessingKeyName(key, bank), QVariant(member)); });
 }
 
 void CSettings::LoadCurrentBank()

@@ -393,14 +393,9 @@ TW_INT16 CTWAINDS_Quorvik::enableDS(TW_USERINTERFACE* pData)
         return TWRC_SUCCESS;
     }
 
-    // The dialog comes with its own controller; until a source has one, it cannot show it.
-    if (m_pGUI == nullptr)
-    {
-        logger()->Error("CTWAINDS_Quorvik::enableDS no dialog to show");
-        return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_OPERATIONERROR);
-    }
-    UpdateGuiParameters();
-    // TODO: read CAP_INDICATORS and show the dialog (m_pGUI->DisplayTWAINGUI), with the controller.
+    // TODO: with the dialog's controller: read CAP_INDICATORS, UpdateGuiParameters and show the dialog
+    // (m_pGUI->DisplayTWAINGUI). Until a source has a controller it cannot show its dialog.
+    logger()->Error("CTWAINDS_Quorvik::enableDS no dialog to show");
     return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_OPERATIONERROR);
 }
 
