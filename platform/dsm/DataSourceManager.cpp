@@ -6,6 +6,7 @@
 #include <atomic>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace platform
 {
@@ -359,52 +360,37 @@ std::size_t DataSourceManager::OrphanCalls()
     return gOrphanCalls.load();
 }
 
-TW_HANDLE DataSourceManager::memAllocate(TW_UINT32 size)
+template <typename Function> auto DataSourceManager::onMemoryCallback(Function&& call)
 {
+    using Result = decltype(call(std::declval<MemoryTable&>()));
     std::lock_guard<std::mutex> lock(registryMutex());
     if (gpCurrent == nullptr)
     {
         ++gOrphanCalls;
-        return nullptr;
+        return Result();
     }
     gpCurrent->noteCallbackThread();
-    return gpCurrent->m_Memory.Allocate(size);
+    return call(gpCurrent->m_Memory);
+}
+
+TW_HANDLE DataSourceManager::memAllocate(TW_UINT32 size)
+{
+    return onMemoryCallback([size](MemoryTable& memory) { return memory.Allocate(size); });
 }
 
 void DataSourceManager::memFree(TW_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(registryMutex());
-    if (gpCurrent == nullptr)
-    {
-        ++gOrphanCalls;
-        return;
-    }
-    gpCurrent->noteCallbackThread();
-    gpCurrent->m_Memory.Free(handle);
+    onMemoryCallback([handle](MemoryTable& memory) { memory.Free(handle); });
 }
 
 TW_MEMREF DataSourceManager::memLock(TW_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(registryMutex());
-    if (gpCurrent == nullptr)
-    {
-        ++gOrphanCalls;
-        return nullptr;
-    }
-    gpCurrent->noteCallbackThread();
-    return gpCurrent->m_Memory.Lock(handle);
+    return onMemoryCallback([handle](MemoryTable& memory) { return memory.Lock(handle); });
 }
 
 void DataSourceManager::memUnlock(TW_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(registryMutex());
-    if (gpCurrent == nullptr)
-    {
-        ++gOrphanCalls;
-        return;
-    }
-    gpCurrent->noteCallbackThread();
-    gpCurrent->m_Memory.Unlock(handle);
+    onMemoryCallback([handle](MemoryTable& memory) { memory.Unlock(handle); });
 }
 
 TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,

@@ -134,6 +134,9 @@ private:
     static void memFree(TW_HANDLE handle);
     static TW_MEMREF memLock(TW_HANDLE handle);
     static void memUnlock(TW_HANDLE handle);
+    // Runs one memory callback on the current manager's table under the registry lock; without a
+    // manager the call is counted as an orphan and answers the result type's empty value.
+    template <typename Function> static auto onMemoryCallback(Function&& call);
 
     TW_UINT16 fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
                          TW_UINT16 MSG);
