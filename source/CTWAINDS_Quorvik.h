@@ -1,5 +1,4 @@
-// CTWAINDS_Quorvik: the concrete data source over the sensors: construction, identity, open, close, enabling
-// and scan control.
+// CTWAINDS_Quorvik: the concrete data source over the sensors.
 #pragma once
 
 #include "source/CScanner_Quorvik.h"

@@ -1,0 +1,366 @@
+// CTWAINDS_Quorvik: image information, the native and memory transfer set-up and the ends of transfers.
+#include "source/CTWAINDS_Quorvik.h"
+
+#include "logging/Log.h"
+#include "source/DialogNotifications.h"
+#include "twain/CTWAINContainerInt.h"
+#include "twain/Conversions.h"
+#include "twain/DSMInterface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+} // namespace
+
+TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::WaitForImage bGetImageInfo={}", bGetImageInfo);
+    if (m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui))
+    {
+        // The sensor set refuses an image whose pixels cannot be made to match the size it
+        // reports (a failed rotation): sending it would shear it.
+        if (!m_Scanner.UpdateImageInfos(bGetImageInfo))
+        {
+            m_bAcquisitionError = true;
+            setConditionCode(TWCC_OPERATIONERROR);
+            logger()->Error("Leave CTWAINDS_Quorvik::WaitForImage => image not prepared");
+            return TWRC_FAILURE;
+        }
+        const TW_INT16 twrc = UpdateImageInfo();
+        if (twrc == TWRC_SUCCESS)
+            logger()->Info("Leave CTWAINDS_Quorvik::WaitForImage twrc=TWRC_SUCCESS");
+        return twrc;
+    }
+    if (m_bCanceled)
+    {
+        logger()->Info("Leave CTWAINDS_Quorvik::WaitForImage => Cancel");
+        return TWRC_CANCEL;
+    }
+    m_bAcquisitionError = true;
+    setConditionCode(TWCC_OPERATIONERROR);
+    logger()->Error("Leave CTWAINDS_Quorvik::WaitForImage => Error");
+    return TWRC_FAILURE;
+}
+
+TW_INT16 CTWAINDS_Quorvik::UpdateImageInfo()
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::UpdateImageInfo");
+    const SQuorvik settings = m_Scanner.getSetting();
+
+    auto* pUnits = dynamic_cast<CTWAINContainerInt*>(findCapability(ICAP_UNITS));
+    int units = 0;
+    if (pUnits == nullptr || !pUnits->GetCurrent(units))
+    {
+        setConditionCode(TWCC_OPERATIONERROR);
+        return TWRC_FAILURE;
+    }
+    m_ImageInfo.XResolution =
+        FloatToFIX32(ConvertUnits(settings.m_fXResolution, units, TWUN_INCHES, settings.m_fXResolution));
+    m_ImageInfo.YResolution =
+        FloatToFIX32(ConvertUnits(settings.m_fYResolution, units, TWUN_INCHES, settings.m_fYResolution));
+    m_ImageInfo.ImageWidth = settings.m_nRight - settings.m_nLeft;
+    m_ImageInfo.ImageLength = settings.m_nBottom - settings.m_nTop;
+    if (settings.m_nPixelType == TWPT_GRAY)
+    {
+        m_ImageInfo.PixelType = TWPT_GRAY;
+        m_ImageInfo.SamplesPerPixel = 1;
+        m_ImageInfo.BitsPerSample[0] = static_cast<TW_INT16>(settings.m_nPixelDepth);
+        m_ImageInfo.BitsPerPixel = static_cast<TW_INT16>(settings.m_nPixelDepth);
+    }
+    m_ImageInfo.Planar = 0; // chunky: one sample per pixel anyway
+    m_ImageInfo.Compression = TWCP_NONE;
+    logger()->Info(
+        "Leave CTWAINDS_Quorvik::UpdateImageInfo m_ImageInfo.ImageWidth={} m_ImageInfo.ImageLength={}",
+        m_ImageInfo.ImageWidth, m_ImageInfo.ImageLength);
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::getImageInfo(TW_IMAGEINFO* pImageInfo)
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::getImageInfo");
+    if (pImageInfo == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+    std::memset(pImageInfo, 0, sizeof(*pImageInfo));
+    TW_INT16 twrc = TWRC_FAILURE;
+    if (m_CurrentState == dsState_XferReady)
+    {
+        logger()->Info(
+            "CTWAINDS_Quorvik::getImageInfo state(6) dsState_XferReady => Wait for end of acquisition "
+            "before returning image size");
+        twrc = WaitForImage(true);
+    }
+    else if (m_CurrentState == dsState_Xferring)
+    {
+        logger()->Info(
+            "CTWAINDS_Quorvik::getImageInfo state(7) dsState_Xferring => Return image size that has "
+            "just been transferred");
+        twrc = UpdateImageInfo();
+    }
+    else
+    {
+        logger()->Error("CTWAINDS_Quorvik::getImageInfo  dsState_XferReady > {}", m_CurrentState);
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    if (twrc == TWRC_SUCCESS)
+        *pImageInfo = m_ImageInfo;
+    return twrc;
+}
+
+TW_INT16 CTWAINDS_Quorvik::getMemoryXfer(TW_SETUPMEMXFER* pData)
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::getMemoryXfer");
+    if (m_CurrentState < dsState_Open || m_CurrentState > dsState_XferReady)
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    if (pData == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+    TW_UINT32 bitsPerRow = 0;
+    if (m_CurrentState == dsState_XferReady)
+    {
+        // The transfer-ready notice comes before the image: until an image of this series has been
+        // waited for, m_ImageInfo is empty or describes an earlier image (another depth or size).
+        TW_UINT16 width = 0, height = 0;
+        if (!m_Scanner.GetImageInfo(width, height))
+        {
+            const TW_INT16 twrc = WaitForImage(true);
+            if (twrc != TWRC_SUCCESS)
+                return twrc;
+        }
+        bitsPerRow = TW_UINT32(m_ImageInfo.BitsPerPixel) * TW_UINT32(m_ImageInfo.ImageWidth);
+    }
+    else
+    {
+        auto* pDepth = dynamic_cast<CTWAINContainerInt*>(getICAP_BITDEPTH());
+        int depth = 0;
+        if (pDepth == nullptr || !pDepth->GetCurrent(depth))
+        {
+            std::cerr << "Could not get ICAP_BITDEPTH" << std::endl;
+            setConditionCode(TWCC_BUMMER);
+            return TWRC_FAILURE;
+        }
+        int top = 0, bottom = 0, left = 0, right = 0;
+        m_Scanner.GetImageMaxSize(top, bottom, left, right);
+        bitsPerRow = TW_UINT32(depth) * TW_UINT32(right);
+    }
+    const TW_UINT32 minBufSize = ((bitsPerRow + 31) / 32) * 4;
+    pData->MinBufSize = minBufSize;
+    pData->MaxBufSize = std::max<TW_UINT32>(minBufSize, 0x10000);
+    pData->Preferred = pData->MaxBufSize;
+    logger()->Info(
+        "CTWAINDS_Quorvik::getMemoryXfer m_CurrentState={} _pData->MinBufSize={} _pData->MaxBufSize={} "
+        "_pData->Preferred ={}",
+        m_CurrentState, pData->MinBufSize, pData->MaxBufSize, pData->Preferred);
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::transfer()
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::transfer");
+    if (m_bCanceled)
+    {
+        logger()->Warn("Leave CTWAINDS_Quorvik::transfer => m_bCanceled  return TWRC_CANCEL");
+        m_bCanceled = false;
+        return TWRC_CANCEL;
+    }
+    if (m_CurrentState != dsState_XferReady)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error0 m_CurrentState={} != dsState_XferReady",
+                        m_CurrentState);
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_nDestScanLine = 0;
+    const std::uint64_t rowBytes = (std::uint64_t(std::max<int>(m_ImageInfo.BitsPerPixel, 0)) *
+                                        std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageWidth, 0)) +
+                                    7) /
+                                   8;
+    const std::uint64_t imageSize = rowBytes * std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageLength, 0));
+    const char* pImage = m_Scanner.GetImage();
+    logger()->Info("CTWAINDS_Quorvik::transfer => u32ImageSize={} pcImage={} m_ImageInfo.BitsPerPixel={} "
+                   "m_ImageInfo.ImageLength={} m_ImageInfo.ImageWidth={}",
+                   imageSize, static_cast<const void*>(pImage), m_ImageInfo.BitsPerPixel,
+                   m_ImageInfo.ImageLength, m_ImageInfo.ImageWidth);
+    if (imageSize == 0 || pImage == nullptr)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error1 u32ImageSize={} pcImage={}", imageSize,
+                        static_cast<const void*>(pImage));
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    // The sensor's buffer holds the image it delivered; an image described larger than that buffer
+    // is an acquisition error, never a read past its end.
+    if (imageSize > m_Scanner.GetImageSize() || imageSize > 0xFFFFFFFFu)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => image of {} bytes shorter than {}",
+                        m_Scanner.GetImageSize(), imageSize);
+        setConditionCode(TWCC_OPERATIONERROR);
+        return TWRC_FAILURE;
+    }
+    if (m_bSaveImagesToFile)
+        SaveRawImageToFile(pImage, static_cast<int>(imageSize), m_ImageInfo.ImageWidth,
+                           m_ImageInfo.ImageLength, m_ImageInfo.BitsPerPixel);
+
+    if (m_hImageData != nullptr)
+    {
+        _DSM_Free(m_hImageData);
+        m_hImageData = nullptr;
+    }
+    m_hImageData = _DSM_Alloc(static_cast<TW_UINT32>(imageSize));
+    if (m_hImageData == nullptr)
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error2");
+        setConditionCode(TWCC_LOWMEMORY);
+        return TWRC_FAILURE;
+    }
+    void* pDest = _DSM_LockMemory(m_hImageData);
+    if (pDest == nullptr)
+    {
+        _DSM_Free(m_hImageData);
+        m_hImageData = nullptr;
+        logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error2");
+        setConditionCode(TWCC_LOWMEMORY);
+        return TWRC_FAILURE;
+    }
+    std::memcpy(pDest, pImage, static_cast<std::size_t>(imageSize));
+    _DSM_UnlockMemory(m_hImageData);
+    logger()->Info("Leave CTWAINDS_Quorvik::transfer twrc={}", TWRC_SUCCESS);
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::getXfer(TW_PENDINGXFERS* pXfers)
+{
+    if (m_CurrentState != dsState_XferReady)
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    if (pXfers == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_CHECKSTATUS;
+    }
+    pXfers->Count = m_Xfers.Count;
+    pXfers->EOJ = m_Xfers.EOJ;
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
+{
+    logger()->Info("Enter CTWAINDS_Quorvik::endXfer");
+    if (m_CurrentState != dsState_XferReady && m_CurrentState != dsState_Xferring)
+    {
+        // Nothing changes: the image of a transfer still to come must not be forgotten.
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_Scanner.ResetDevicesImageAvailable();
+    if (m_bScanningFromGui)
+        DialogNotifications::ProcessAllEvents();
+
+    logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count={}", m_Xfers.Count);
+    // 65535 stays: unlimited. A count already at 0 stays there instead of wrapping to 65535.
+    if (m_Xfers.Count != 65535 && m_Xfers.Count != 0)
+    {
+        --m_Xfers.Count;
+        logger()->Info("CTWAINDS_Quorvik::endXfer new m_Xfers.Count={}", m_Xfers.Count);
+    }
+    if (m_bCanceled)
+    {
+        logger()->Warn("CTWAINDS_Quorvik::endXfer User cancelled acquisition=> set m_Xfers.Count = 0");
+        m_bCanceled = false;
+        m_Xfers.Count = 0;
+    }
+    else if (m_bAcquisitionError)
+    {
+        logger()->Error("CTWAINDS_Quorvik::endXfer acquisition error=> set m_Xfers.Count = 0");
+        m_bAcquisitionError = false;
+        m_Xfers.Count = 0;
+    }
+    else if (m_bScanningFromGui)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyIncNbOfImagesAcquired");
+        DialogNotifications::NotifyIncNbOfImagesAcquired();
+    }
+
+    logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count = {}", m_Xfers.Count);
+    if (m_Xfers.Count != 0)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer: => ArmAllDevices");
+        if (!ArmAllDevices())
+        {
+            logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_Open");
+            m_CurrentState = dsState_Open;
+            setConditionCode(TWCC_SEQERROR);
+            return TWRC_FAILURE;
+        }
+        AcquireAllDevices();
+    }
+
+    if (pXfers == nullptr)
+    {
+        m_CurrentState = dsState_Enabled;
+        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: _pXfers == 0 NewState=dsState_Enabled");
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_CHECKSTATUS;
+    }
+    pXfers->Count = m_Xfers.Count;
+    pXfers->EOJ = m_Xfers.EOJ;
+    if (m_Xfers.Count != 0)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count!=0 => state:dsState_XferReady");
+        m_CurrentState = dsState_XferReady;
+        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_XferReady");
+    }
+    else
+    {
+        m_CurrentState = dsState_Enabled;
+        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: 0 == m_Xfers.Count NewState=dsState_Enabled");
+        if (m_bScanningFromGui)
+        {
+            logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyEndLastTransfer");
+            DialogNotifications::NotifyEndLastTransfer();
+        }
+    }
+    logger()->Info("Leave CTWAINDS_Quorvik::endXfer twrc={}", TWRC_SUCCESS);
+    logger()->Flush();
+    return TWRC_SUCCESS;
+}
+
+TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
+{
+    if (m_CurrentState < dsState_Open)
+    {
+        setConditionCode(TWCC_SEQERROR);
+        return TWRC_FAILURE;
+    }
+    m_Xfers.Count = 0;
+    logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: CancelPendingAcquisition");
+    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    m_CurrentState = dsState_Enabled;
+    logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: NewState=dsState_Enabled");
+    if (pXfers == nullptr)
+    {
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
+    pXfers->Count = m_Xfers.Count;
+    pXfers->EOJ = m_Xfers.EOJ;
+    return TWRC_SUCCESS;
+}
