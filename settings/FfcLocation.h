@@ -2,7 +2,7 @@
 #pragma once
 
 // The SDK's header defines tSensa2FfcLocation; the data source only ever passes 0 or 1.
-#include "platform/sensa2sim/sensa2usb.h"
+#include "sdk/sensa2usb.h"
 
 inline constexpr tSensa2FfcLocation Sensa2FfcLocation0 = tSensa2FfcLocation::Location0;
 inline constexpr tSensa2FfcLocation Sensa2FfcLocation1 = tSensa2FfcLocation::Location1;

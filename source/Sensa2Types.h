@@ -3,7 +3,7 @@
 
 // The SDK's own header: its records (_tDeviceParameters, Sensa2_DEVICE_INFO, Sensa2_SENSOR_INFO),
 // enumerations (tSensorType, tSensa2FfcLocation) and codes.
-#include "platform/sensa2sim/sensa2usb.h"
+#include "sdk/sensa2usb.h"
 
 #include <cstddef>
 #include <cstring>

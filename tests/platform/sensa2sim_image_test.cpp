@@ -1,7 +1,7 @@
 // The simulated SDK's images: the cached noise-free signal plus an exposure's noise gives the samples
 // of the image drawn whole, for any size and from several threads at once.
-#include "platform/sensa2sim/SignalCache.h"
-#include "platform/sensa2sim/SyntheticImage.h"
+#include "sensa2sim/SignalCache.h"
+#include "sensa2sim/SyntheticImage.h"
 
 #include <gtest/gtest.h>
 

@@ -108,7 +108,7 @@ protected:
         gpDynamicLoadQuorvik = nullptr;
     }
 
-    // Loads the scenario (see platform/sensa2sim/sensa2sim.h) and initialises the SDK.
+    // Loads the scenario (see sensa2sim/sensa2sim.h) and initialises the SDK.
     void Start(const std::string& scenario)
     {
         ASSERT_TRUE(sim.LoadScenario(scenario)) << sim.LastErrorText();

@@ -1,7 +1,7 @@
 // Our Data Source Manager with the built data source (quorviktwain.ds) loaded, and application helpers.
 #pragma once
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 #include "twain/twain.h"
 
 #include <string>

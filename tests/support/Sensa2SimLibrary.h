@@ -1,8 +1,8 @@
 // Test fixture: the simulated sensor SDK loaded by its full path, with its SDK functions and controls.
 #pragma once
 
-#include "platform/sensa2sim/sensa2sim.h"
-#include "platform/sensa2sim/sensa2usb.h"
+#include "sensa2sim/sensa2sim.h"
+#include "sdk/sensa2usb.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // One run of twain-acquire: load and open the data source, print its identity or acquire, close.
 #pragma once
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 #include "tools/twain-acquire/AcquireOptions.h"
 #include "tools/twain-acquire/GrayImage.h"
 #include "twain/twain.h"

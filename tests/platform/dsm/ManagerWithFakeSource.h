@@ -1,7 +1,7 @@
 // A manager with the fake data source loaded, and the fake's control functions.
 #pragma once
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 #include "twain/twain.h"
 
 #include <gtest/gtest.h>

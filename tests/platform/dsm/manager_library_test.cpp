@@ -1,7 +1,7 @@
 // A manager of protocol 1 that the source reaches through libtwaindsm.so.2 on the loader's path.
 #include "ManagerWithFakeSource.h"
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The queue of the source's notifications: per application, in order, refusable, checked.
 #include "ManagerWithFakeSource.h"
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The manager's loading, identities, entry point, triplet forwarding and lifetime.
 #include "ManagerWithFakeSource.h"
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A manager of protocol 1 with no manager library on the loader's path.
 #include "ManagerWithFakeSource.h"
 
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 
 #include <gtest/gtest.h>
 

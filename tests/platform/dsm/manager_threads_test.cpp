@@ -1,8 +1,8 @@
 // The manager's callbacks and memory under several threads.
 #include "ManagerWithFakeSource.h"
 
-#include "platform/dsm/DataSourceManager.h"
-#include "platform/dsm/MemoryTable.h"
+#include "dsm/DataSourceManager.h"
+#include "dsm/MemoryTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The manager's memory table: handles that are not addresses, lock counts, sizes, misuses and leaks.
-#include "platform/dsm/MemoryTable.h"
+#include "dsm/MemoryTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Our own small TWAIN Data Source Manager, for tests and tools.
 #pragma once
 
-#include "platform/dsm/MemoryTable.h"
+#include "dsm/MemoryTable.h"
 #include "twain/twain.h"
 
 #include <cstddef>

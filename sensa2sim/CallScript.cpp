@@ -1,5 +1,5 @@
 // Scripted failures and delays of the simulated SDK's functions.
-#include "platform/sensa2sim/CallScript.h"
+#include "sensa2sim/CallScript.h"
 
 #include <algorithm>
 #include <iterator>

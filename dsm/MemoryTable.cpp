@@ -1,5 +1,5 @@
 // The manager's memory: handles that are table ids, with block sizes, lock counts and misuse counters.
-#include "platform/dsm/MemoryTable.h"
+#include "dsm/MemoryTable.h"
 
 #include <cstring>
 #include <sstream>

@@ -1,5 +1,5 @@
 // The text of the last failed SDK call, kept for each calling thread.
-#include "platform/sensa2sim/LastError.h"
+#include "sensa2sim/LastError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Our own small TWAIN Data Source Manager, for tests and tools.
-#include "platform/dsm/DataSourceManager.h"
+#include "dsm/DataSourceManager.h"
 
 #include <dlfcn.h>
 

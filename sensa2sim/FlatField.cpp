@@ -1,7 +1,7 @@
 // The flat-field images that a simulated sensor keeps in its flash.
-#include "platform/sensa2sim/FlatField.h"
+#include "sensa2sim/FlatField.h"
 
-#include "platform/sensa2sim/SyntheticImage.h"
+#include "sensa2sim/SyntheticImage.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
 // A synthetic 12-bit intra-oral exposure and the corner zones of the sensor's active area.
-#include "platform/sensa2sim/SyntheticImage.h"
+#include "sensa2sim/SyntheticImage.h"
 
 #include <algorithm>
 #include <cmath>

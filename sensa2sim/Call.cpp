@@ -1,5 +1,5 @@
 // One call into the simulated SDK: its name, its arguments and its outcome.
-#include "platform/sensa2sim/Call.h"
+#include "sensa2sim/Call.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The simulated hardware and call script that a scenario file describes.
-#include "platform/sensa2sim/Scenario.h"
+#include "sensa2sim/Scenario.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The simulated hardware and call script that a scenario file describes.
 #pragma once
 
-#include "platform/sensa2sim/CallScript.h"
-#include "platform/sensa2sim/sensa2usb.h"
+#include "sensa2sim/CallScript.h"
+#include "sdk/sensa2usb.h"
 
 #include <array>
 #include <cstdint>

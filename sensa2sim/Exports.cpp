@@ -1,9 +1,9 @@
 // The exported C functions of libsensa2usb.so: the SDK's 55 and the simulation's controls.
-#include "platform/sensa2sim/Call.h"
-#include "platform/sensa2sim/LastError.h"
-#include "platform/sensa2sim/Simulation.h"
-#include "platform/sensa2sim/sensa2sim.h"
-#include "platform/sensa2sim/sensa2usb.h"
+#include "sensa2sim/Call.h"
+#include "sensa2sim/LastError.h"
+#include "sensa2sim/Simulation.h"
+#include "sensa2sim/sensa2sim.h"
+#include "sdk/sensa2usb.h"
 
 #include <cstring>
 #include <string>

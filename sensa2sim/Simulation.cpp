@@ -1,9 +1,9 @@
 // The simulated sensors, their open handles and the scripted behaviour behind every exported call.
-#include "platform/sensa2sim/Simulation.h"
+#include "sensa2sim/Simulation.h"
 
-#include "platform/sensa2sim/FlatField.h"
-#include "platform/sensa2sim/LastError.h"
-#include "platform/sensa2sim/SyntheticImage.h"
+#include "sensa2sim/FlatField.h"
+#include "sensa2sim/LastError.h"
+#include "sensa2sim/SyntheticImage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The simulated SDK's call log.
-#include "platform/sensa2sim/CallLog.h"
+#include "sensa2sim/CallLog.h"
 
 #include <cstdlib>
 

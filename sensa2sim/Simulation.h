@@ -1,12 +1,12 @@
 // The simulated sensors, their open handles and the scripted behaviour behind every exported call.
 #pragma once
 
-#include "platform/sensa2sim/Call.h"
-#include "platform/sensa2sim/CallLog.h"
-#include "platform/sensa2sim/CallScript.h"
-#include "platform/sensa2sim/Scenario.h"
-#include "platform/sensa2sim/SignalCache.h"
-#include "platform/sensa2sim/sensa2usb.h"
+#include "sensa2sim/Call.h"
+#include "sensa2sim/CallLog.h"
+#include "sensa2sim/CallScript.h"
+#include "sensa2sim/Scenario.h"
+#include "sensa2sim/SignalCache.h"
+#include "sdk/sensa2usb.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // The noise-free pictures of the simulated sensors, drawn once per sensor and image size.
-#include "platform/sensa2sim/SignalCache.h"
+#include "sensa2sim/SignalCache.h"
 
-#include "platform/sensa2sim/SyntheticImage.h"
+#include "sensa2sim/SyntheticImage.h"
 
 #include <algorithm>
 
