@@ -294,6 +294,33 @@ TEST_F(CapabilityTable, BmpAndSixteenBitsExcludeEachOther)
     EXPECT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_BMP), TWRC_SUCCESS);
 }
 
+TEST_F(CapabilityTable, AnEnumerationClaimingMoreItemsThanItsBlockIsRefused)
+{
+    // 1,000 TWTY_UINT16 items claimed in a 20-byte block of our manager: the three that fit are
+    // values the capability offers, so only a read held to the block refuses the request.
+    auto& memory = m_Manager.Dsm().Memory();
+    TW_CAPABILITY request{};
+    request.Cap = ICAP_BITORDER;
+    request.ConType = TWON_ENUMERATION;
+    request.hContainer = memory.Allocate(20);
+    auto* p = static_cast<TW_UINT8*>(memory.Lock(request.hContainer));
+    const TW_UINT16 itemType = TWTY_UINT16;
+    const TW_UINT32 claimed = 1000;
+    const TW_UINT16 items[] = {TWBO_MSBFIRST, TWBO_LSBFIRST, TWBO_MSBFIRST};
+    std::memcpy(p, &itemType, 2);
+    std::memcpy(p + 2, &claimed, 4);
+    std::memcpy(p + 14, items, sizeof items);
+    memory.Unlock(request.hContainer);
+    EXPECT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(m_App), TWCC_BADVALUE);
+    memory.Free(request.hContainer);
+
+    Answer order;
+    ASSERT_EQ(Ask(MSG_GET, ICAP_BITORDER, order), TWRC_SUCCESS);
+    EXPECT_EQ(order.items, (std::vector<TW_UINT32>{TWBO_LSBFIRST, TWBO_MSBFIRST}));
+    EXPECT_EQ(order.currentIndex, 0u);
+}
+
 // The transfer count starts from "processing.ini"; a count the dialog could never store is taken as 1.
 struct CountRow
 {
