@@ -1,6 +1,8 @@
 // The process-wide file logger: building it over the rotating log file, flushing, destroying.
 #include "logging/Log.h"
 
+#include "platform/LocalPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -50,7 +52,7 @@ Log::Log()
 
         // Rotate-on-open starts every run of the source in a fresh file.
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            path.toLocal8Bit().toStdString(), kMaxFileSize, kMaxRotatedFiles, true);
+            platform::ToLocalPath(path), kMaxFileSize, kMaxRotatedFiles, true);
         m_Logger = std::make_shared<spdlog::logger>(detail::kLoggerName, std::move(sink));
         spdlog::register_logger(m_Logger);
 

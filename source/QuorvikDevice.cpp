@@ -2,6 +2,7 @@
 #include "source/QuorvikDevice.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
 #include "settings/CTwainAppFolder.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -395,9 +396,7 @@ void QuorvikDevice::run()
 
 QString QuorvikDevice::GetParameterFilePath(const std::string& strName) const
 {
-    return QStringLiteral("%1%2.bin")
-        .arg(QString::fromLatin1(GetTwainAppFolder("sensors_parameters", true).c_str()),
-             QString::fromStdString(strName));
+    return platform::FromLocalPath(GetTwainAppFolder("sensors_parameters", true) + strName + ".bin");
 }
 
 bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
@@ -406,7 +405,7 @@ bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
     for (const std::string& strName : {m_strSerialNumber, std::string("default_sensor_parameters")})
     {
         const QString path = GetParameterFilePath(strName);
-        const std::string strPath = path.toLocal8Bit().toStdString();
+        const std::string strPath = platform::ToLocalPath(path);
         bool bOpened = false;
         if (ReadParameterFile(path, parameters, bOpened))
         {
@@ -432,7 +431,7 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
     if (!file.open(QIODevice::WriteOnly))
     {
         logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
     QDataStream stream(&file);
@@ -441,7 +440,7 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
     if (stream.status() != QDataStream::Ok || !file.commit())
     {
         logs::Log::getInstance()->Error("{}::SaveParameters error writing file {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
     return true;
@@ -474,9 +473,7 @@ bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bAp
 
 QString QuorvikDevice::GetFfcFilePath() const
 {
-    return QStringLiteral("%1%2.FFC")
-        .arg(QString::fromLatin1(GetTwainAppFolder("sensors_ffc", true).c_str()),
-             QString::fromStdString(m_strSerialNumber));
+    return platform::FromLocalPath(GetTwainAppFolder("sensors_ffc", true) + m_strSerialNumber + ".FFC");
 }
 
 bool QuorvikDevice::CheckFfcExist() const
@@ -492,20 +489,19 @@ bool QuorvikDevice::LoadFfc()
     logs::Log::getInstance()->Info("Enter {}::LoadFfc for device {}", GetDeviceTwainName(), GetName());
     m_bFfcLoaded = false;
     const QString path = GetFfcFilePath();
-    const QByteArray localPath = path.toLocal8Bit();
+    const std::string localPath = platform::ToLocalPath(path);
     // Opened only to find out whether the SDK will be able to read it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
-        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
-                                        localPath.toStdString());
+        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(), localPath);
         return false;
     }
-    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.constData()) !=
+    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.c_str()) !=
         SENSA2_SUCCESS)
     {
         logs::Log::getInstance()->Error("{}::LoadFfc error Sensa2_LoadCorrectionImageFile {}",
-                                        GetDeviceTwainName(), localPath.toStdString());
+                                        GetDeviceTwainName(), localPath);
         return false;
     }
     m_bFfcLoaded = true;
@@ -543,14 +539,14 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
     if (!file.open(QIODevice::WriteOnly))
     {
         logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
     QDataStream stream(&file);
     if (stream.writeRawData(pBuffer.get(), size) != size || !file.commit())
     {
         logs::Log::getInstance()->Error("{}::LoadFfc write file error {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
 

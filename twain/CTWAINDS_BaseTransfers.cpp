@@ -2,6 +2,7 @@
 #include "twain/CTWAINDS_Base.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
 #include "twain/CTWAINContainerFix32.h"
 #include "twain/CTWAINContainerInt.h"
 #include "twain/CTiffWriter.h"
@@ -138,11 +139,6 @@ QString debugCopyFolder()
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     return folder;
-}
-
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
 }
 
 // The application's file name, read within its field whether or not it ends in a zero byte.
@@ -718,12 +714,12 @@ void CTWAINDS_Base::SaveImageToFile(TW_HANDLE hImage, const QString& extension)
     if (extension == "bmp")
     {
         LockedHandle bitmap(hImage);
-        if (bitmap.data() != nullptr && !writeBmpFile(localPath(path), bitmap.data()))
-            logger()->Warn("CTWAINDS_Base::SaveImageToFile cannot write {}", localPath(path));
+        if (bitmap.data() != nullptr && !writeBmpFile(platform::ToLocalPath(path), bitmap.data()))
+            logger()->Warn("CTWAINDS_Base::SaveImageToFile cannot write {}", platform::ToLocalPath(path));
     }
     else if (extension == "tiff")
     {
-        saveImageFileAsTIFF(hImage, localPath(path).c_str(), false);
+        saveImageFileAsTIFF(hImage, platform::ToLocalPath(path).c_str(), false);
     }
 }
 
@@ -737,6 +733,6 @@ void CTWAINDS_Base::SaveRawImageToFile(const char* data, int size, int width, in
                                       .arg(width)
                                       .arg(height)
                                       .arg(bitsPerPixel);
-    std::ofstream file(localPath(path), std::ios::out | std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::ToLocalPath(path), std::ios::out | std::ios::binary | std::ios::trunc);
     file.write(data, size);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qvtest
 {
 
@@ -38,6 +40,9 @@ inline const char* StateName(SourceState state)
 class SourceThroughManager : public ::testing::Test
 {
 protected:
+    // The application folder's root may be given a leaf name of its own (see FreshAppEnvironment).
+    explicit SourceThroughManager(const std::string& leaf = std::string()) : m_Folder(leaf) {}
+
     void SetUp() override { ASSERT_TRUE(m_Manager.IsLoaded()) << m_Manager.LastError(); }
 
     // An identity query with an Id never sent before: the entry point answers it for an application

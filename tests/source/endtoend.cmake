@@ -4,7 +4,7 @@
 # (label "threads").
 set(QV_ENDTOEND_ENV
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
-foreach(test endtoend_image endtoend_xfers endtoend_twoapps endtoend_random)
+foreach(test endtoend_image endtoend_xfers endtoend_twoapps endtoend_random endtoend_folder_name)
   add_executable(source_${test}_test ${test}_test.cpp)
   target_link_libraries(source_${test}_test PRIVATE qv_test_support GTest::gtest_main)
   add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)

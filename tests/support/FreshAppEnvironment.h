@@ -13,22 +13,27 @@ namespace qvtest
 
 // Makes a unique temporary folder, points HOME and QUORVIK_COMMON_APPDATA at it, and removes it
 // again when the test ends. Each test runs in its own process, so the environment need not be restored.
+// With a leaf name the root is a folder of that name inside the temporary one (a name with a space
+// or letters beyond ASCII, say).
 class FreshAppEnvironment
 {
 public:
-    FreshAppEnvironment()
+    explicit FreshAppEnvironment(const std::string& leaf = std::string())
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
-        m_root = pattern;
+        m_temporary = pattern;
+        m_root = leaf.empty() ? pattern : pattern + "/" + leaf;
+        if (!leaf.empty())
+            std::filesystem::create_directory(m_root);
         setenv("HOME", m_root.c_str(), 1);
         setenv("QUORVIK_COMMON_APPDATA", m_root.c_str(), 1);
     }
     ~FreshAppEnvironment()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
+        std::filesystem::remove_all(m_temporary, ignored);
     }
     FreshAppEnvironment(const FreshAppEnvironment&) = delete;
     FreshAppEnvironment& operator=(const FreshAppEnvironment&) = delete;
@@ -40,6 +45,7 @@ public:
     std::string LogPath() const { return m_root + "/quorvik_twain_log.txt"; }
 
 private:
+    std::string m_temporary; // what mkdtemp made, removed whole
     std::string m_root;
 };
 
