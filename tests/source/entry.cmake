@@ -12,3 +12,11 @@ add_dependencies(source_entry_setup_test fake_sensa2usb_incomplete)
 gtest_discover_tests(source_entry_triplets_test)
 gtest_discover_tests(source_entry_setup_test)
 gtest_discover_tests(source_entry_random_test)
+
+# A host that uses spdlog itself, the same shared library as the source.
+add_executable(source_host_logging_test host_logging_test.cpp)
+target_link_libraries(source_host_logging_test PRIVATE qv_test_support spdlog::spdlog GTest::gtest_main)
+add_dependencies(source_host_logging_test quorviktwain sensa2usb)
+# The source's logger runs its flusher thread.
+gtest_discover_tests(source_host_logging_test PROPERTIES LABELS threads ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
