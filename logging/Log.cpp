@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -32,8 +33,14 @@ constexpr const char* kPattern = "[%Y-%m-%d %T][thread %t][%l]%v";
 constexpr const char* kLineEnd = "\r\n"; // on every platform, as the file has always had
 constexpr std::chrono::seconds kFlushPeriod{3};
 
-// Guards Log::m_instance and the object's logger as the writers read it.
+// Guards Log::m_instance, g_bFinished and the object's logger as the writers read it. A mutex
+// with nothing to destroy: it must still work in the library's last destructor.
 std::mutex g_Mutex;
+// Set by Finish: from then on getInstance gives the object below and builds nothing.
+bool g_bFinished = false;
+// The object with logging off that getInstance gives after Finish (a worker thread that the host's
+// exit left running may still log). It holds no resource, so it is never destroyed.
+alignas(Log) unsigned char g_FinishedStorage[sizeof(Log)];
 
 // The log file's full path, or an empty string when there is no home folder.
 QString LogFilePath()
@@ -79,6 +86,8 @@ Log::Log()
     }
 }
 
+Log::Log(LoggingOff) {}
+
 Log::~Log()
 {
     // The flusher goes first: it holds the logger too. The last reference closes the file,
@@ -90,7 +99,7 @@ Log* Log::getInstance()
 {
     const std::lock_guard<std::mutex> lock(g_Mutex);
     if (m_instance == nullptr)
-        m_instance = new Log();
+        m_instance = g_bFinished ? new (g_FinishedStorage) Log(LoggingOff{}) : new Log();
     return m_instance;
 }
 
@@ -99,11 +108,24 @@ void Log::Destroy()
     Log* pLog = nullptr;
     {
         const std::lock_guard<std::mutex> lock(g_Mutex);
-        if (m_instance == nullptr)
+        if (m_instance == nullptr || g_bFinished)
             return;
         std::swap(pLog, m_instance);
     }
     // Outside the lock: writers on other threads go on finding no logger meanwhile.
+    delete pLog;
+}
+
+void Log::Finish()
+{
+    Log* pLog = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_Mutex);
+        if (g_bFinished)
+            return;
+        g_bFinished = true;
+        std::swap(pLog, m_instance);
+    }
     delete pLog;
 }
 
@@ -118,5 +140,16 @@ std::shared_ptr<spdlog::logger> Log::CurrentLogger()
     const std::lock_guard<std::mutex> lock(g_Mutex);
     return m_instance != nullptr ? m_instance->m_Logger : nullptr;
 }
+
+namespace
+{
+// The library's unloading (dlclose, or the process's exit) ends logging. The lowest priority
+// makes this the last of the library's destructors, so the lines that the others write on their
+// way out (the entry point's unload handler, say) still reach the file.
+__attribute__((destructor(101))) void FinishLoggingAtUnload()
+{
+    Log::Finish();
+}
+} // namespace
 
 } // namespace logs

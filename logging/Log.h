@@ -50,11 +50,14 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    // The single object; built on the first call and again on the first call after Destroy.
+    // The single object; built on the first call and again on the first call after Destroy. After
+    // Finish it is an object with logging off, which holds nothing.
     static Log* getInstance();
     // Closes the log (flushing it), stops the flusher and deletes the object; nothing when there is
     // no object.
     static void Destroy();
+    // Destroy for good, when the library goes: nothing the module made may survive its unloading.
+    static void Finish();
 
     // Puts every entry written so far into the file; nothing while logging is off.
     void Flush();
@@ -75,6 +78,11 @@ public:
     }
 
 private:
+    struct LoggingOff
+    {
+    };
+    explicit Log(LoggingOff);
+
     // The logger of the current object while logging is on, else empty.
     static std::shared_ptr<spdlog::logger> CurrentLogger();
 

@@ -20,3 +20,10 @@ add_dependencies(source_host_logging_test quorviktwain sensa2usb)
 # The source's logger runs its flusher thread.
 gtest_discover_tests(source_host_logging_test PROPERTIES LABELS threads ENVIRONMENT
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
+
+# Unloading after a refused open; the source's logger runs its flusher thread meanwhile.
+add_executable(source_entry_unload_test entry_unload_test.cpp)
+target_link_libraries(source_entry_unload_test PRIVATE qv_test_support GTest::gtest_main)
+add_dependencies(source_entry_unload_test quorviktwain sensa2usb)
+gtest_discover_tests(source_entry_unload_test PROPERTIES LABELS threads ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
