@@ -2,10 +2,14 @@
 #include "settings/ReadSettingsFile.h"
 
 #include "logging/Log.h"
+#include "platform/RegularFile.h"
 #include "settings/CTwainAppFolder.h"
 
 #include <INIReader.h>
 
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 
 bool gbSaveImagesToFile = false;
@@ -13,16 +17,50 @@ bool gbAllowGuiXferCountChange = false;
 bool gbShift16bitMs = false;
 tSensa2FfcLocation geFfcLocation = Sensa2FfcLocation0;
 
+namespace
+{
+// "settings.ini" holds a handful of switches.
+constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
+
+// The whole file, when it is a regular file of at most kMaxFileBytes; a FIFO would block the
+// reading for ever and a link to /dev/zero would never end. Skipped files are logged.
+std::optional<std::string> ReadFileText(const std::string& path)
+{
+    const platform::FileKind kind = platform::RegularFileOfAtMost(path, kMaxFileBytes);
+    if (kind == platform::FileKind::NotRegular || kind == platform::FileKind::TooLarge)
+    {
+        logs::Log::getInstance()->Warn("ReadSettingsFile=>{} skipped: {}", path,
+                                       platform::FileKindText(kind));
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (kind == platform::FileKind::Absent || !file)
+    {
+        logs::Log::getInstance()->Info("ReadSettingsFile=>{} not found", path);
+        return std::nullopt;
+    }
+    // One byte more than the bound tells a file that grew since it was looked at.
+    std::string text(kMaxFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxFileBytes)
+    {
+        logs::Log::getInstance()->Warn("ReadSettingsFile=>{} skipped: {}", path,
+                                       platform::FileKindText(platform::FileKind::TooLarge));
+        return std::nullopt;
+    }
+    return text;
+}
+} // namespace
+
 void ReadSettingsFile()
 {
     const std::string path = CTwainAppFolder::Get("settings", true) + "settings.ini";
-    const INIReader reader(path);
-    // A positive ParseError names a malformed line; every line the parser accepted still counts.
-    if (reader.ParseError() < 0)
-    {
-        logs::Log::getInstance()->Info("ReadSettingsFile=>{} not found", path);
+    const std::optional<std::string> text = ReadFileText(path);
+    if (!text)
         return;
-    }
+    // A positive ParseError names a malformed line; every line the parser accepted still counts.
+    const INIReader reader(text->data(), text->size());
 
     gbSaveImagesToFile = reader.GetBoolean("Debug", "SaveImagesToFile", false);
     logs::Log::getInstance()->Info("ReadSettingsFile=> SaveImagesToFile={}",

@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "platform/LocalPath.h"
+#include "platform/RegularFile.h"
 #include "settings/CTwainAppFolder.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -30,6 +31,22 @@ namespace
 constexpr int kParameterStreamVersion = 19;
 // 19 values of 4 bytes: the 18 fields, Param10 twice.
 constexpr qint64 kParameterFileSize = 76;
+// The files the source reads are regular files within these bounds; anything else (a FIFO, a link to
+// a device) could block the open or never end, and is skipped. A flat-field image of the largest
+// sensor is some 6 MB.
+constexpr std::uint64_t kMaxParameterFileBytes = 64 * 1024;
+constexpr std::uint64_t kMaxFfcFileBytes = 64 * 1024 * 1024;
+
+// True for a file that must not be read: logged as skipped, with the function that skips it.
+bool IsSkipped(const char* function, const std::string& path, std::uint64_t maxBytes)
+{
+    const platform::FileKind kind = platform::RegularFileOfAtMost(path, maxBytes);
+    if (kind != platform::FileKind::NotRegular && kind != platform::FileKind::TooLarge)
+        return false;
+    logs::Log::getInstance()->Warn("{}::{} skipped {}: {}", GetDeviceTwainName(), function, path,
+                                   platform::FileKindText(kind));
+    return true;
+}
 
 // Reads one parameter file whole into `parameters`; a file too short to hold every value leaves
 // them untouched. `bOpened` tells whether the file could be opened at all.
@@ -406,6 +423,8 @@ bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
     {
         const QString path = GetParameterFilePath(strName);
         const std::string strPath = platform::ToLocalPath(path);
+        if (IsSkipped("LoadParameters", strPath, kMaxParameterFileBytes))
+            continue;
         bool bOpened = false;
         if (ReadParameterFile(path, parameters, bOpened))
         {
@@ -490,6 +509,9 @@ bool QuorvikDevice::LoadFfc()
     m_bFfcLoaded = false;
     const QString path = GetFfcFilePath();
     const std::string localPath = platform::ToLocalPath(path);
+    // The SDK reads the file itself: it must not be handed one that it would never finish.
+    if (IsSkipped("LoadFfc", localPath, kMaxFfcFileBytes))
+        return false;
     // Opened only to find out whether the SDK will be able to read it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,22 +1,26 @@
-// The platform layer's folders, global memory, library loading, DLL-directory value, module path
-// and display check.
+// The platform layer's folders, global memory, library loading, DLL-directory value, module path,
+// display check and regular-file check.
 #include "platform/Display.h"
 #include "platform/DllDirectory.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ModulePath.h"
+#include "platform/RegularFile.h"
 #include "tests/support/DeadDisplay.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 TEST(Folders, CommonAppDataFollowsTheVariableOrFallsBack)
@@ -153,4 +157,36 @@ TEST(Display, CountsOnlyWhereAConnectionOpensOrNoServerIsNeeded)
         set("XDG_SESSION_TYPE", c.session);
         EXPECT_EQ(platform::CanOpenDisplay(), c.expected) << c.name;
     }
+}
+
+TEST(RegularFile, OnlyARegularFileWithinTheBoundIsRead)
+{
+    char pattern[] = "/tmp/qvregular-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string file = folder + "/ten";
+    std::ofstream(file) << "0123456789";
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(file, folder + "/link");
+    std::filesystem::create_symlink(fifo, folder + "/link-to-fifo");
+    struct Case
+    {
+        std::string path;
+        std::uint64_t maxBytes;
+        platform::FileKind expected;
+    } cases[] = {
+        {file, 10, platform::FileKind::Regular},
+        {file, 9, platform::FileKind::TooLarge},
+        {folder + "/link", 10, platform::FileKind::Regular},
+        {folder + "/missing", 10, platform::FileKind::Absent},
+        {"", 10, platform::FileKind::Absent},
+        {fifo, 10, platform::FileKind::NotRegular},
+        {folder + "/link-to-fifo", 10, platform::FileKind::NotRegular},
+        {folder, 10, platform::FileKind::NotRegular},
+        {"/dev/null", 10, platform::FileKind::NotRegular},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::RegularFileOfAtMost(c.path, c.maxBytes), c.expected)
+            << c.path << " " << c.maxBytes;
+    std::filesystem::remove_all(folder);
 }
