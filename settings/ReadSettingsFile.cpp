@@ -5,12 +5,17 @@
 #include "platform/RegularFile.h"
 #include "settings/CTwainAppFolder.h"
 
-#include <INIReader.h>
+#include <ini.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 bool gbSaveImagesToFile = false;
 bool gbAllowGuiXferCountChange = false;
@@ -51,6 +56,71 @@ std::optional<std::string> ReadFileText(const std::string& path)
     }
     return text;
 }
+
+// The keys of "settings.ini" with their values, looked up as INIReader does (section and key
+// without regard to case), except that a key given twice keeps its last value: INIReader joins
+// the values with a line end, which no switch reads as anything but its default.
+class SettingsValues
+{
+public:
+    explicit SettingsValues(const std::string& text)
+    {
+        // A positive result names a malformed line; every line the parser accepted still counts.
+        ini_parse_string(text.c_str(), &SettingsValues::OnValue, this);
+    }
+
+    // "section/key" as first written, for every key that came more than once.
+    const std::vector<std::string>& Duplicates() const { return m_Duplicates; }
+
+    bool GetBoolean(const std::string& section, const std::string& key, bool bDefault) const
+    {
+        const std::string value = Lower(Get(section, key));
+        if (value == "true" || value == "yes" || value == "on" || value == "1")
+            return true;
+        if (value == "false" || value == "no" || value == "off" || value == "0")
+            return false;
+        return bDefault;
+    }
+
+    // Decimal, "0x" hexadecimal or leading-zero octal; the default when no digit leads the text.
+    long GetInteger(const std::string& section, const std::string& key, long nDefault) const
+    {
+        const std::string value = Get(section, key);
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 0);
+        return end > value.c_str() ? n : nDefault;
+    }
+
+private:
+    static std::string Lower(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    }
+
+    static std::string KeyOf(const std::string& section, const std::string& key)
+    {
+        return Lower(section) + '=' + Lower(key);
+    }
+
+    std::string Get(const std::string& section, const std::string& key) const
+    {
+        const auto found = m_Values.find(KeyOf(section, key));
+        return found != m_Values.end() ? found->second : std::string();
+    }
+
+    static int OnValue(void* user, const char* section, const char* key, const char* value)
+    {
+        auto* self = static_cast<SettingsValues*>(user);
+        if (!self->m_Values.insert_or_assign(KeyOf(section, key), value).second)
+            self->m_Duplicates.push_back(std::string(section) + '/' + key);
+        return 1;
+    }
+
+    std::map<std::string, std::string> m_Values;
+    std::vector<std::string> m_Duplicates;
+};
 } // namespace
 
 void ReadSettingsFile()
@@ -59,8 +129,10 @@ void ReadSettingsFile()
     const std::optional<std::string> text = ReadFileText(path);
     if (!text)
         return;
-    // A positive ParseError names a malformed line; every line the parser accepted still counts.
-    const INIReader reader(text->data(), text->size());
+    const SettingsValues reader(*text);
+    for (const std::string& key : reader.Duplicates())
+        logs::Log::getInstance()->Warn("ReadSettingsFile=> {} is given more than once: the last value counts",
+                                       key);
 
     gbSaveImagesToFile = reader.GetBoolean("Debug", "SaveImagesToFile", false);
     logs::Log::getInstance()->Info("ReadSettingsFile=> SaveImagesToFile={}",
