@@ -2,6 +2,7 @@
 #include "source/DS_Entry.h"
 
 #include "logging/Log.h"
+#include "platform/ModuleExit.h"
 #include "settings/ReadSettingsFile.h"
 #include "source/CTWAINDS_Quorvik.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -35,14 +36,27 @@ TW_IDENTITY CTWAINDS_Base::m_TheIdentity = {
     "quorvik Twain",
 };
 
-std::list<_DS_inst> g_lstDS;
+// Never destroyed among the process's exit handlers: the unload handler, which the loader runs after
+// them, still walks it. The unload handler frees it as its last act.
+std::list<_DS_inst>& g_lstDS = *new std::list<_DS_inst>;
 
 namespace
 {
+// Which of the two ends of the library's life has begun: from then on nothing is set up again.
+enum class Ending
+{
+    None,
+    ProcessExit, // the exit handler has run: every source is gone, the SDK terminated
+    Unload       // the unload handler has run: the instance list is freed
+};
+Ending g_Ending = Ending::None;
+
 logs::Log* logger()
 {
     return logs::Log::getInstance();
 }
+
+void onProcessExit();
 
 bool isIdentity(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_UINT16 wanted)
 {
@@ -90,6 +104,14 @@ bool setUpProcess()
         ReleaseDsGlobals();
         return false;
     }
+    // A host may end the process with sources still open. Exit handlers run in the reverse order of
+    // their registration, and the SDK's static objects (made by the time its initialisation returns)
+    // are destroyed among them: registered now, ours runs before those and stops our threads while
+    // the SDK still works. An SDK that was unloaded and loaded again since the last registration
+    // registered its objects anew, so each set-up registers once more. The handler belongs to this
+    // library: unloading it runs the handler (which then finds nothing to do) and removes it.
+    if (!platform::AtModuleExit(onProcessExit))
+        logger()->Error("DS_Entry cannot register the exit handler");
     return true;
 }
 
@@ -146,6 +168,36 @@ bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
     return bDeleted;
 }
 
+// Deletes every source object of every application and tears the process-wide services down:
+// the way out when the host exits or unloads the library without closing its sources.
+void deleteAllSources(const char* pszWhy)
+{
+    if (g_lstDS.empty())
+        return;
+    logger()->Warn("ds: {} with {} source(s) still open => delete them", pszWhy, g_lstDS.size());
+    for (const _DS_inst& inst : g_lstDS)
+        delete inst.pDS;
+    g_lstDS.clear();
+    tearDownProcess();
+}
+
+// Registered as an exit handler of this library after each set-up. Runs among the process's exit handlers
+// (or, when the library is unloaded first, as part of its unloading, after the unload handler).
+void onProcessExit()
+{
+    if (g_Ending != Ending::None)
+        return;
+    g_Ending = Ending::ProcessExit;
+    try
+    {
+        deleteAllSources("process exit");
+    }
+    catch (...)
+    {
+        std::cerr << "ds: process exit: unknown exception" << std::endl;
+    }
+}
+
 TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
 {
     CTWAINDS_Base* pDS = pOrigin != nullptr ? findSource(pOrigin->Id) : nullptr;
@@ -169,6 +221,13 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
             logger()->Error("DS_Entry pOrigin is NULL _DG={} _DAT={} _MSG={}", DG, DAT, MSG);
             return TWRC_FAILURE;
         }
+        // A host's own exit handler that still talks to the source after ours has torn it down
+        // gets no new set-up: the SDK may already be gone.
+        if (g_Ending != Ending::None)
+        {
+            std::cerr << "DS_Entry: the process is ending: no source object is made" << std::endl;
+            return TWRC_FAILURE;
+        }
         if (g_lstDS.empty() && !setUpProcess())
             return TWRC_FAILURE;
         pDS = createSource(*pOrigin);
@@ -190,25 +249,23 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
 
 // The library's unloading stands in for the process detach: a manager library that the source
 // loaded itself goes with it. Sources that their applications never closed go first: their
-// acquisition threads run this library's code and must have ended before it is unmapped.
+// threads run this library's code and must have ended before it is unmapped. At process exit the
+// exit handler has done that already, before the SDK's static objects went.
 __attribute__((destructor)) void unloadDataSourceLibrary()
 {
+    const bool bExited = g_Ending == Ending::ProcessExit;
+    g_Ending = Ending::Unload;
     try
     {
-        if (!g_lstDS.empty())
-        {
-            logger()->Warn("ds: unloaded with {} source(s) still open => delete them", g_lstDS.size());
-            for (const _DS_inst& inst : g_lstDS)
-                delete inst.pDS;
-            g_lstDS.clear();
-            tearDownProcess();
-        }
+        if (!bExited)
+            deleteAllSources("unloaded");
     }
     catch (...)
     {
         std::cerr << "ds: unloading: unknown exception" << std::endl;
     }
     unLoadDSMLib();
+    delete &g_lstDS;
 }
 } // namespace
 
