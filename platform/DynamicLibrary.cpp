@@ -9,7 +9,10 @@ namespace
 {
 thread_local std::string tLastError;
 
-void remember(const char* error) { tLastError = error != nullptr ? error : ""; }
+void remember(const char* error)
+{
+    tLastError = error != nullptr ? error : "";
+}
 } // namespace
 
 void* LoadLibraryByPath(const std::string& path)
@@ -57,6 +60,20 @@ void FreeLibrary(void* library)
         dlclose(library);
 }
 
-std::string LastLibraryError() { return tLastError; }
+bool PinLibrary(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    // RTLD_NOLOAD finds the loaded library without loading anything; RTLD_NODELETE marks it for good.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (library == nullptr)
+        remember(dlerror());
+    return library != nullptr;
+}
+
+std::string LastLibraryError()
+{
+    return tLastError;
+}
 
 } // namespace platform

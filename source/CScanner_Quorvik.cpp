@@ -6,10 +6,12 @@
 #include "settings/CSettings.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/LeftOpenDevices.h"
 #include "source/QuorvikDevice.h"
 #include "source/QuorvikException.h"
 #include "twain/CTiffWriter.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -22,12 +24,6 @@
 #else
 #define QV_LIBRARY_FOLDER "x32"
 #endif
-
-std::vector<QuorvikDevice*>& CScanner_Quorvik::DevicesLeftOpen()
-{
-    static auto* pDevices = new std::vector<QuorvikDevice*>;
-    return *pDevices;
-}
 
 namespace
 {
@@ -96,38 +92,41 @@ bool CScanner_Quorvik::resetScanner()
     return bRet;
 }
 
-void CScanner_Quorvik::ReleaseDevice(QuorvikDevice* pDevice, bool bEventThreadStarted)
+void CScanner_Quorvik::ReleaseDevice(QuorvikDevice* pDevice)
 {
-    // A sensor whose handle is already gone (closed by a failed cancel) has no thread left to wait for.
+    // A handle already closed (by a cancel whose disarm failed) is not closed again.
     void* hDevice = pDevice->GetHandle();
+    bool bClosed = true;
     if (hDevice != nullptr)
     {
-        const bool bClosed =
-            gpDynamicLoadQuorvik != nullptr && gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(hDevice) == 1;
+        bClosed = gpDynamicLoadQuorvik != nullptr && gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(hDevice) == 1;
         if (!bClosed)
         {
             QuorvikException error("CScanner_Quorvik::CloseQuorvikDevices error: " + NameOf(pDevice), true,
                                    "");
             Log()->Error("{}", error.GetErrorText());
-            if (bEventThreadStarted)
-            {
-                // Its event thread still waits on the open handle: deleting the object would block
-                // the host for ever. The thread ends when the SDK is terminated.
-                Log()->Error("CScanner_Quorvik::CloseQuorvikDevices device {} left open", NameOf(pDevice));
-                DevicesLeftOpen().push_back(pDevice);
-                return;
-            }
         }
     }
-    delete pDevice;
+    // Closing ends the event thread's wait; without it nothing ends that thread before the SDK is
+    // terminated, so there is nothing to wait for here.
+    const QDeadlineTimer deadline(bClosed ? QuorvikDevice::kThreadEndBoundMs : 0);
+    if (pDevice->WaitForThreadsEnd(deadline))
+    {
+        delete pDevice;
+        return;
+    }
+    Log()->Error("CScanner_Quorvik::CloseQuorvikDevices device {} left open", NameOf(pDevice));
+    LeftOpenDevices::Keep(pDevice);
 }
 
 void CScanner_Quorvik::CloseQuorvikDevices()
 {
     for (QuorvikDevice* pDevice : m_vecDevices)
-        ReleaseDevice(pDevice, true);
+        ReleaseDevice(pDevice);
     m_vecDevices.clear();
     ForgetCurrentImage();
+    // Sensors left open earlier whose threads have ended since go now.
+    LeftOpenDevices::DeleteEnded(QDeadlineTimer(0));
 }
 
 bool CScanner_Quorvik::AnyAcquisitionThreadRunning() const
@@ -249,7 +248,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
             Log()->Error(
                 "CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetParameters: for Device {} ",
                 strName);
-            ReleaseDevice(pDevice, false);
+            ReleaseDevice(pDevice);
             return;
         }
         parameters.DoseOptimization = static_cast<std::int32_t>(u32Dose);
@@ -262,7 +261,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
         Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_SetParameters or "
                      "m_Sensa2_SetParametersExt: for Device {} ",
                      strName);
-        ReleaseDevice(pDevice, false);
+        ReleaseDevice(pDevice);
         return;
     }
     if (sdk.m_Sensa2_SetParametersExt(hDevice, kParameterExtDoseOptimization,
@@ -271,7 +270,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
         Log()->Error(
             "CScanner_Quorvik::updateDevicesList Error calling m_Sensa2_SetParametersExt: for Device {} ",
             strName);
-        ReleaseDevice(pDevice, false);
+        ReleaseDevice(pDevice);
         return;
     }
 

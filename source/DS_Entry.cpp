@@ -2,14 +2,18 @@
 #include "source/DS_Entry.h"
 
 #include "logging/Log.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/ModuleExit.h"
+#include "platform/ModulePath.h"
 #include "settings/ReadSettingsFile.h"
 #include "source/CTWAINDS_Quorvik.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/LeftOpenDevices.h"
 #include "source/QuorvikDevice.h"
 #include "source/QuorvikException.h"
 #include "twain/DSMInterface.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 
@@ -86,13 +90,19 @@ bool setUpProcess()
     }
     ReadSettingsFile();
 
-    gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
-    const std::string sdkFolder = QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
-    if (!gpDynamicLoadQuorvik->Load(QFile::decodeName(QByteArray::fromStdString(sdkFolder))))
+    // A binding kept by the last teardown (a thread of a sensor left open still runs in it) is used
+    // again as it is: loading anew would replace what that thread still reads.
+    if (gpDynamicLoadQuorvik == nullptr)
     {
-        ReleaseDsGlobals();
-        logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");
-        return false;
+        gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
+        const std::string sdkFolder =
+            QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
+        if (!gpDynamicLoadQuorvik->Load(QFile::decodeName(QByteArray::fromStdString(sdkFolder))))
+        {
+            ReleaseDsGlobals();
+            logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");
+            return false;
+        }
     }
 
     logger()->Info("DS_Entry => call Sensa2_InitLib");
@@ -115,6 +125,26 @@ bool setUpProcess()
     return true;
 }
 
+// A thread of a sensor left open that did not end even after the SDK was terminated still runs in
+// the SDK's code and will return into this library's: neither may be unmapped under it, and the
+// logger it writes to stays too. Deliberate, and logged once.
+void keepLoadedForRunningThreads()
+{
+    static bool s_bLogged = false;
+    if (!s_bLogged)
+    {
+        s_bLogged = true;
+        logger()->Error("ds: DS_Entry {} sensor(s) left open still run a thread: the SDK library and "
+                        "this library stay loaded",
+                        LeftOpenDevices::Count());
+    }
+    // From inside the library's own unloading nothing can keep it any more.
+    if (g_Ending == Ending::Unload)
+        logger()->Error("ds: DS_Entry unloaded while a sensor's thread still runs");
+    else if (!platform::PinLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&DS_Entry))))
+        logger()->Error("ds: DS_Entry cannot keep this library loaded: {}", platform::LastLibraryError());
+}
+
 // Runs when the last source object is gone; the next object sets everything up again.
 void tearDownProcess()
 {
@@ -123,6 +153,13 @@ void tearDownProcess()
     {
         const QuorvikException error("ds: DS_Entry error calling Sensa2_TerminateLib", true, "");
         std::cerr << error.GetErrorText() << std::endl;
+    }
+    // Terminating closes the handles that the SDK refused to close, so the event threads of the
+    // sensors left open end now; the SDK and the logger go only once none of them runs.
+    if (!LeftOpenDevices::DeleteEnded(QDeadlineTimer(QuorvikDevice::kThreadEndBoundMs)))
+    {
+        keepLoadedForRunningThreads();
+        return;
     }
     logger()->Info("ds: DS_Entry Log::Destroy()");
     logs::Log::Destroy();
@@ -172,7 +209,8 @@ bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
 // the way out when the host exits or unloads the library without closing its sources.
 void deleteAllSources(const char* pszWhy)
 {
-    if (g_lstDS.empty())
+    // Sensors left open by an earlier teardown whose threads did not end get one more chance too.
+    if (g_lstDS.empty() && LeftOpenDevices::Count() == 0)
         return;
     logger()->Warn("ds: {} with {} source(s) still open => delete them", pszWhy, g_lstDS.size());
     for (const _DS_inst& inst : g_lstDS)
@@ -272,6 +310,9 @@ __attribute__((destructor)) void unloadDataSourceLibrary()
 void ReleaseDsGlobals()
 {
     if (gpDynamicLoadQuorvik == nullptr)
+        return;
+    // A sensor left open may still have a thread in the SDK: the binding stays for it.
+    if (!LeftOpenDevices::DeleteEnded(QDeadlineTimer(0)))
         return;
     delete gpDynamicLoadQuorvik;
     gpDynamicLoadQuorvik = nullptr;

@@ -88,11 +88,12 @@ QuorvikDevice::QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, cons
 
 QuorvikDevice::~QuorvikDevice()
 {
-    // The handle is closed before destruction, so neither thread still waits in the SDK.
-    if (isRunning() || m_bThreadRunning.load())
-        logs::Log::getInstance()->Info("{}::~{} waiting for the acquisition thread end", GetDeviceTwainName(),
-                                       GetDeviceTwainName());
-    wait();
+    // The owner deletes the object only once both threads have ended (HasRunningThreads false), so
+    // the bounded waits below only collect what is left of their ends.
+    const QDeadlineTimer deadline(kThreadEndBoundMs);
+    if (!wait(deadline))
+        logs::Log::getInstance()->Error("{}::~{} the acquisition thread still runs", GetDeviceTwainName(),
+                                        GetDeviceTwainName());
     // run's last store released the image it wrote; reading the flag acquires it, whatever
     // QThread::wait's own lock guarantees.
     m_bThreadRunning.load(std::memory_order_acquire);
@@ -100,7 +101,7 @@ QuorvikDevice::~QuorvikDevice()
     {
         logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
                                        GetDeviceTwainName());
-        m_ThreadXrayDetected->wait();
+        m_ThreadXrayDetected->wait(deadline);
         delete m_ThreadXrayDetected;
         m_ThreadXrayDetected = nullptr;
         logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
@@ -325,6 +326,29 @@ bool QuorvikDevice::IsImageAvailable() const
 bool QuorvikDevice::IsAcquisitionThreadRunning() const
 {
     return m_bThreadRunning.load(std::memory_order_acquire);
+}
+
+bool QuorvikDevice::HasRunningThreads() const
+{
+    return IsAcquisitionThreadRunning() || isRunning() ||
+           (m_ThreadXrayDetected != nullptr && m_ThreadXrayDetected->isRunning());
+}
+
+bool QuorvikDevice::WaitForThreadsEnd(const QDeadlineTimer& deadline)
+{
+    // wait() also answers true for a thread that never started.
+    bool bEnded = wait(deadline) && !IsAcquisitionThreadRunning();
+    if (m_ThreadXrayDetected != nullptr)
+        bEnded = m_ThreadXrayDetected->wait(deadline) && bEnded;
+    return bEnded;
+}
+
+void QuorvikDevice::ReleaseImage()
+{
+    if (IsAcquisitionThreadRunning() || isRunning())
+        return;
+    delete[] m_pImage;
+    m_pImage = nullptr;
 }
 
 void QuorvikDevice::run()

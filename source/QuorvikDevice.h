@@ -3,6 +3,7 @@
 
 #include "source/Sensa2Types.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -38,14 +39,19 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
 //   only the first to take it keeps its image and announces transfer-ready.
 //
-// Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), then
-// waited for; the event thread by closing the handle, then waited for by the destructor. Destroy the
-// object only after its handle is closed: the destructor waits for both threads.
+// Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
+// event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
+// than kThreadEndBoundMs. Delete the object only once HasRunningThreads is false: a thread that the
+// SDK keeps beyond the bound keeps its object (the sensor set hands it to LeftOpenDevices).
 class QuorvikDevice : public QThread
 {
     Q_OBJECT
 
 public:
+    // How long the application's thread waits for a thread of the sensor to end once it was asked to
+    // (disarm, close, termination of the SDK): a thread still running then is left running.
+    static constexpr int kThreadEndBoundMs = 1000;
+
     // `pId` holds the sensor's `idCount` identification bytes, which make its serial number.
     QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId, std::size_t idCount,
                   unsigned short u16Width, unsigned short u16Height);
@@ -74,6 +80,12 @@ public:
     bool IsImageAvailable() const;
     // The acquisition thread of the current scan has not ended yet (false when none was launched).
     bool IsAcquisitionThreadRunning() const;
+    // The acquisition thread or the event thread still runs, in our code or in the SDK's.
+    bool HasRunningThreads() const;
+    // Waits until both threads have ended, at most until the deadline; true when they have.
+    bool WaitForThreadsEnd(const QDeadlineTimer& deadline);
+    // Frees the kept image now; nothing while the acquisition thread runs (it may be writing it).
+    void ReleaseImage();
 
     void* GetHandle() const { return m_hDevice; }
     Sensa2_DEVICE_INFO GetDeviceInfo() const { return m_DeviceInfo; }

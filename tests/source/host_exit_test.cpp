@@ -53,6 +53,9 @@ const Situation kSituations[] = {
     {"State7", "state7", kSensor},
     {"ClosedThenStatus", "closed-then-status", kSensor},
     {"EventThreadInGetEvent", "event-thread-in-getevent", kSensor},
+    {"SensorLeftOpen", "sensor-left-open", std::string(kSensor) + kCloseRefused},
+    // The event call of the sensor left open comes back only some time after the SDK was terminated.
+    {"SensorLeftOpenWithSlowEvents", "sensor-left-open", std::string(kSensor) + kCloseRefused + kSlowEvents},
     {"ManualExposurePending", "manual-exposure-pending", kManualSensor},
 };
 

@@ -18,3 +18,14 @@ target_compile_definitions(source_host_exit_test PRIVATE QV_TEARDOWN_HOST="$<TAR
 add_dependencies(source_host_exit_test source_teardown_host)
 gtest_discover_tests(source_host_exit_test PROPERTIES LABELS "threads;child-process"
                      ENVIRONMENT "${QV_TEARDOWN_TSAN_OPTIONS}")
+
+# An application's calls through our manager when sensors cannot be stopped, are unplugged, or
+# cannot be closed over many open/close cycles.
+add_executable(source_stop_failures_test stop_failures_test.cpp)
+target_link_libraries(source_stop_failures_test PRIVATE qv_test_support GTest::gtest_main)
+add_dependencies(source_stop_failures_test quorviktwain sensa2usb tonalbridge)
+if(QV_SANITIZE STREQUAL "thread")
+  target_link_libraries(source_stop_failures_test PRIVATE qv_opencv)
+  target_compile_definitions(source_stop_failures_test PRIVATE QV_ENDTOEND_SERIAL_OPENCV)
+endif()
+gtest_discover_tests(source_stop_failures_test PROPERTIES LABELS threads ENVIRONMENT "${QV_TEARDOWN_TSAN_OPTIONS}")
