@@ -129,6 +129,26 @@ void CScanner_Quorvik::CloseQuorvikDevices()
     LeftOpenDevices::DeleteEnded(QDeadlineTimer(0));
 }
 
+void CScanner_Quorvik::ReleaseUnusableDevices()
+{
+    for (auto it = m_vecDevices.begin(); it != m_vecDevices.end();)
+    {
+        QuorvikDevice* pDevice = *it;
+        if (!pDevice->IsAcquisitionThreadRunning())
+        {
+            ++it;
+            continue;
+        }
+        // Its thread did not end in time: no later scan can count on it. Released now; the next
+        // enabling searches again.
+        Log()->Error("CScanner_Quorvik::ReleaseUnusableDevices device {} could not be stopped: released",
+                     NameOf(pDevice));
+        ReleaseDevice(pDevice);
+        it = m_vecDevices.erase(it);
+        ForgetCurrentImage();
+    }
+}
+
 bool CScanner_Quorvik::AnyAcquisitionThreadRunning() const
 {
     return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
@@ -362,11 +382,15 @@ bool CScanner_Quorvik::disarmDevices()
 void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
 {
     Log()->Info("Enter CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
+    // One bound for all: the sensors were all asked to stop before the wait began.
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
     for (const QuorvikDevice* pDevice : m_vecDevices)
     {
-        while (pDevice->IsAcquisitionThreadRunning())
-            QThread::msleep(kThreadPollMs);
+        while (pDevice->IsAcquisitionThreadRunning() && !deadline.hasExpired())
+            QThread::msleep(
+                static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, kThreadPollMs)));
     }
+    ReleaseUnusableDevices();
     Log()->Info("Leave CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
     Log()->Flush();
 }
@@ -417,6 +441,9 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     }
     else
     {
+        // The others are all asked to stop before any is waited for, so one bound covers them all.
+        const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+        std::vector<QuorvikDevice*> vecToCancel;
         for (QuorvikDevice* pDevice : m_vecDevices)
         {
             if (pDevice->IsImageAvailable())
@@ -430,9 +457,13 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             {
                 Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads CancelAcquisition for device:{}",
                             NameOf(pDevice));
-                pDevice->CancelAcquisition(bGuiStartScan);
+                pDevice->RequestAcquisitionStop();
+                vecToCancel.push_back(pDevice);
             }
         }
+        for (QuorvikDevice* pDevice : vecToCancel)
+            pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan);
+        ReleaseUnusableDevices();
     }
     Log()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
     Log()->Flush();
@@ -441,8 +472,13 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
 
 void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents)
 {
+    // Every sensor is asked to stop before any is waited for, so one bound covers them all.
     for (QuorvikDevice* pDevice : m_vecDevices)
-        pDevice->CancelAcquisition(bProcessEvents);
+        pDevice->RequestAcquisitionStop();
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        pDevice->WaitForAcquisitionEnd(deadline, bProcessEvents);
+    ReleaseUnusableDevices();
 }
 
 bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)

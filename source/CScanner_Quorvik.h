@@ -76,6 +76,8 @@ public:
     // Disarms every sensor, then waits until no acquisition thread runs. False when one could not
     // be disarmed; the others are disarmed all the same.
     bool disarmDevices();
+    // Waits, at most QuorvikDevice::kThreadEndBoundMs for all, until no acquisition thread runs; a
+    // sensor whose thread still runs then is released from the set.
     void WaitUntilAcquisitionThreadsFinished();
     // A new scan: no sensor holds an image; one acquisition thread started per sensor.
     void LaunchAllAcquisitionThreads();
@@ -83,7 +85,8 @@ public:
     // events between the polls when the dialog started the scan; then cancels the sensors that hold
     // no image. True when a sensor holds an image and the scan was not cancelled.
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
-    // Disarms every armed sensor and waits for its thread.
+    // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
+    // for all. A sensor whose thread could not be stopped is released from the set.
     void CancelPendingAcquisition(bool bProcessEvents);
     // Makes the sensor that holds the image the current one and prepares its image: the size only
     // when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
@@ -120,6 +123,8 @@ private:
     // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
     // their bound, goes to LeftOpenDevices instead.
     static void ReleaseDevice(QuorvikDevice* pDevice);
+    // Releases the sensors that a cancel could not stop.
+    void ReleaseUnusableDevices();
     // No image is current, and nothing is known about how it was prepared.
     void ForgetCurrentImage();
     void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);

@@ -164,7 +164,7 @@ bool QuorvikDevice::Arm()
     m_bArmed = false;
     try
     {
-        if (m_hDevice == nullptr)
+        if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         if (gpDynamicLoadQuorvik->m_Sensa2_ArmDevice(m_hDevice, 0) != SENSA2_SUCCESS)
@@ -186,7 +186,7 @@ bool QuorvikDevice::Disarm()
 {
     try
     {
-        if (m_hDevice == nullptr)
+        if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         if (m_bArmed)
@@ -208,7 +208,13 @@ bool QuorvikDevice::Disarm()
     return !m_bArmed;
 }
 
-void QuorvikDevice::CancelAcquisition(bool bProcessEvents)
+bool QuorvikDevice::CancelAcquisition(bool bProcessEvents)
+{
+    RequestAcquisitionStop();
+    return WaitForAcquisitionEnd(QDeadlineTimer(kThreadEndBoundMs), bProcessEvents);
+}
+
+void QuorvikDevice::RequestAcquisitionStop()
 {
     logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
                                    GetName());
@@ -230,46 +236,54 @@ void QuorvikDevice::CancelAcquisition(bool bProcessEvents)
             logs::Log::getInstance()->Error("{}::CancelAcquisition", GetDeviceTwainName());
         }
     }
+    if (!bDisarmFailed || !m_bThreadRunning || GetHandle() == nullptr)
+        return;
 
+    // The sensor stays armed and its thread could wait for ever: closing the handle is the one call
+    // that ends every pending wait on it (the event thread's as well).
+    logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
+                                    GetDeviceTwainName(), GetName());
+    if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
+    {
+        const QuorvikException error(
+            GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(), true, "");
+        std::cerr << error.GetErrorText() << std::endl;
+        logs::Log::getInstance()->Error("{}", error.GetErrorText());
+        return;
+    }
+    // The SDK may give the number to the next handle it opens: never close it again.
+    m_bHandleClosed = true;
+    m_bArmed = false;
+}
+
+bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents)
+{
     // A thread that is no longer armed may still be fetching its image and announcing it: it is
     // waited for as well, so the caller never reads or releases what the thread still writes.
-    if (m_bThreadRunning)
+    const bool bWasRunning = m_bThreadRunning.load(std::memory_order_acquire);
+    if (bWasRunning)
     {
-        bool bClosed = false;
-        if (bDisarmFailed && m_hDevice != nullptr)
-        {
-            // The sensor stays armed and its thread could wait for ever: closing the handle is the
-            // one call that ends every pending wait on it (the event thread's as well).
-            logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
-                                            GetDeviceTwainName(), GetName());
-            if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
-            {
-                const QuorvikException error(
-                    GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(),
-                    true, "");
-                std::cerr << error.GetErrorText() << std::endl;
-                logs::Log::getInstance()->Error("{}", error.GetErrorText());
-            }
-            bClosed = true;
-        }
         logs::Log::getInstance()->Info(
             "{}::CancelAcquisition Wait until acquisition thread is finished to synchronize for device={}",
             GetDeviceTwainName(), GetName());
-        while (m_bThreadRunning.load(std::memory_order_acquire))
+        while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
         {
             if (bProcessEvents)
                 DialogNotifications::ProcessAllEvents();
-            QThread::msleep(50);
+            QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
         }
-        // run has returned; this waits only for the thread's own end.
-        wait();
+    }
+    // Once run has returned, only the thread's own end is left to wait for.
+    const bool bEnded = !m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline);
+    if (!bEnded)
+        logs::Log::getInstance()->Error(
+            "{}::CancelAcquisition acquisition thread of device={} did not end within {} ms",
+            GetDeviceTwainName(), GetName(), kThreadEndBoundMs);
+    else if (bWasRunning)
         logs::Log::getInstance()->Info("{}::CancelAcquisition acquisition thread is finished for device={}",
                                        GetDeviceTwainName(), GetName());
-        // The thread no longer reads the handle: forget it, so nothing calls the SDK on a closed one.
-        if (bClosed)
-            m_hDevice = nullptr;
-    }
     logs::Log::getInstance()->Info("Leave {}::CancelAcquisition", GetDeviceTwainName());
+    return bEnded;
 }
 
 void QuorvikDevice::LaunchAcquisitionThread()

@@ -65,11 +65,16 @@ public:
     // Disarms an armed sensor (no SDK call when it is not armed) and forgets the image-available
     // state; true when the sensor is not armed afterwards.
     bool Disarm();
-    // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms, processing the
-    // dialog's events in between when `bProcessEvents`. When the disarm fails while the thread still
-    // waits in the SDK, the handle is closed so that the wait ends; the sensor is then unusable and
-    // GetHandle gives null.
-    void CancelAcquisition(bool bProcessEvents);
+    // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms up to
+    // kThreadEndBoundMs, processing the dialog's events in between when `bProcessEvents`. True when no
+    // acquisition thread runs afterwards. The two halves follow.
+    bool CancelAcquisition(bool bProcessEvents);
+    // The asking half of the cancel: disarms an armed sensor. When the disarm fails while the thread
+    // still waits in the SDK, the handle is closed so that the wait ends; GetHandle then gives null.
+    void RequestAcquisitionStop();
+    // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
+    // the acquisition thread has ended or the deadline has passed. True when it has ended.
+    bool WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents);
     // Starts the acquisition thread and returns once it runs. Refused (logged) while the thread of
     // the previous scan still runs.
     void LaunchAcquisitionThread();
@@ -87,7 +92,8 @@ public:
     // Frees the kept image now; nothing while the acquisition thread runs (it may be writing it).
     void ReleaseImage();
 
-    void* GetHandle() const { return m_hDevice; }
+    // Null once a cancel has closed the handle.
+    void* GetHandle() const { return m_bHandleClosed ? nullptr : m_hDevice; }
     Sensa2_DEVICE_INFO GetDeviceInfo() const { return m_DeviceInfo; }
     std::string GetSerialNumber() const { return m_strSerialNumber; }
     unsigned short GetWidth() const { return m_u16Width; }
@@ -184,6 +190,9 @@ private:
     std::atomic<bool> m_bThreadStarted{false};
     // Set before the acquisition thread starts, cleared (releasing its writes) as the last act of run.
     std::atomic<bool> m_bThreadRunning{false};
+    // A cancel whose disarm failed while the thread waited closed the handle to end the wait.
+    // Application's thread only.
+    bool m_bHandleClosed = false;
     Sensa2_DEVICE_INFO m_DeviceInfo;
     _tDeviceParameters m_Parameters;
     void* m_hDevice;

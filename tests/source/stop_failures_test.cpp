@@ -1,5 +1,7 @@
-// An application's calls when the SDK does not let a sensor go: many open/close cycles with a close
-// that always fails. Nothing the source made is left behind.
+// An application's calls when the SDK does not let a sensor go: disarm and close refused, a sensor
+// unplugged while the source waits for its image or while the image is being transferred, and many
+// open/close cycles with a close that always fails. Every call returns its code; none hangs, and
+// nothing the source made is left behind.
 #include "tests/source/EndToEnd.h"
 
 #include <dirent.h>
@@ -69,6 +71,119 @@ protected:
 
     std::string m_Scenario;
 };
+
+const char* const kManual = "sensor id=001AB2FF size=150x200 type=6 exposure=manual\n";
+
+// Two sensors: the first delivers, the second refuses both the disarm and the close. The image still
+// comes, the next scan arms the first alone, and closing the source ends the second's threads.
+TEST_F(StopFailures, ASensorThatCanBeNeitherDisarmedNorClosedStaysOutOfTheScan)
+{
+    Start("sensor id=001AB2FF size=150x200 type=6 exposure=20\n"
+          "sensor id=002BC3FF size=150x200 type=6 exposure=manual\n"
+          "fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
+          "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    Enable(app);
+
+    TW_IMAGEINFO info{};
+    EXPECT_EQ(ImageInfo(app, info), TWRC_SUCCESS);
+    Pixels pixels;
+    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    EXPECT_EQ(pixels.width, 150);
+    TW_PENDINGXFERS xfers{};
+    EXPECT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_TRUE(IsXferReady(app));
+    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    EXPECT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    Release(app);
+    m_Opened.clear();
+    EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
+    EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_GetEvent", 1, 0), 0);
+    EXPECT_EQ(m_Sim.OpenHandleCount(), 0);
+}
+
+// One sensor that refuses both: the reset returns once the bound has passed, the sensor is out of the
+// source, and the next enabling, which finds it still open in the SDK, answers its own failure.
+TEST_F(StopFailures, ResetWithASensorThatCanBeNeitherDisarmedNorClosedReturnsItsCode)
+{
+    Start(std::string(kManual) + "fail function=Sensa2_DisarmDevice count=-1 text=\"disarm refused\"\n"
+                                 "fail function=Sensa2_CloseDevice count=-1 text=\"close refused\"\n");
+    const TW_UINT32 app = OpenApplication();
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+
+    EXPECT_EQ(Reset(app), TWRC_SUCCESS);
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+    TW_USERINTERFACE ui{};
+    EXPECT_EQ(m_Manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(app), TWCC_SEQERROR);
+
+    Release(app);
+    m_Opened.clear();
+    EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
+    EXPECT_EQ(m_Sim.OpenHandleCount(), 0);
+}
+
+// Unplugged while the application waits for the image: the wait ends with the acquisition error; once
+// plugged in again the next enabling works.
+TEST_F(StopFailures, UnpluggedDuringTheWaitTheCallReturnsItsFailure)
+{
+    Start(kManual);
+    const TW_UINT32 app = OpenApplication();
+    Enable(app);
+    std::thread unplug(
+        [this]
+        {
+            if (m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000) == 1)
+                m_Sim.Unplug(0);
+        });
+    TW_IMAGEINFO info{};
+    EXPECT_EQ(ImageInfo(app, info), TWRC_FAILURE);
+    unplug.join();
+    EXPECT_EQ(m_Manager.ConditionCode(app), TWCC_OPERATIONERROR);
+
+    EXPECT_EQ(Reset(app), TWRC_SUCCESS);
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+    ASSERT_EQ(m_Sim.Plug(0), 1);
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitArmed(0, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    Pixels pixels;
+    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
+}
+
+// Unplugged while the image is being transferred: the image (already in the source) completes, the
+// end of the transfer cannot arm the sensor again and answers so, back in state 4.
+TEST_F(StopFailures, UnpluggedDuringTheTransferTheEndOfTransferReturnsItsFailure)
+{
+    Start("sensor id=001AB2FF size=150x200 type=6 exposure=0\n");
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    Enable(app);
+    std::vector<std::uint8_t> strip(4096);
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    xfer.Memory.Length = static_cast<TW_UINT32>(strip.size());
+    xfer.Memory.TheMem = strip.data();
+    ASSERT_EQ(m_Manager.Call(app, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_SUCCESS);
+    ASSERT_EQ(m_Sim.Unplug(0), 1);
+    TW_UINT16 rc = TWRC_SUCCESS;
+    for (int strips = 0; strips < 1000 && rc == TWRC_SUCCESS; ++strips)
+        rc = m_Manager.Call(app, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+    EXPECT_EQ(rc, TWRC_XFERDONE);
+
+    TW_PENDINGXFERS xfers{};
+    EXPECT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(app), TWCC_SEQERROR);
+    EXPECT_EQ(Disable(app), TWRC_FAILURE) << "the source is back in state 4";
+    ASSERT_EQ(m_Sim.Plug(0), 1);
+    Enable(app);
+    Pixels pixels;
+    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
+}
 
 // Every cycle leaves its sensor open (the close always fails) until the SDK is terminated at the
 // close: the sensor, its image and its threads go then. After a few cycles of warming up (caches of

@@ -19,6 +19,11 @@ add_dependencies(source_host_exit_test source_teardown_host)
 gtest_discover_tests(source_host_exit_test PROPERTIES LABELS "threads;child-process"
                      ENVIRONMENT "${QV_TEARDOWN_TSAN_OPTIONS}")
 
+# The sensor set stopping sensors that the SDK does not let go, against the simulated SDK directly.
+add_executable(source_sensor_stop_test sensor_stop_test.cpp)
+target_link_libraries(source_sensor_stop_test PRIVATE qv_source qv_test_support GTest::gtest_main)
+gtest_discover_tests(source_sensor_stop_test PROPERTIES LABELS threads ENVIRONMENT "${QV_TEARDOWN_TSAN_OPTIONS}")
+
 # An application's calls through our manager when sensors cannot be stopped, are unplugged, or
 # cannot be closed over many open/close cycles.
 add_executable(source_stop_failures_test stop_failures_test.cpp)
