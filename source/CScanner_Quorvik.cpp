@@ -134,13 +134,13 @@ void CScanner_Quorvik::ReleaseUnusableDevices()
     for (auto it = m_vecDevices.begin(); it != m_vecDevices.end();)
     {
         QuorvikDevice* pDevice = *it;
-        if (!pDevice->IsAcquisitionThreadRunning())
+        if (pDevice->IsUsable() && !pDevice->IsAcquisitionThreadRunning())
         {
             ++it;
             continue;
         }
-        // Its thread did not end in time: no later scan can count on it. Released now; the next
-        // enabling searches again.
+        // Its disarm failed (its handle closed, or refused closing), or its thread did not end in time:
+        // no later scan can count on it. Released now; the next enabling searches again.
         Log()->Error("CScanner_Quorvik::ReleaseUnusableDevices device {} could not be stopped: released",
                      NameOf(pDevice));
         ReleaseDevice(pDevice);
@@ -343,6 +343,9 @@ bool CScanner_Quorvik::armDevices()
     bool bSuccess = true;
     try
     {
+        // Sensors that could not be stopped have been released: with none left there is no scan.
+        if (m_vecDevices.empty())
+            throw QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm");
         for (QuorvikDevice* pDevice : m_vecDevices)
         {
             Log()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(pDevice));

@@ -86,7 +86,8 @@ public:
     // no image. True when a sensor holds an image and the scan was not cancelled.
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
     // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
-    // for all. A sensor whose thread could not be stopped is released from the set.
+    // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and
+    // its handle had to be closed) is released from the set.
     void CancelPendingAcquisition(bool bProcessEvents);
     // Makes the sensor that holds the image the current one and prepares its image: the size only
     // when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
@@ -123,7 +124,7 @@ private:
     // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
     // their bound, goes to LeftOpenDevices instead.
     static void ReleaseDevice(QuorvikDevice* pDevice);
-    // Releases the sensors that a cancel could not stop.
+    // Releases the sensors that a cancel could not stop, or that are unusable after it.
     void ReleaseUnusableDevices();
     // No image is current, and nothing is known about how it was prepared.
     void ForgetCurrentImage();

@@ -240,7 +240,9 @@ void QuorvikDevice::RequestAcquisitionStop()
         return;
 
     // The sensor stays armed and its thread could wait for ever: closing the handle is the one call
-    // that ends every pending wait on it (the event thread's as well).
+    // that ends every pending wait on it (the event thread's as well). Either way the sensor is
+    // beyond use: the sensor set releases it, and the next enabling searches again.
+    m_bUnusable = true;
     logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
                                     GetDeviceTwainName(), GetName());
     if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)

@@ -70,7 +70,8 @@ public:
     // acquisition thread runs afterwards. The two halves follow.
     bool CancelAcquisition(bool bProcessEvents);
     // The asking half of the cancel: disarms an armed sensor. When the disarm fails while the thread
-    // still waits in the SDK, the handle is closed so that the wait ends; GetHandle then gives null.
+    // still waits in the SDK, the handle is closed so that the wait ends; the sensor is then unusable
+    // (IsUsable false) and, once its thread has ended, GetHandle gives null.
     void RequestAcquisitionStop();
     // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
     // the acquisition thread has ended or the deadline has passed. True when it has ended.
@@ -89,6 +90,8 @@ public:
     bool HasRunningThreads() const;
     // Waits until both threads have ended, at most until the deadline; true when they have.
     bool WaitForThreadsEnd(const QDeadlineTimer& deadline);
+    // The handle can still be used: it was not closed by a cancel whose disarm failed.
+    bool IsUsable() const { return !m_bUnusable; }
     // Frees the kept image now; nothing while the acquisition thread runs (it may be writing it).
     void ReleaseImage();
 
@@ -190,8 +193,9 @@ private:
     std::atomic<bool> m_bThreadStarted{false};
     // Set before the acquisition thread starts, cleared (releasing its writes) as the last act of run.
     std::atomic<bool> m_bThreadRunning{false};
-    // A cancel whose disarm failed while the thread waited closed the handle to end the wait.
-    // Application's thread only.
+    // A cancel whose disarm failed while the thread waited tried to close the handle to end the wait
+    // (m_bUnusable), and succeeded (m_bHandleClosed). Application's thread only.
+    bool m_bUnusable = false;
     bool m_bHandleClosed = false;
     Sensa2_DEVICE_INFO m_DeviceInfo;
     _tDeviceParameters m_Parameters;

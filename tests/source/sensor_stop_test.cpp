@@ -1,5 +1,6 @@
 // Stopping the sensors of a scan when the SDK does not cooperate: a sensor that can be neither
-// disarmed nor closed. Every wait is bounded; nothing here times anything.
+// disarmed nor closed, and one whose disarm fails but whose close works. Every wait is bounded;
+// nothing here times anything.
 #include "tests/source/SensorSetFixture.h"
 
 #include "source/LeftOpenDevices.h"
@@ -72,4 +73,33 @@ TEST_F(SensorStopTest, ASensorThatCanBeNeitherDisarmedNorClosedIsLeftOpenAndTheO
     EXPECT_EQ(LeftOpenDevices::Count(), 0u);
     EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
     EXPECT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 0), 0);
+}
+
+// A disarm that fails while the close works ends the thread by the close, and leaves a sensor
+// without a handle: it is released from the set at once, so no later scan counts it as armed, and
+// the next search finds it again.
+TEST_F(SensorStopTest, AFailedDisarmWhoseCloseWorkedReleasesTheSensorAndTheOtherRearms)
+{
+    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=1 text=\"disarm refused\"\n");
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(0), 1);
+
+    bool bCanceled = false;
+    ASSERT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_EQ(DeviceNames(), std::vector<std::string>{"Sensor A"});
+    EXPECT_EQ(LeftOpenDevices::Count(), 0u);
+    EXPECT_EQ(sim.OpenHandleCount(), 1);
+    ASSERT_TRUE(scanner->UpdateImageInfos(true));
+    EXPECT_NE(scanner->GetImage(), nullptr);
+    scanner->ResetDevicesImageAvailable();
+
+    // Re-arming arms what is left, and the next image comes.
+    ArmAndLaunch(1);
+    ASSERT_EQ(sim.Expose(0), 1);
+    EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_EQ(LogText().find("invalid handle"), std::string::npos);
+
+    scanner->ResetDevicesImageAvailable();
+    ASSERT_TRUE(scanner->updateDevicesList());
+    EXPECT_EQ(DeviceNames(), (std::vector<std::string>{"Sensor A", "Sensor B"}));
 }

@@ -127,6 +127,26 @@ TEST_F(StopFailures, ResetWithASensorThatCanBeNeitherDisarmedNorClosedReturnsIts
     EXPECT_EQ(m_Sim.OpenHandleCount(), 0);
 }
 
+// A disarm that fails once while the close works: the sensor goes out of the scan at the reset, and
+// the next enabling searches again and finds it.
+TEST_F(StopFailures, AFailedDisarmWhoseCloseWorkedIsSearchedAgainAtTheNextEnabling)
+{
+    Start(std::string(kManual) + "fail function=Sensa2_DisarmDevice count=1 text=\"disarm refused\"\n");
+    const TW_UINT32 app = OpenApplication();
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    EXPECT_EQ(Reset(app), TWRC_SUCCESS);
+    EXPECT_EQ(m_Sim.OpenHandleCount(), 0);
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitArmed(0, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    Pixels pixels;
+    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_OpenDevice"), 2);
+}
+
 // Unplugged while the application waits for the image: the wait ends with the acquisition error; once
 // plugged in again the next enabling works.
 TEST_F(StopFailures, UnpluggedDuringTheWaitTheCallReturnsItsFailure)
