@@ -398,14 +398,38 @@ void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
     Log()->Flush();
 }
 
-void CScanner_Quorvik::LaunchAllAcquisitionThreads()
+bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
 {
     Log()->Info("Enter CScanner_Quorvik::LaunchAllAcquisitionThreads");
     ForgetCurrentImage();
-    QuorvikDevice::PrepareAcquisition();
-    for (QuorvikDevice* pDevice : m_vecDevices)
-        pDevice->LaunchAcquisitionThread();
-    Log()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads");
+    // A thread of the last scan still in its last lines may hold the image mutex that clearing the
+    // image flag takes: every one has ended (bounded) before the flag is cleared.
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+    bool bLaunched =
+        std::all_of(m_vecDevices.begin(), m_vecDevices.end(),
+                    [&deadline](QuorvikDevice* pDevice) { return pDevice->WaitForLastThread(deadline); });
+    if (bLaunched)
+    {
+        QuorvikDevice::PrepareAcquisition();
+        for (QuorvikDevice* pDevice : m_vecDevices)
+        {
+            if (!pDevice->LaunchAcquisitionThread())
+            {
+                bLaunched = false;
+                break;
+            }
+        }
+    }
+    if (!bLaunched)
+    {
+        // A sensor without its thread would never deliver, and the wait would end at once without an
+        // image: the scan as a whole fails instead, and what was started is stopped.
+        Log()->Error(
+            "CScanner_Quorvik::LaunchAllAcquisitionThreads an acquisition thread could not be started");
+        CancelPendingAcquisition(false);
+    }
+    Log()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads bLaunched={}", bLaunched);
+    return bLaunched;
 }
 
 bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan)
@@ -444,7 +468,9 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     }
     else
     {
-        // The others are all asked to stop before any is waited for, so one bound covers them all.
+        // The thread that ended first may be a loser's, while the winner's is still in its last lines;
+        // its image is already marked, and its thread is waited for too, so that nothing of it still
+        // runs when the sensors are armed again.
         const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
         std::vector<QuorvikDevice*> vecToCancel;
         for (QuorvikDevice* pDevice : m_vecDevices)
@@ -455,6 +481,11 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
                 Log()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads Image available for for device:{}",
                     NameOf(pDevice));
+                if (pDevice->IsAcquisitionThreadRunning() &&
+                    !pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan))
+                    Log()->Error("CScanner_Quorvik::WaitForAllAcquisitionThreads the thread of device:{} "
+                                 "still runs",
+                                 NameOf(pDevice));
             }
             else
             {

@@ -79,11 +79,14 @@ public:
     // Waits, at most QuorvikDevice::kThreadEndBoundMs for all, until no acquisition thread runs; a
     // sensor whose thread still runs then is released from the set.
     void WaitUntilAcquisitionThreadsFinished();
-    // A new scan: no sensor holds an image; one acquisition thread started per sensor.
-    void LaunchAllAcquisitionThreads();
+    // A new scan: no sensor holds an image; one acquisition thread started per sensor. False when a
+    // thread could not be started: the scan is then cancelled, no sensor is left armed or waiting.
+    bool LaunchAllAcquisitionThreads();
     // Polls until an acquisition thread has ended or *pbCanceled is set, processing the dialog's
-    // events between the polls when the dialog started the scan; then cancels the sensors that hold
-    // no image. True when a sensor holds an image and the scan was not cancelled.
+    // events between the polls when the dialog started the scan; then waits for the thread of the
+    // sensor that holds the image and cancels the others. True when a sensor holds an image and the
+    // scan was not cancelled. The wait for the exposure itself has no bound: it ends with the
+    // exposure, the cancel flag, or the SDK's failure (a disarm, a close, an unplugged sensor).
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
     // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
     // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and

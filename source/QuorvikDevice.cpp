@@ -288,24 +288,31 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
     return bEnded;
 }
 
-void QuorvikDevice::LaunchAcquisitionThread()
+bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
+{
+    // The thread of the last scan has normally ended before its image was handed over; one still in
+    // its last lines is waited for, so that a quick re-arming never skips this sensor.
+    while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
+        QThread::msleep(1);
+    if (!m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline))
+        return true;
+    logs::Log::getInstance()->Error(
+        "{}::LaunchAcquisitionThread acquisition thread still running for device {}", GetDeviceTwainName(),
+        GetName());
+    return false;
+}
+
+bool QuorvikDevice::LaunchAcquisitionThread()
 {
     logs::Log::getInstance()->Info("Enter {}::LaunchAcquisitionThread for device {}", GetDeviceTwainName(),
                                    GetName());
-    if (m_bThreadRunning)
-    {
-        logs::Log::getInstance()->Error(
-            "{}::LaunchAcquisitionThread acquisition thread still running for device {}",
-            GetDeviceTwainName(), GetName());
-        return;
-    }
-    // The previous run has returned; its thread may still be ending, and a running QThread would
-    // not start again.
-    wait();
+    if (!WaitForLastThread(QDeadlineTimer(kThreadEndBoundMs)))
+        return false;
     m_bImageAvailable = false;
     m_bThreadStarted = false;
     m_bThreadRunning = true;
     start(QThread::InheritPriority);
+    const QDeadlineTimer startDeadline(kThreadStartBoundMs);
     while (!m_bThreadStarted)
     {
         // A thread that could not be created never reports that it runs.
@@ -315,11 +322,20 @@ void QuorvikDevice::LaunchAcquisitionThread()
             logs::Log::getInstance()->Error(
                 "{}::LaunchAcquisitionThread cannot start the thread for device {}", GetDeviceTwainName(),
                 GetName());
-            return;
+            return false;
+        }
+        // It may still start later, armed: the caller cancels the scan, which stops it.
+        if (startDeadline.hasExpired())
+        {
+            logs::Log::getInstance()->Error(
+                "{}::LaunchAcquisitionThread the thread did not start within {} ms for device {}",
+                GetDeviceTwainName(), kThreadStartBoundMs, GetName());
+            return false;
         }
         QThread::msleep(1); // a thread starts within a millisecond or two; every re-arming waits for it
     }
     logs::Log::getInstance()->Info("Leave {}::LaunchAcquisitionThread", GetDeviceTwainName());
+    return true;
 }
 
 void QuorvikDevice::PrepareAcquisition()

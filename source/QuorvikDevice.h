@@ -51,6 +51,8 @@ public:
     // How long the application's thread waits for a thread of the sensor to end once it was asked to
     // (disarm, close, termination of the SDK): a thread still running then is left running.
     static constexpr int kThreadEndBoundMs = 1000;
+    // How long LaunchAcquisitionThread waits for the new thread to report that it runs.
+    static constexpr int kThreadStartBoundMs = 5000;
 
     // `pId` holds the sensor's `idCount` identification bytes, which make its serial number.
     QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId, std::size_t idCount,
@@ -76,9 +78,13 @@ public:
     // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
     // the acquisition thread has ended or the deadline has passed. True when it has ended.
     bool WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents);
-    // Starts the acquisition thread and returns once it runs. Refused (logged) while the thread of
-    // the previous scan still runs.
-    void LaunchAcquisitionThread();
+    // Waits until the acquisition thread of the last scan has ended, at most until the deadline;
+    // false (logged) when it still runs then.
+    bool WaitForLastThread(const QDeadlineTimer& deadline);
+    // Starts the acquisition thread and returns once it runs; a thread of the previous scan that is
+    // still ending is waited for first (WaitForLastThread, kThreadEndBoundMs). False (logged) when no
+    // thread could be started.
+    bool LaunchAcquisitionThread();
     // Before the threads of a scan are launched: no sensor has kept an image yet.
     static void PrepareAcquisition();
     void ResetImageAvailable();
