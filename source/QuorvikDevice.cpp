@@ -107,8 +107,6 @@ QuorvikDevice::~QuorvikDevice()
         logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
                                        GetDeviceTwainName());
     }
-    delete[] m_pImage;
-    m_pImage = nullptr;
 }
 
 std::string QuorvikDevice::GetName() const
@@ -379,8 +377,21 @@ void QuorvikDevice::ReleaseImage()
 {
     if (IsAcquisitionThreadRunning() || isRunning())
         return;
-    delete[] m_pImage;
-    m_pImage = nullptr;
+    m_pImage.reset();
+}
+
+DeviceImage QuorvikDevice::GetDeviceImage() const
+{
+    DeviceImage image;
+    if (m_pImage == nullptr)
+        return image;
+    // run kept the image only when the SDK's file held at least these bytes.
+    image.m_pData = m_pImage.get();
+    image.m_nWidth = m_u16Width;
+    image.m_nHeight = m_u16Height;
+    image.m_nBitsPerPixel = 16;
+    image.m_nBytes = std::size_t(2) * m_u16Width * m_u16Height;
+    return image;
 }
 
 void QuorvikDevice::run()
@@ -408,15 +419,16 @@ void QuorvikDevice::run()
                 "image size " + std::to_string(size) + " below " + std::to_string(m_u16Width) + "x" +
                     std::to_string(m_u16Height) + "x2");
 
-        delete[] m_pImage;
-        m_pImage = new (std::nothrow) char[static_cast<std::size_t>(size)];
+        // The last image goes before the next is allocated: two never take memory at once.
+        m_pImage.reset();
+        m_pImage.reset(new (std::nothrow) char[static_cast<std::size_t>(size)]);
         if (m_pImage == nullptr)
             throw QuorvikException(GetDeviceTwainName() + " run error allocating the image: " + GetName(),
                                    false, std::to_string(size) + " bytes");
-        if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFile(hDevice, m_pImage, size, 0, 0) != SENSA2_SUCCESS)
+        if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFile(hDevice, m_pImage.get(), size, 0, 0) !=
+            SENSA2_SUCCESS)
         {
-            delete[] m_pImage;
-            m_pImage = nullptr;
+            m_pImage.reset();
             throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_GetImageFile: " + GetName(),
                                    true, "");
         }
@@ -427,8 +439,7 @@ void QuorvikDevice::run()
             logs::Log::getInstance()->Info(
                 "{}::run m_bImageAvailable already available=>discard image for device {}",
                 GetDeviceTwainName(), GetName());
-            delete[] m_pImage;
-            m_pImage = nullptr;
+            m_pImage.reset();
         }
         else
         {

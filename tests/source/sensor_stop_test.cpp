@@ -1,7 +1,7 @@
 // Stopping the sensors of a scan when the SDK does not cooperate: a sensor that can be neither
 // disarmed nor closed, one whose disarm fails but whose close works, and a winner whose thread is
 // still in its last lines when the wait looks. Every wait is bounded; nothing here times anything.
-#include "tests/source/SensorSetFixture.h"
+#include "tests/support/SensorSetFixture.h"
 
 #include "source/DialogNotifications.h"
 #include "source/IDialogNotifications.h"

@@ -2,7 +2,7 @@
 // unplugged while the source waits for its image or while the image is being transferred, and many
 // open/close cycles with a close that always fails. Every call returns its code; none hangs, and
 // nothing the source made is left behind.
-#include "tests/source/EndToEnd.h"
+#include "tests/support/EndToEnd.h"
 
 #include <dirent.h>
 #include <sys/types.h>

@@ -13,7 +13,7 @@ set(QV_TEARDOWN_TSAN_OPTIONS
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
 
 add_executable(source_host_exit_test host_exit_test.cpp)
-target_link_libraries(source_host_exit_test PRIVATE qv_test_support GTest::gtest_main)
+target_link_libraries(source_host_exit_test PRIVATE qv_test_support qv_test_child_process GTest::gtest_main)
 target_compile_definitions(source_host_exit_test PRIVATE QV_TEARDOWN_HOST="$<TARGET_FILE:source_teardown_host>")
 add_dependencies(source_host_exit_test source_teardown_host)
 gtest_discover_tests(source_host_exit_test PROPERTIES LABELS "threads;child-process"
