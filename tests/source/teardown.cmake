@@ -6,7 +6,7 @@ target_link_libraries(source_teardown_host PRIVATE qv_test_support ${CMAKE_DL_LI
 add_dependencies(source_teardown_host quorviktwain sensa2usb tonalbridge)
 if(QV_SANITIZE STREQUAL "thread")
   target_link_libraries(source_teardown_host PRIVATE qv_opencv)
-  target_compile_definitions(source_teardown_host PRIVATE QV_HOST_SERIAL_OPENCV)
+  target_compile_definitions(source_teardown_host PRIVATE QV_SERIAL_OPENCV)
 endif()
 
 set(QV_TEARDOWN_TSAN_OPTIONS
@@ -31,6 +31,6 @@ target_link_libraries(source_stop_failures_test PRIVATE qv_test_support GTest::g
 add_dependencies(source_stop_failures_test quorviktwain sensa2usb tonalbridge)
 if(QV_SANITIZE STREQUAL "thread")
   target_link_libraries(source_stop_failures_test PRIVATE qv_opencv)
-  target_compile_definitions(source_stop_failures_test PRIVATE QV_ENDTOEND_SERIAL_OPENCV)
+  target_compile_definitions(source_stop_failures_test PRIVATE QV_SERIAL_OPENCV)
 endif()
 gtest_discover_tests(source_stop_failures_test PROPERTIES LABELS threads ENVIRONMENT "${QV_TEARDOWN_TSAN_OPTIONS}")

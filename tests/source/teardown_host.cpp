@@ -15,7 +15,7 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
-#ifdef QV_HOST_SERIAL_OPENCV
+#ifdef QV_SERIAL_OPENCV
 #include <opencv2/core/utility.hpp>
 #endif
 
@@ -285,7 +285,7 @@ int main(int argc, char** argv)
     }
     const std::string ending = argv[2];
     const int status = std::atoi(argv[3]);
-#ifdef QV_HOST_SERIAL_OPENCV
+#ifdef QV_SERIAL_OPENCV
     // The bridge's OpenCV hands its loops to TBB workers, which ThreadSanitizer cannot follow
     // (neither is built with it): run them on the calling thread, so the rest stays checked.
     cv::setNumThreads(1);
