@@ -267,14 +267,19 @@ TW_UINT16 DialogHarness::userInterface(TW_UINT32 appId, TW_UINT16 MSG, bool bSho
     ui.ShowUI = bShowUI ? 1 : 0;
     ui.ModalUI = 0;
     ui.hParent = hParent;
+    // Enabled before the call: a callback may disable the source again from inside it.
+    const bool bWasEnabled = pApp->bEnabled;
+    if (MSG != MSG_DISABLEDS)
+        pApp->bEnabled = true;
     const TW_UINT16 rc = m_pManager->Call(appId, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
+    pApp = findApplication(appId); // the callback may have opened another application meanwhile
     if (MSG == MSG_DISABLEDS)
     {
         if (rc == TWRC_SUCCESS)
             pApp->bEnabled = false;
     }
-    else if (rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS)
-        pApp->bEnabled = true;
+    else if (rc != TWRC_SUCCESS && rc != TWRC_CHECKSTATUS)
+        pApp->bEnabled = bWasEnabled;
     return rc;
 }
 
@@ -340,6 +345,34 @@ bool DialogHarness::PumpUntil(const std::function<bool()>& condition, std::chron
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool DialogHarness::CallBackFromInside(TW_UINT32 appId, std::function<TW_UINT16(TW_UINT16 MSG)> react)
+{
+    if (!m_pManager)
+    {
+        m_strLastError = "no source loaded";
+        return false;
+    }
+    TW_CALLBACK2 callback{};
+    callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&DialogHarness::onCallback);
+    callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
+    if (m_pManager->Call(appId, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback) != TWRC_SUCCESS)
+    {
+        m_strLastError = m_pManager->LastError();
+        return false;
+    }
+    m_pManager->Dsm().SetNotificationDelivery(platform::DataSourceManager::NotificationDelivery::Callback);
+    m_React = std::move(react);
+    return true;
+}
+
+TW_UINT16 DialogHarness::onCallback(TW_IDENTITY* pOrigin, TW_IDENTITY* /*pDest*/, TW_UINT32 /*DG*/,
+                                    TW_UINT16 /*DAT*/, TW_UINT16 MSG, TW_MEMREF pData)
+{
+    auto* pHarness = static_cast<DialogHarness*>(pData);
+    pHarness->m_Notifications.push_back({MSG, pOrigin != nullptr ? pOrigin->Id : 0});
+    return pHarness->m_React ? pHarness->m_React(MSG) : TW_UINT16(TWRC_SUCCESS);
 }
 
 const std::vector<platform::DataSourceManager::Notification>& DialogHarness::Notifications() const
@@ -448,6 +481,23 @@ std::string DialogHarness::SaveScreenshot(QWidget* pWidget, const std::string& n
     if (!pWidget->grab().save(QFile::decodeName(path.c_str()), "PNG"))
         return std::string();
     return path;
+}
+
+std::vector<std::string> DialogHarness::SaveWindows(const std::string& what)
+{
+    std::vector<std::string> paths;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return paths;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+    {
+        if (!pWidget->isVisible())
+            continue;
+        const std::string path =
+            SaveScreenshot(pWidget, ScreenshotName(what + "-" + pWidget->objectName().toStdString()));
+        if (!path.empty())
+            paths.push_back(path);
+    }
+    return paths;
 }
 
 std::string DialogHarness::ScreenshotName(const std::string& what)

@@ -99,7 +99,13 @@ public:
     // Pumps every few milliseconds until the condition holds, for at most `bound`; true when it held.
     bool PumpUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds bound = std::chrono::seconds(20));
-    // The notifications the pump took, oldest first.
+    // Has the manager call the application back from inside the source's notifying call (as the
+    // public manager does for applications of protocol 2.1 and older) instead of queueing: `react`
+    // runs there and may call the source again; its answer goes back to the source (null: success).
+    // Such notifications are recorded with the others. False, with LastError, when the manager
+    // refuses the callback.
+    bool CallBackFromInside(TW_UINT32 appId, std::function<TW_UINT16(TW_UINT16 MSG)> react = nullptr);
+    // The notifications the pump took or the callback received, oldest first.
     const std::vector<platform::DataSourceManager::Notification>& Notifications() const;
     bool Received(TW_UINT16 MSG) const;
 
@@ -122,6 +128,8 @@ public:
     // Saves the widget's image (QWidget::grab) as "<ScreenshotFolder>/<name>.png", making the folder.
     // The file's path, or "" when it could not be written.
     static std::string SaveScreenshot(QWidget* pWidget, const std::string& name);
+    // Saves every visible top-level window as ScreenshotName(what + "-" + its object name); the paths.
+    static std::vector<std::string> SaveWindows(const std::string& what);
     // "<test suite>.<test name>-<what>", a name for the running test's screenshots.
     static std::string ScreenshotName(const std::string& what);
 
@@ -137,6 +145,9 @@ private:
     };
 
     TW_UINT16 userInterface(TW_UINT32 appId, TW_UINT16 MSG, bool bShowUI, TW_HANDLE hParent);
+    // The callback registered with the manager; its RefCon is the harness.
+    static TW_UINT16 onCallback(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                TW_UINT16 MSG, TW_MEMREF pData);
     OpenApplication* findApplication(TW_UINT32 appId);
 
     bool m_bHasScreen = false;
@@ -147,6 +158,7 @@ private:
     std::unique_ptr<ManagerWithBuiltSource> m_pManager;
     std::vector<OpenApplication> m_Applications;
     std::vector<platform::DataSourceManager::Notification> m_Notifications;
+    std::function<TW_UINT16(TW_UINT16 MSG)> m_React; // for CallBackFromInside
     QString m_strAnswerButton;
     std::vector<AnsweredBox> m_AnsweredBoxes;
     QPointer<QObject> m_pWatcher; // a child of the application object it watches

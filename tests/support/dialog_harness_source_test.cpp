@@ -1,5 +1,6 @@
 // The dialog harness on the built source: it answers the box that the source shows inside a
-// triplet in an application object of its own, and its pump takes the source's notifications.
+// triplet in an application object of its own, its pump takes the source's notifications, and its
+// callback lets the application answer from inside the source's call.
 #include "tests/support/DialogHarness.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <link.h>
 
 #include <string>
+#include <vector>
 
 using qvtest::DialogHarness;
 
@@ -71,4 +73,36 @@ TEST(DialogHarnessOnTheSource, PumpsTheEnabledSourceAndTakesItsNotifications)
     EXPECT_EQ(harness.Notifications()[0].Message, MSG_XFERREADY);
     EXPECT_TRUE(harness.AnsweredBoxes().empty());
     // The harness winds the source down from state 6 when it goes.
+}
+
+TEST(DialogHarnessOnTheSource, CallsTheApplicationBackFromInsideTheSourcesCall)
+{
+    DialogHarness harness;
+    if (!harness.HasScreen())
+        GTEST_SKIP() << "no X server for this run";
+    ASSERT_TRUE(harness.LoadSource()) << harness.LastError();
+    const TW_UINT32 appId = harness.OpenSource();
+    ASSERT_NE(appId, 0u) << harness.LastError();
+
+    // The application drops the image and disables the source while its enabling is on the stack.
+    std::vector<TW_UINT16> answers;
+    ASSERT_TRUE(harness.CallBackFromInside(appId,
+                                           [&](TW_UINT16 MSG) -> TW_UINT16
+                                           {
+                                               if (MSG != MSG_XFERREADY)
+                                                   return TWRC_SUCCESS;
+                                               TW_PENDINGXFERS pending{};
+                                               answers.push_back(harness.Manager().Call(
+                                                   appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending));
+                                               answers.push_back(harness.Disable(appId));
+                                               return TWRC_SUCCESS;
+                                           }))
+        << harness.LastError();
+    EXPECT_EQ(harness.Enable(appId, false), TWRC_SUCCESS);
+    ASSERT_EQ(harness.Notifications().size(), 1u);
+    EXPECT_EQ(harness.Notifications()[0].Message, MSG_XFERREADY);
+    EXPECT_EQ(answers, (std::vector<TW_UINT16>{TWRC_SUCCESS, TWRC_SUCCESS}));
+    EXPECT_TRUE(harness.Manager().Dsm().PendingNotifications(appId).empty());
+    // Back in state 4: the source closes.
+    EXPECT_EQ(harness.Manager().Dsm().CloseSource(appId), TWRC_SUCCESS);
 }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using qvtest::DialogHarness;
 
@@ -134,4 +136,8 @@ TEST(DialogHarness, FindsWidgetsByObjectNameAndSavesTheirPictures)
     EXPECT_EQ(path.rfind(DialogHarness::ScreenshotFolder() + "/", 0), 0u) << path;
     const QImage image = ReadPng(path);
     EXPECT_EQ(image.size(), outer.grab().size()) << path;
+
+    const std::vector<std::string> windows = DialogHarness::SaveWindows("all");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NE(windows[0].find("-all-outer.png"), std::string::npos) << windows[0];
 }

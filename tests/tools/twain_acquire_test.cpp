@@ -2,6 +2,7 @@
 // and the dialog's close requests, and the source wound down after a signal.
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/tools/RunTool.h"
+#include "tools/twain-acquire/ImagingProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,21 @@ TEST_F(TwainAcquire, ASignalWhileWaitingStillDisablesAndClosesTheSource)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "twain-acquire: interrupted while waiting for the source\n");
     EXPECT_EQ(qvtest::ReadTextFile(log), "opened\nenabled for setup\ndisabled\nclosed\n");
+}
+
+TEST_F(TwainAcquire, InProcessThePumpObserverRunsAfterEveryRound)
+{
+    // Tests that drive a dialog run the program in their own process and act from this observer.
+    setenv("FAKE_SOURCE_CLOSE_AFTER", "3", 1);
+    tools::AcquireOptions options;
+    options.SourcePath = QV_FAKE_SOURCE;
+    options.bSetup = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    tools::ImagingProgram program(options, out, err);
+    int rounds = 0;
+    program.SetPumpObserver([&] { ++rounds; });
+    EXPECT_EQ(program.Run(), tools::kExitSuccess) << err.str();
+    EXPECT_EQ(rounds, 3); // the third event brought the close request
+    EXPECT_EQ(out.str(), "setup ended with MSG_CLOSEDSREQ\n");
 }
