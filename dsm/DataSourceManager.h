@@ -53,8 +53,8 @@ public:
         Withhold
     };
 
-    // How the source's notifications reach an application that registered a callback (one that did
-    // not always finds them in its queue).
+    // How the source's notifications reach an application that registered a callback; one without
+    // a callback always finds them in its queue.
     //  ByProtocol: as the public Linux manager does, an application of protocol 2.1 or older is
     //              called back synchronously, from inside the source's DAT_NULL call; a newer one
     //              finds them in its queue.

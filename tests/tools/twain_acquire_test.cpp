@@ -174,6 +174,19 @@ TEST_F(TwainAcquire, RefusedEnablingNamesTheCodesAndClosesTheSource)
     }
 }
 
+TEST_F(TwainAcquire, ASourceThatRefusesAnEventEndsTheWaitWithItsCodes)
+{
+    // It fell back to state 4 on its own: it is closed, not disabled again.
+    const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + " --setup",
+                                 "FAKE_SOURCE_CLOSE_AFTER=2 FAKE_SOURCE_CLOSE_WITH=drop");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "twain-acquire: the source refused an event (TWRC_FAILURE, condition code 11 "
+                          "TWCC_SEQERROR)\n");
+    EXPECT_EQ(qvtest::ReadTextFile(m_Folder + "/fake_source_log"),
+              "opened\nenabled for setup\nasks to be closed: drop\nclosed\n");
+}
+
 TEST_F(TwainAcquire, ASignalWhileWaitingStillDisablesAndClosesTheSource)
 {
     // The program waits for a dialog that is never closed; once the source is enabled it gets SIGTERM.

@@ -242,16 +242,22 @@ TW_UINT16 ImagingProgram::setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT
     return rc;
 }
 
-bool ImagingProgram::report(const std::string& what, TW_UINT16 rc)
+bool ImagingProgram::report(const std::string& what, TW_UINT16 rc, TW_UINT16* pCondition)
 {
+    if (pCondition != nullptr)
+        *pCondition = TWCC_SUCCESS;
     m_Err << "twain-acquire: " << what << " (" << convertReturnCode_toString(rc);
     if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS)
     {
         // The source keeps the condition code of its last failure until it is asked for it.
         TW_STATUS status{};
         if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS)
+        {
             m_Err << ", condition code " << status.ConditionCode << " "
                   << convertConditionCode_toString(status.ConditionCode);
+            if (pCondition != nullptr)
+                *pCondition = status.ConditionCode;
+        }
         else
             m_Err << ", no condition code";
     }
@@ -480,7 +486,7 @@ bool ImagingProgram::transferImage(int index)
     return true;
 }
 
-void ImagingProgram::pumpOnce()
+bool ImagingProgram::pumpOnce()
 {
     TW_EVENT event{};
     const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
@@ -491,6 +497,15 @@ void ImagingProgram::pumpOnce()
         m_Notifications.push_back(note->Message);
     if (m_PumpObserver)
         m_PumpObserver();
+    if (rc != TWRC_FAILURE)
+        return true;
+    // An enabled source takes every event: it is no longer enabled, or it is broken.
+    TW_UINT16 condition = TWCC_SUCCESS;
+    report("the source refused an event", rc, &condition);
+    // By its own word it is no longer enabled: it is only closed.
+    if (condition == TWCC_SEQERROR)
+        m_State = kOpen;
+    return false;
 }
 
 TW_UINT16 ImagingProgram::waitForNotification()
@@ -518,7 +533,8 @@ TW_UINT16 ImagingProgram::waitForNotification()
             m_Err << "twain-acquire: no transfer-ready from the source within a minute\n";
             return MSG_NULL;
         }
-        pumpOnce();
+        if (!pumpOnce())
+            return MSG_NULL;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -604,8 +620,8 @@ int ImagingProgram::acquire()
             }
             m_State = pending.Count != 0 ? kXferReady : kEnabled;
             // The dialog stays alive between the transfers too.
-            if (m_Options.bShowDialog)
-                pumpOnce();
+            if (m_Options.bShowDialog && !pumpOnce())
+                return kExitFailure;
         } while (pending.Count != 0 && done < m_Options.ImageCount);
         if (!m_Options.bShowDialog && done < m_Options.ImageCount)
         {

@@ -67,15 +67,17 @@ private:
     TW_UINT16 setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value);
     // Writes "twain-acquire: <what> (return code ..., condition code ...)" to the error stream,
     // asking the source for the condition code the failure left. Returns false.
-    bool report(const std::string& what, TW_UINT16 rc);
+    // The condition code read goes into *pCondition too, when given (TWCC_SUCCESS when none was read).
+    bool report(const std::string& what, TW_UINT16 rc, TW_UINT16* pCondition = nullptr);
     // Enables for setup only, pumps until the source asks to be closed, says which request came.
     int setup();
     // One round of the application's loop: passes the source an event (MSG_PROCESSEVENT) and keeps
-    // the notifications that came, queued by the manager or given in the event's message.
-    void pumpOnce();
+    // the notifications that came, queued by the manager or given in the event's message. False,
+    // reported with the codes, when the source refused the event.
+    bool pumpOnce();
     // Pumps every few milliseconds until a notification comes and returns it. MSG_NULL, reported,
-    // when the wait was interrupted or, without the dialog, when none came within a minute: with
-    // the dialog a person may take their time.
+    // when the source refused an event, the wait was interrupted or, without the dialog, when none
+    // came within a minute: with the dialog a person may take their time.
     TW_UINT16 waitForNotification();
     // Transfers the index-th image (1-based) by the chosen mechanism and writes it to its file.
     bool transferImage(int index);

@@ -15,9 +15,10 @@
 // takes MSG_PROCESSEVENT while enabled and, with FAKE_SOURCE_CLOSE_AFTER=<n> in the environment,
 // asks to be closed at the n-th event as a person closing its dialog would: by FAKE_SOURCE_CLOSE_WITH
 // "ok" (MSG_CLOSEDSOK), "req" (MSG_CLOSEDSREQ, the default) or "event-req" (MSG_CLOSEDSREQ in the
-// event's message). With FAKE_SOURCE_ACCEPT_CAPS set it accepts every capability it is set, with
-// FAKE_SOURCE_REFUSE_ENABLE set it refuses every enabling. Where QUORVIK_COMMON_APPDATA is set it
-// writes a line per step of its life to "fake_source_log" there.
+// event's message), or with "drop" it falls back to state 4 on its own and refuses that event. With
+// FAKE_SOURCE_ACCEPT_CAPS set it accepts every capability it is set, with FAKE_SOURCE_REFUSE_ENABLE set it
+// refuses every enabling. Where QUORVIK_COMMON_APPDATA is set it writes a line per step of its life to
+// "fake_source_log" there.
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -130,6 +131,11 @@ TW_UINT16 processEvent(Instance& instance, TW_EVENT* pEvent)
         {
             pEvent->TWMessage = MSG_CLOSEDSREQ;
             return TWRC_DSEVENT;
+        }
+        if (with == "drop")
+        {
+            instance.State = dsState_Open;
+            return fail(instance, TWCC_SEQERROR);
         }
         notify(instance, with == "ok" ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ);
     }
