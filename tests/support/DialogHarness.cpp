@@ -1,7 +1,7 @@
 // The host program that tests of the source's windows play.
 #include "tests/support/DialogHarness.h"
 
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(TwainAcquire, PrintsTheIdentityOfTheSource)
 {
-    const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + " --identity");
+    const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + " --identity");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::string idLine = result.out.substr(0, result.out.find('\n'));
@@ -63,14 +63,14 @@ TEST_F(TwainAcquire, GivesTheSourceTheApplicationFolder)
     const std::string appFolder = m_Folder + "/appdata";
     std::filesystem::create_directory(appFolder);
     const RunResult result =
-        Run("--source " + quoted(QV_FAKE_SOURCE) + " --identity --appdata " + quoted(appFolder));
+        Run("--source " + quoted(QV_PROBE_SOURCE) + " --identity --appdata " + quoted(appFolder));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(appFolder + "/fake_source_opened"));
 }
 
 TEST_F(TwainAcquire, FailsWithAReasonAndAnExitStatus)
 {
-    const std::string fake = quoted(QV_FAKE_SOURCE);
+    const std::string fake = quoted(QV_PROBE_SOURCE);
     struct Case
     {
         std::string args;
@@ -127,7 +127,7 @@ TEST_F(TwainAcquire, SetupSaysWhichCloseCameAndWindsTheSourceDown)
     {
         std::filesystem::remove(log);
         const RunResult result =
-            Run("--source " + quoted(QV_FAKE_SOURCE) + " --setup",
+            Run("--source " + quoted(QV_PROBE_SOURCE) + " --setup",
                 std::string("FAKE_SOURCE_CLOSE_AFTER=3 FAKE_SOURCE_CLOSE_WITH=") + c.with);
         EXPECT_EQ(result.status, 0) << c.with << "\n" << result.err;
         EXPECT_EQ(result.err, "") << c.with;
@@ -140,7 +140,7 @@ TEST_F(TwainAcquire, SetupSaysWhichCloseCameAndWindsTheSourceDown)
 
 TEST_F(TwainAcquire, WithTheDialogAClosedDialogEndsTheAcquisition)
 {
-    const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + " --dialog",
+    const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + " --dialog",
                                  "FAKE_SOURCE_ACCEPT_CAPS=1 FAKE_SOURCE_CLOSE_AFTER=2");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -166,7 +166,7 @@ TEST_F(TwainAcquire, RefusedEnablingNamesTheCodesAndClosesTheSource)
     for (const Case& c : cases)
     {
         std::filesystem::remove(log);
-        const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + c.args,
+        const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + c.args,
                                      "FAKE_SOURCE_ACCEPT_CAPS=1 FAKE_SOURCE_REFUSE_ENABLE=1");
         EXPECT_EQ(result.status, 1) << c.args;
         EXPECT_EQ(result.err, std::string("twain-acquire: ") + c.reason) << c.args;
@@ -177,7 +177,7 @@ TEST_F(TwainAcquire, RefusedEnablingNamesTheCodesAndClosesTheSource)
 TEST_F(TwainAcquire, ASourceThatRefusesAnEventEndsTheWaitWithItsCodes)
 {
     // It fell back to state 4 on its own: it is closed, not disabled again.
-    const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + " --setup",
+    const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + " --setup",
                                  "FAKE_SOURCE_CLOSE_AFTER=2 FAKE_SOURCE_CLOSE_WITH=drop");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -191,7 +191,7 @@ TEST_F(TwainAcquire, ASignalWhileWaitingStillDisablesAndClosesTheSource)
 {
     // The program waits for a dialog that is never closed; once the source is enabled it gets SIGTERM.
     const std::string log = m_Folder + "/fake_source_log";
-    const std::string script = quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_FAKE_SOURCE) +
+    const std::string script = quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_PROBE_SOURCE) +
                                " --setup & p=$!; n=0; until grep -qs 'enabled for setup' " + quoted(log) +
                                " || [ $n -ge 2000 ]; do sleep 0.01; n=$((n+1)); done; kill -TERM $p; wait $p";
     const RunResult result = qvtest::RunCommand("sh -c " + quoted(script), m_Folder + "/stderr.txt");
@@ -200,12 +200,13 @@ TEST_F(TwainAcquire, ASignalWhileWaitingStillDisablesAndClosesTheSource)
     EXPECT_EQ(qvtest::ReadTextFile(log), "opened\nenabled for setup\ndisabled\nclosed\n");
 }
 
-TEST_F(TwainAcquire, InProcessThePumpObserverRunsAfterEveryRound)
+TEST(ImagingProgram, ThePumpObserverRunsAfterEveryRound)
 {
     // Tests that drive a dialog run the program in their own process and act from this observer.
+    qvtest::TempHome home;
     setenv("FAKE_SOURCE_CLOSE_AFTER", "3", 1);
     tools::AcquireOptions options;
-    options.SourcePath = QV_FAKE_SOURCE;
+    options.SourcePath = QV_PROBE_SOURCE;
     options.bSetup = true;
     std::ostringstream out;
     std::ostringstream err;
