@@ -12,49 +12,23 @@ run_ctest() { # <build-dir> [ctest options...]
   (cd "$dir" && ctest --output-on-failure --timeout 300 -j "$jobs" "$@")
 }
 
-# ---- One X server for the whole run, for the tests that show real windows (label x11) ----------
-# Xvfb picks a free display number itself (-displayfd): parallel xvfb-run calls race for the same
-# one, even with -a. -noreset: otherwise the server resets whenever its last client leaves, and a
-# test that connects at that moment is refused. DISPLAY is set for the x11 tests only; every other
-# test runs without one (offscreen where it needs Qt).
+# One X server for the whole run, for the tests labelled "x11" only: every other test runs without
+# a display, as a host without one would. -displayfd makes the server pick a free display and say
+# which, so parallel runs cannot collide. -noreset: otherwise the server resets whenever its last
+# client leaves, and an x11 test that connects at that moment is refused.
 xvfb_pid=""
-xvfb_display=""
-stop_xvfb() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  fi
+trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+x11_display=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+run_suite() { # <build-dir>: the tests without a display, then the x11 tests on the X server
+  (unset DISPLAY WAYLAND_DISPLAY; run_ctest "$1" -LE x11)
+  DISPLAY="$x11_display" run_ctest "$1" -L x11 --no-tests=ignore
 }
-trap stop_xvfb EXIT
-start_xvfb() {
-  local numberFile
-  numberFile="$(mktemp)"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$numberFile" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$numberFile" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  xvfb_display="$(tr -d '[:space:]' <"$numberFile")"
-  rm -f "$numberFile"
-  if [ -z "$xvfb_display" ]; then
-    echo "Xvfb did not start" >&2
-    return 1
-  fi
-  echo "Xvfb on display :$xvfb_display"
-}
-run_ctest_without_x() { # <build-dir> [ctest options...]: everything but the x11 tests
-  local dir="$1"; shift
-  (unset DISPLAY WAYLAND_DISPLAY; run_ctest "$dir" -LE x11 "$@")
-}
-run_ctest_x11() { # <build-dir> [ctest options...]: the x11 tests on the run's X server
-  local dir="$1"; shift
-  (unset WAYLAND_DISPLAY; export DISPLAY=":$xvfb_display"; run_ctest "$dir" -L x11 --no-tests=ignore "$@")
-}
-start_xvfb
-# ---- end of the X server ------------------------------------------------------------------------
 
 echo "== 32-bit layout of the TWAIN records"
 if [ -f tests/twain/records_layout_check.cpp ]; then
@@ -64,18 +38,14 @@ fi
 
 echo "== normal build"
 bash scripts/build.sh build
-run_ctest_without_x build
-run_ctest_x11 build
+run_suite build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash scripts/build.sh build-asan -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_ctest_without_x build-asan
-run_ctest_x11 build-asan
-unset ASAN_OPTIONS UBSAN_OPTIONS
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build-asan
 
 echo "== ThreadSanitizer build (threading tests)"
 bash scripts/build.sh build-tsan -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF
 # Debian's Qt is not built with ThreadSanitizer: its own locks are suppressed, nothing of ours.
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/qt5-tsan.supp" \
-  run_ctest_without_x build-tsan -L threads --no-tests=ignore
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/qt5-tsan.supp" run_ctest build-tsan -L threads --no-tests=ignore
