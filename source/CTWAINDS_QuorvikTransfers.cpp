@@ -307,6 +307,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         {
             logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_Open");
             m_CurrentState = dsState_Open;
+            closeDialog();
             setConditionCode(TWCC_SEQERROR);
             return TWRC_FAILURE;
         }

@@ -2,10 +2,18 @@
 #include "source/DialogNotifications.h"
 
 std::atomic<IDialogNotifications*> DialogNotifications::m_pReceiver{nullptr};
+std::mutex DialogNotifications::m_Mutex;
 
 void DialogNotifications::SetReceiver(IDialogNotifications* pReceiver)
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_pReceiver.store(pReceiver);
+}
+
+void DialogNotifications::RemoveReceiver(IDialogNotifications* pReceiver)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_pReceiver.compare_exchange_strong(pReceiver, nullptr);
 }
 
 void DialogNotifications::NotifyXRayCanBeSent(bool bCanBeSent)
@@ -16,6 +24,7 @@ void DialogNotifications::NotifyXRayCanBeSent(bool bCanBeSent)
 
 void DialogNotifications::NotifyXferReadyIfNeeded()
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (IDialogNotifications* pReceiver = m_pReceiver.load())
         pReceiver->NotifyXferReadyIfNeeded();
 }

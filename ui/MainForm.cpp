@@ -1,0 +1,202 @@
+// MainForm: the data source's dialog (for now its frame: modes, buttons, closing, notifications).
+#include "ui/MainForm.h"
+
+#include "logging/Log.h"
+#include "source/DialogNotifications.h"
+#include "source/DynamicLoadQuorvik.h"
+#include "ui/QT_UI.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+
+// The dialog's own event types: the work of a button, or a notification of the source.
+constexpr int kIncNbOfImagesAcquired = QEvent::User + 1;
+constexpr int kXRayCanBeSent = QEvent::User + 2;
+constexpr int kButtonCancelClicked = QEvent::User + 3;
+constexpr int kButtonScanClicked = QEvent::User + 4;
+constexpr int kButtonSaveClicked = QEvent::User + 5;
+constexpr int kDoXferReady = QEvent::User + 6;
+constexpr int kEndLastTransfer = QEvent::User + 7;
+} // namespace
+
+MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
+    : QDialog(parent), m_pUI(pUI), m_pGuiParameters(pGuiParameters), m_bSetup(pUI->IsSetup())
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(
+        QCoreApplication::translate("MainForm", (GetTwainName() + " TWAIN DS").toUtf8().constData()));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto* pLayout = new QHBoxLayout(this);
+    m_pScan = new QPushButton(QCoreApplication::translate("MainForm", "Scan"), this);
+    m_pScan->setObjectName(QStringLiteral("pPushButton_Scan"));
+    m_pSave = new QPushButton(QCoreApplication::translate("MainForm", "Save"), this);
+    m_pSave->setObjectName(QStringLiteral("pPushButton_Save"));
+    m_pCancel = new QPushButton(QCoreApplication::translate("MainForm", "Cancel"), this);
+    m_pCancel->setObjectName(QStringLiteral("pPushButton_Cancel"));
+    pLayout->addWidget(m_pScan);
+    pLayout->addWidget(m_pSave);
+    pLayout->addWidget(m_pCancel);
+    m_pScan->setVisible(!m_bSetup);
+    m_pSave->setVisible(m_bSetup);
+
+    connect(m_pScan, SIGNAL(clicked()), this, SLOT(OnPushButton_Scan_clicked()));
+    connect(m_pSave, SIGNAL(clicked()), this, SLOT(OnPushButton_Save_clicked()));
+    connect(m_pCancel, SIGNAL(clicked()), this, SLOT(OnPushButton_Cancel_clicked()));
+
+    if (m_pUI->OwnsQtApplication())
+    {
+        DialogNotifications::SetReceiver(this);
+        m_bReceiver = true;
+    }
+}
+
+MainForm::~MainForm()
+{
+    logger()->Info("Enter MainForm::~MainForm");
+    if (m_bReceiver)
+        DialogNotifications::RemoveReceiver(this);
+}
+
+void MainForm::Retire()
+{
+    if (m_bReceiver)
+        DialogNotifications::RemoveReceiver(this);
+    m_bReceiver = false;
+    m_pUI = nullptr;
+    hide();
+    // The close that hiding posts, and any button's work still queued, must not reach the source.
+    QCoreApplication::removePostedEvents(this);
+}
+
+void MainForm::post(int type)
+{
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(type)));
+}
+
+void MainForm::NotifyXRayCanBeSent(bool /*bCanBeSent*/)
+{
+    post(kXRayCanBeSent);
+    QCoreApplication::processEvents();
+}
+
+void MainForm::NotifyXferReadyIfNeeded()
+{
+    post(kDoXferReady);
+    QCoreApplication::processEvents();
+}
+
+void MainForm::NotifyIncNbOfImagesAcquired()
+{
+    post(kIncNbOfImagesAcquired);
+    QCoreApplication::processEvents();
+}
+
+void MainForm::NotifyEndLastTransfer()
+{
+    post(kEndLastTransfer);
+    QCoreApplication::processEvents();
+}
+
+void MainForm::ProcessAllEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void MainForm::OnPushButton_Scan_clicked()
+{
+    logger()->Info("Enter MainForm::on_pPushButton_Scan_clicked");
+    post(kButtonScanClicked);
+    logger()->Info("Leave MainForm::on_pPushButton_Scan_clicked");
+}
+
+void MainForm::OnPushButton_Save_clicked()
+{
+    logger()->Info("Enter MainForm::OnPushButton_Save_clicked");
+    post(kButtonSaveClicked);
+    logger()->Info("Leave MainForm::OnPushButton_Save_clicked");
+}
+
+void MainForm::OnPushButton_Cancel_clicked()
+{
+    logger()->Info("Enter MainForm::on_pPushButton_Cancel_clicked");
+    m_pCancel->setEnabled(false);
+    post(kButtonCancelClicked);
+    logger()->Info("Leave MainForm::on_pPushButton_Cancel_clicked");
+}
+
+void MainForm::customEvent(QEvent* pEvent)
+{
+    const int type = pEvent->type();
+    logger()->Info("MainForm::customEvent pEvent->type()={}", type);
+    if (type < kIncNbOfImagesAcquired || type > kEndLastTransfer)
+    {
+        pEvent->ignore();
+        logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
+        return;
+    }
+    pEvent->accept();
+    // Each call into the source may end in a notification that the application answers by
+    // disabling the source: the dialog is then retired (m_pUI null) but still alive until this
+    // handler has returned.
+    switch (type)
+    {
+    case kButtonCancelClicked:
+        if (m_pUI != nullptr)
+        {
+            if (m_bSetup)
+                m_pUI->CancelConfiguration();
+            else
+                m_pUI->CancelAcquisition(true);
+        }
+        if (!m_bSetup)
+            m_pCancel->setEnabled(true);
+        break;
+    case kButtonScanClicked:
+        if (m_pUI != nullptr)
+            m_pUI->Scan();
+        break;
+    case kButtonSaveClicked:
+        if (m_pUI != nullptr)
+            m_pUI->Save();
+        break;
+    case kDoXferReady:
+        if (m_pUI != nullptr && m_pUI->DoXferReady())
+            m_bTransferInProgress = true;
+        break;
+    case kEndLastTransfer:
+        m_bTransferInProgress = false;
+        break;
+    default:
+        break;
+    }
+    logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
+}
+
+void MainForm::closeEvent(QCloseEvent* pEvent)
+{
+    logger()->Info("Enter MainForm::closeEvent");
+    // The dialog stays until the source is disabled: ask the application for that.
+    if (m_pUI != nullptr)
+        m_pUI->CancelAcquisition(true);
+    pEvent->ignore();
+    logger()->Info("Leave MainForm::closeEvent");
+}
+
+void MainForm::hideEvent(QHideEvent* pEvent)
+{
+    QDialog::hideEvent(pEvent);
+    // Escape, or the window system, hides the dialog: that is a close too. A retired dialog is
+    // hidden by its teardown, which is no close of the user's.
+    if (m_pUI != nullptr)
+        QCoreApplication::postEvent(this, new QCloseEvent());
+}

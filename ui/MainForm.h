@@ -1,0 +1,66 @@
+// MainForm: the data source's dialog (for now its frame: modes, buttons, closing, notifications).
+#pragma once
+
+#include "source/IDialogNotifications.h"
+
+#include <QDialog>
+
+class GuiParameters;
+class QPushButton;
+class QT_UI;
+
+// Shown modeless by QT_UI while the source is enabled with its dialog, in one of two modes fixed at
+// construction by the controller's setup flag: setup (settings only: Save and Cancel) or
+// acquisition (Scan and Cancel). Each button defers its work through an event the dialog posts to
+// itself, so the source is called from the event handler. Closing the window asks the application
+// to close the source; the dialog goes only when the source is disabled.
+//
+// While the source itself created the Qt application the dialog installs itself as the receiver of
+// the source's notifications (DialogNotifications); with the host's application it does not, and
+// the notifications do nothing.
+//
+// Threads: the application's thread; NotifyXferReadyIfNeeded alone is called on an acquisition
+// thread and only posts.
+//
+// Ownership: m_pUI and m_pGuiParameters are borrowed from the controller, which deletes the dialog
+// before itself and keeps the parameters for the dialog's life.
+class MainForm : public QDialog, public IDialogNotifications
+{
+    Q_OBJECT
+
+public:
+    MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent);
+    ~MainForm() override;
+
+    // Detaches the dialog from its controller and hides it, for a teardown that must wait: nothing
+    // it still receives reaches the source, and its posted events are dropped.
+    void Retire();
+
+    void NotifyXRayCanBeSent(bool bCanBeSent) override;
+    void NotifyXferReadyIfNeeded() override;
+    void NotifyIncNbOfImagesAcquired() override;
+    void NotifyEndLastTransfer() override;
+    void ProcessAllEvents() override;
+
+protected:
+    void customEvent(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    void hideEvent(QHideEvent* pEvent) override;
+
+private slots:
+    void OnPushButton_Scan_clicked();
+    void OnPushButton_Save_clicked();
+    void OnPushButton_Cancel_clicked();
+
+private:
+    void post(int type);
+
+    QT_UI* m_pUI;                    // borrowed; null once retired
+    GuiParameters* m_pGuiParameters; // borrowed from the source for the dialog's life
+    bool m_bSetup;                   // the mode, fixed at construction
+    bool m_bTransferInProgress = false;
+    bool m_bReceiver = false;       // installed as the notifications' receiver
+    QPushButton* m_pScan = nullptr; // children of the dialog
+    QPushButton* m_pSave = nullptr;
+    QPushButton* m_pCancel = nullptr;
+};
