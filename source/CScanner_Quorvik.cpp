@@ -606,10 +606,26 @@ QuorvikDevice* CScanner_Quorvik::CurrentDevice() const
     return m_vecDevices[static_cast<std::size_t>(m_nCurrentDevice)];
 }
 
-const char* CScanner_Quorvik::GetImage() const
+DeviceImage CScanner_Quorvik::GetDeviceImage() const
 {
     const QuorvikDevice* pDevice = CurrentDevice();
-    return pDevice != nullptr ? pDevice->GetImage() : nullptr;
+    if (pDevice == nullptr)
+        return DeviceImage();
+    DeviceImage image = pDevice->GetDeviceImage();
+    // Prepared pixels are turned and reduced as the scan settings say; before that, and after a
+    // turn that failed, they are as the sensor delivered them.
+    if (image.m_pData != nullptr && m_bPixelsPrepared)
+    {
+        image.m_nWidth = static_cast<unsigned>(m_nRight);
+        image.m_nHeight = static_cast<unsigned>(m_nBottom);
+        image.m_nBitsPerPixel = m_nPixelDepth == 8 ? 8 : 16;
+    }
+    return image;
+}
+
+const char* CScanner_Quorvik::GetImage() const
+{
+    return GetDeviceImage().m_pData;
 }
 
 bool CScanner_Quorvik::GetImageInfo(TW_UINT16& u16Width, TW_UINT16& u16Height) const
@@ -624,10 +640,7 @@ bool CScanner_Quorvik::GetImageInfo(TW_UINT16& u16Width, TW_UINT16& u16Height) c
 
 std::size_t CScanner_Quorvik::GetImageSize() const
 {
-    const QuorvikDevice* pDevice = CurrentDevice();
-    if (pDevice == nullptr)
-        return 0;
-    return static_cast<std::size_t>(pDevice->GetWidth()) * pDevice->GetHeight() * 2;
+    return GetDeviceImage().m_nBytes;
 }
 
 bool CScanner_Quorvik::IsDevicesImageAvailable() const

@@ -2,6 +2,7 @@
 // the preparation of the image for transfer.
 #pragma once
 
+#include "source/DeviceImage.h"
 #include "source/GuiDeviceParameters.h"
 #include "source/MessageBox.h"
 #include "source/SQuorvik.h"
@@ -92,6 +93,9 @@ public:
     // The end of a transfer: no sensor holds an image and none is current.
     void ResetDevicesImageAvailable();
 
+    // The current sensor's image, as far as it has been prepared: once its pixels are, the size and
+    // depth are those of the scan settings. All zero without a current sensor.
+    DeviceImage GetDeviceImage() const;
     // The current sensor's image bytes; null without a current sensor.
     const char* GetImage() const;
     // False without a current sensor, else its size.

@@ -2,6 +2,7 @@
 #include "source/CTWAINDS_Quorvik.h"
 
 #include "logging/Log.h"
+#include "source/DeviceImage.h"
 #include "source/DialogNotifications.h"
 #include "twain/CTWAINContainerInt.h"
 #include "twain/Conversions.h"
@@ -192,7 +193,8 @@ TW_INT16 CTWAINDS_Quorvik::transfer()
                                     7) /
                                    8;
     const std::uint64_t imageSize = rowBytes * std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageLength, 0));
-    const char* pImage = m_Scanner.GetImage();
+    const DeviceImage image = m_Scanner.GetDeviceImage();
+    const char* pImage = image.m_pData;
     logger()->Info("CTWAINDS_Quorvik::transfer => u32ImageSize={} pcImage={} m_ImageInfo.BitsPerPixel={} "
                    "m_ImageInfo.ImageLength={} m_ImageInfo.ImageWidth={}",
                    imageSize, static_cast<const void*>(pImage), m_ImageInfo.BitsPerPixel,
@@ -206,10 +208,10 @@ TW_INT16 CTWAINDS_Quorvik::transfer()
     }
     // The sensor's buffer holds the image it delivered; an image described larger than that buffer
     // is an acquisition error, never a read past its end.
-    if (imageSize > m_Scanner.GetImageSize() || imageSize > 0xFFFFFFFFu)
+    if (imageSize > image.m_nBytes || imageSize > 0xFFFFFFFFu)
     {
         logger()->Error("Leave CTWAINDS_Quorvik::transfer => image of {} bytes shorter than {}",
-                        m_Scanner.GetImageSize(), imageSize);
+                        image.m_nBytes, imageSize);
         setConditionCode(TWCC_OPERATIONERROR);
         return TWRC_FAILURE;
     }

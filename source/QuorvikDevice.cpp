@@ -106,8 +106,6 @@ QuorvikDevice::~QuorvikDevice()
         logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
                                        GetDeviceTwainName());
     }
-    delete[] m_pImage;
-    m_pImage = nullptr;
 }
 
 std::string QuorvikDevice::GetName() const
@@ -327,6 +325,20 @@ bool QuorvikDevice::IsAcquisitionThreadRunning() const
     return m_bThreadRunning.load(std::memory_order_acquire);
 }
 
+DeviceImage QuorvikDevice::GetDeviceImage() const
+{
+    DeviceImage image;
+    if (m_pImage == nullptr)
+        return image;
+    // run kept the image only when the SDK's file held at least these bytes.
+    image.m_pData = m_pImage.get();
+    image.m_nWidth = m_u16Width;
+    image.m_nHeight = m_u16Height;
+    image.m_nBitsPerPixel = 16;
+    image.m_nBytes = std::size_t(2) * m_u16Width * m_u16Height;
+    return image;
+}
+
 void QuorvikDevice::run()
 {
     // The handle does not change while this thread runs; read it once.
@@ -352,15 +364,16 @@ void QuorvikDevice::run()
                 "image size " + std::to_string(size) + " below " + std::to_string(m_u16Width) + "x" +
                     std::to_string(m_u16Height) + "x2");
 
-        delete[] m_pImage;
-        m_pImage = new (std::nothrow) char[static_cast<std::size_t>(size)];
+        // The last image goes before the next is allocated: two never take memory at once.
+        m_pImage.reset();
+        m_pImage.reset(new (std::nothrow) char[static_cast<std::size_t>(size)]);
         if (m_pImage == nullptr)
             throw QuorvikException(GetDeviceTwainName() + " run error allocating the image: " + GetName(),
                                    false, std::to_string(size) + " bytes");
-        if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFile(hDevice, m_pImage, size, 0, 0) != SENSA2_SUCCESS)
+        if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFile(hDevice, m_pImage.get(), size, 0, 0) !=
+            SENSA2_SUCCESS)
         {
-            delete[] m_pImage;
-            m_pImage = nullptr;
+            m_pImage.reset();
             throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_GetImageFile: " + GetName(),
                                    true, "");
         }
@@ -371,8 +384,7 @@ void QuorvikDevice::run()
             logs::Log::getInstance()->Info(
                 "{}::run m_bImageAvailable already available=>discard image for device {}",
                 GetDeviceTwainName(), GetName());
-            delete[] m_pImage;
-            m_pImage = nullptr;
+            m_pImage.reset();
         }
         else
         {

@@ -1,6 +1,7 @@
 // One open sensor of the SDK: arming, acquisition and event threads, parameter and flat-field files.
 #pragma once
 
+#include "source/DeviceImage.h"
 #include "source/Sensa2Types.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -82,7 +84,11 @@ public:
     unsigned short GetHeight() const { return m_u16Height; }
     // The last image this sensor kept, width x height 16-bit values; null when none. Still owned by
     // the object, valid until its next acquisition or its destruction.
-    const char* GetImage() const { return m_pImage; }
+    const char* GetImage() const { return m_pImage.get(); }
+    // The same image as delivered: width x height 16-bit values (the SDK's file may be longer). The
+    // preparation in place does not change the record; the sensor set, which runs it, describes the
+    // result. All zero without an image.
+    DeviceImage GetDeviceImage() const;
 
     // Fills `parameters` from the sensor's parameter file, else from the default parameter file; a
     // file that cannot be opened or holds fewer than 76 bytes does not count. False when neither did.
@@ -175,7 +181,7 @@ private:
     Sensa2_DEVICE_INFO m_DeviceInfo;
     _tDeviceParameters m_Parameters;
     void* m_hDevice;
-    char* m_pImage = nullptr; // owned
+    std::unique_ptr<char[]> m_pImage; // the last image kept, as many bytes as the SDK's image file; or null
     std::string m_strSerialNumber;
     unsigned short m_u16Width;
     unsigned short m_u16Height;

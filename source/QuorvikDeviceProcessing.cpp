@@ -69,8 +69,8 @@ bool QuorvikDevice::DoProcessing(
                 throw QuorvikException(context, false, ProcessingErrorText(*pProcessing, code));
         };
 
-        check(pProcessing->m_Proc_LoadBuffer(reinterpret_cast<std::uint16_t*>(m_pImage), width, height, 16,
-                                             mask.get()));
+        check(pProcessing->m_Proc_LoadBuffer(reinterpret_cast<std::uint16_t*>(m_pImage.get()), width, height,
+                                             16, mask.get()));
 
         logs::Log::getInstance()->Info(
             "{}::DoProcessing\t\t\t\t\t\nbEnableHistoStretching={}\t\t\t\t\t\nbEnableSharpnessEnhancement={}"
@@ -138,11 +138,11 @@ void QuorvikDevice::ConvertMono12ToMono8(std::uint32_t width, std::uint32_t heig
     for (std::uint32_t i = 0; i < n; ++i)
     {
         std::uint16_t value;
-        std::memcpy(&value, m_pImage + 2 * static_cast<std::size_t>(i), sizeof value);
+        std::memcpy(&value, m_pImage.get() + 2 * static_cast<std::size_t>(i), sizeof value);
         // Saturate: a value above 12 bits is the brightest, not a wrapped dark one.
         m_pImage[i] = static_cast<char>(value > 4095 ? 255 : value >> 4);
     }
-    std::memset(m_pImage + n, 0, n);
+    std::memset(m_pImage.get() + n, 0, n);
 }
 
 void QuorvikDevice::Shift16bitMsb(std::uint32_t width, std::uint32_t height)
@@ -153,8 +153,8 @@ void QuorvikDevice::Shift16bitMsb(std::uint32_t width, std::uint32_t height)
     for (std::uint32_t i = 0; i < n; ++i)
     {
         std::uint16_t value;
-        std::memcpy(&value, m_pImage + 2 * static_cast<std::size_t>(i), sizeof value);
+        std::memcpy(&value, m_pImage.get() + 2 * static_cast<std::size_t>(i), sizeof value);
         value = static_cast<std::uint16_t>(value << 4);
-        std::memcpy(m_pImage + 2 * static_cast<std::size_t>(i), &value, sizeof value);
+        std::memcpy(m_pImage.get() + 2 * static_cast<std::size_t>(i), &value, sizeof value);
     }
 }

@@ -311,6 +311,48 @@ TEST_F(ImagePreparationTest, RotationSettingChangedAfterTheSizeWasReportedKeepsT
     EXPECT_EQ(Image16(raw.size()), Rotated(Inverted(raw), 40, 30, 1));
 }
 
+TEST_F(ImagePreparationTest, TheImageRecordDescribesThePixelsAsTheyAreNow)
+{
+    struct Case
+    {
+        const char* pszWhy;
+        int nFailingStarts; // starts of the bridge that fail: two leave the image unturned
+        unsigned nWidth, nHeight, nBits;
+    } cases[] = {
+        {"prepared: turned and reduced", 0, 30, 40, 8},
+        {"the turn failed: as delivered", 2, 40, 30, 16},
+    };
+    StartSensor("40x30");
+    SetDepth(8);
+    scanner->GetSettings().setRotation(1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        ScanAndGetImageInfo();
+        // Only the size was asked for: the pixels are still the sensor's.
+        DeviceImage image = scanner->GetDeviceImage();
+        ASSERT_NE(image.m_pData, nullptr);
+        EXPECT_EQ(image.m_pData, scanner->GetImage());
+        EXPECT_EQ(image.m_nBytes, 40u * 30u * 2u);
+        EXPECT_EQ(image.m_nWidth, 40u);
+        EXPECT_EQ(image.m_nHeight, 30u);
+        EXPECT_EQ(image.m_nBitsPerPixel, 16u);
+
+        m_FailStarts(-4, c.nFailingStarts);
+        scanner->UpdateImageInfos(false);
+        image = scanner->GetDeviceImage();
+        EXPECT_EQ(image.m_nBytes, 40u * 30u * 2u);
+        EXPECT_EQ(image.m_nWidth, c.nWidth);
+        EXPECT_EQ(image.m_nHeight, c.nHeight);
+        EXPECT_EQ(image.m_nBitsPerPixel, c.nBits);
+
+        scanner->ResetDevicesImageAvailable();
+        image = scanner->GetDeviceImage();
+        EXPECT_EQ(image.m_pData, nullptr);
+        EXPECT_EQ(image.m_nBytes, 0u);
+    }
+}
+
 TEST(ImageConversion, TiffOfA16BitImageIsGreyRgbOfTheTopEightBits)
 {
     qvtest::FreshAppEnvironment env;
