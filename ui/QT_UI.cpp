@@ -227,13 +227,18 @@ TW_INT16 QT_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndica
         }
         if (m_pHostTopLevel != nullptr)
         {
-            // Parented to the child widget, Qt would name that bare window as the one to keep the
-            // dialog above; the window manager knows only the host's top-level window.
+            // Parented to the child widget, Qt names that bare window as the one to keep the dialog
+            // above; the window manager knows only the host's top-level window. The dialog's native
+            // window is made while the child's is still a top-level one, as Qt expects of a
+            // transient parent, and only then does the child's go into the host's window.
             m_pDlg->winId();
             m_pDlg->windowHandle()->setTransientParent(m_pHostTopLevel);
         }
-        m_pDlg->show();
     }
+    if (m_pChildWnd != nullptr)
+        m_pChildWnd->windowHandle()->setParent(m_pHostWindow);
+    if (m_pDlg != nullptr)
+        m_pDlg->show();
     logger()->Info("QT_UI::DisplayTWAINGUI return TWRC_SUCCESS");
     return TWRC_SUCCESS;
 }
@@ -265,9 +270,8 @@ void QT_UI::attachToHostWindow(TW_HANDLE hParent)
         m_pHostWindow = nullptr;
         return;
     }
-    // The native window first, then it becomes a child window of the host's.
+    // Its native window now; it becomes a child window of the host's once the dialog has its own.
     m_pChildWnd->winId();
-    m_pChildWnd->windowHandle()->setParent(m_pHostWindow);
 
     const std::uint64_t topLevelId = platform::X11TopLevelOf(windowId);
     if (topLevelId != 0 && topLevelId != windowId)

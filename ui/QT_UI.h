@@ -82,8 +82,8 @@ private:
         bool bClaimedThread = false;
     };
 
-    // Makes m_pChildWnd a child of the X11 window hParent; logs and leaves it null where that cannot
-    // be (no X11, no such window).
+    // Makes m_pChildWnd, with a native window to go into the X11 window hParent, and the foreign
+    // windows; logs and leaves them null where that cannot be (no X11, no such window).
     void attachToHostWindow(TW_HANDLE hParent);
     Shown takeShown();
     static void deleteShown(Shown& shown);

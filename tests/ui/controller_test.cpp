@@ -60,15 +60,15 @@ TEST_P(LibraryPathRule, AddsTheSourcesOwnFolderBelowTwain32Or64Only)
     EXPECT_EQ(QT_UI::LibraryPathForModule(GetParam().pszModulePath).toStdString(), GetParam().pszFolder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LibraryPathRule,
-    ::testing::Values(PathCase{"/opt/app/twain_64/quorviktwain.ds", "/opt/app/twain_64"},
-                      PathCase{"/opt/App/TWAIN_64/Quorvik/quorviktwain.ds", "/opt/App/TWAIN_64/Quorvik"},
-                      PathCase{"/opt/twain_32/q/quorviktwain.ds", "/opt/twain_32/q"},
-                      PathCase{"/usr/lib/twain/quorvik/quorviktwain.ds", ""},
-                      PathCase{"/opt/twain_640/quorviktwain.ds", ""},
-                      PathCase{"/opt/my_twain_64/quorviktwain.ds", ""}, PathCase{"twain_64/quorviktwain.ds", ""},
-                      PathCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Paths, LibraryPathRule,
+                         ::testing::Values(PathCase{"/opt/app/twain_64/quorviktwain.ds", "/opt/app/twain_64"},
+                                           PathCase{"/opt/App/TWAIN_64/Quorvik/quorviktwain.ds",
+                                                    "/opt/App/TWAIN_64/Quorvik"},
+                                           PathCase{"/opt/twain_32/q/quorviktwain.ds", "/opt/twain_32/q"},
+                                           PathCase{"/usr/lib/twain/quorvik/quorviktwain.ds", ""},
+                                           PathCase{"/opt/twain_640/quorviktwain.ds", ""},
+                                           PathCase{"/opt/my_twain_64/quorviktwain.ds", ""},
+                                           PathCase{"twain_64/quorviktwain.ds", ""}, PathCase{"", ""}));
 
 TW_IDENTITY testApplication()
 {
@@ -247,15 +247,17 @@ TEST_F(Controller, CapabilitySetsGoThroughTheNegotiationAndLeaveNoCondition)
 
     EXPECT_TRUE(ui.SetCapValueInt(CAP_XFERCOUNT, 5));
     int value = 0;
-    ASSERT_TRUE(static_cast<CTWAINContainerInt*>(m_pSource->findCapability(CAP_XFERCOUNT))->GetCurrent(value));
+    ASSERT_TRUE(
+        static_cast<CTWAINContainerInt*>(m_pSource->findCapability(CAP_XFERCOUNT))->GetCurrent(value));
     EXPECT_EQ(value, 5);
-    EXPECT_FALSE(ui.SetCapValueInt(0x8123, 1)); // no such capability
+    EXPECT_FALSE(ui.SetCapValueInt(0x8123, 1));        // no such capability
     EXPECT_FALSE(ui.SetCapValueInt(CAP_XFERCOUNT, 0)); // refused by the negotiation
     EXPECT_EQ(m_pSource->getConditionCode(), TWCC_SUCCESS);
     EXPECT_TRUE(ui.SetCapValueFloat(ICAP_XRESOLUTION, 1814.2857666015625f));
 
     EXPECT_TRUE(ui.ResetAllCaps());
-    ASSERT_TRUE(static_cast<CTWAINContainerInt*>(m_pSource->findCapability(CAP_XFERCOUNT))->GetCurrent(value));
+    ASSERT_TRUE(
+        static_cast<CTWAINContainerInt*>(m_pSource->findCapability(CAP_XFERCOUNT))->GetCurrent(value));
     EXPECT_NE(value, 5);
     EXPECT_EQ(m_pSource->getConditionCode(), TWCC_SUCCESS);
 }

@@ -1,0 +1,16 @@
+# Enabling with the dialog through our manager and the built quorviktwain.ds: offscreen, and on the
+# X server that scripts/test.sh starts for the tests labelled x11. The test process plays the host:
+# without Qt of its own unless a test makes one, it finds the source's widgets in the one libQt5.
+foreach(test entry_dialog)
+  add_executable(source_${test}_test ${test}_test.cpp)
+  target_link_libraries(source_${test}_test PRIVATE qv_test_support Qt5::Widgets GTest::gtest_main xcb)
+  target_compile_definitions(source_${test}_test PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)
+  # DialogOnX11 needs real X11 windows: it has no offscreen twin.
+  gtest_discover_tests(source_${test}_test TEST_PREFIX "offscreen." TEST_FILTER "-DialogOnX11.*"
+                       PROPERTIES LABELS threads)
+  # The x11 twins run where the X server is, in the normal and the sanitized stages; the offscreen
+  # twins carry the threads label for the ThreadSanitizer stage (a label list cannot pass through
+  # gtest_discover_tests' properties).
+  gtest_discover_tests(source_${test}_test TEST_PREFIX "x11." PROPERTIES LABELS x11 ENVIRONMENT "QV_SCREEN=x11")
+endforeach()
