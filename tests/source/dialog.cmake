@@ -14,3 +14,10 @@ foreach(test entry_dialog)
   # gtest_discover_tests' properties).
   gtest_discover_tests(source_${test}_test TEST_PREFIX "x11." PROPERTIES LABELS x11 ENVIRONMENT "QV_SCREEN=x11")
 endforeach()
+
+# Unloading the module with the dialog shown; the test process links no Qt, so Qt's libraries are
+# unloaded with the source.
+add_executable(source_unload_dialog_test unload_dialog_test.cpp)
+target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support GTest::gtest_main)
+add_dependencies(source_unload_dialog_test quorviktwain sensa2usb tonalbridge)
+gtest_discover_tests(source_unload_dialog_test PROPERTIES LABELS threads)
