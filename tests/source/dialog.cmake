@@ -15,9 +15,16 @@ foreach(test entry_dialog)
   gtest_discover_tests(source_${test}_test TEST_PREFIX "x11." PROPERTIES LABELS x11 ENVIRONMENT "QV_SCREEN=x11")
 endforeach()
 
-# Unloading the module with the dialog shown; the test process links no Qt, so Qt's libraries are
-# unloaded with the source.
+# Unloading the module, or ending the host, with the dialog shown; the test process links no Qt, so
+# Qt's libraries go with the source. The exits run in child processes.
 add_executable(source_unload_dialog_test unload_dialog_test.cpp)
 target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support GTest::gtest_main)
 add_dependencies(source_unload_dialog_test quorviktwain sensa2usb tonalbridge)
-gtest_discover_tests(source_unload_dialog_test PROPERTIES LABELS threads)
+gtest_discover_tests(source_unload_dialog_test)
+# gtest_discover_tests hands its properties on as a flat list, which splits a list of labels: the
+# labels go on after the discovery, from a file CTest reads after the discovered tests.
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/dialog_labels.cmake"
+     "if(source_unload_dialog_test_TESTS)\n"
+     "  set_tests_properties(\${source_unload_dialog_test_TESTS} PROPERTIES LABELS \"threads;child-process\")\n"
+     "endif()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/dialog_labels.cmake")
