@@ -74,11 +74,16 @@ TW_UINT16 CTWAINDS_Quorvik::DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT
         }
     }
 
-    m_pGUI->BeginTriplet();
+    // The bracket closes on every way out: a bracket left open would keep a closed dialog forever.
+    struct TripletBracket
+    {
+        IDialogController* pGUI;
+        explicit TripletBracket(IDialogController* p) : pGUI(p) { pGUI->BeginTriplet(); }
+        ~TripletBracket() { pGUI->EndTriplet(); }
+    } bracket(m_pGUI);
     const TW_UINT16 twrc = CTWAINDS_Base::DS_Entry(pOrigin, DG, DAT, MSG, pData);
     if (m_CurrentState == dsState_Enabled)
         m_pGUI->SendHeldCloseRequest();
-    m_pGUI->EndTriplet();
     return twrc;
 }
 
