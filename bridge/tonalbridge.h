@@ -10,9 +10,10 @@
 // No exception leaves a function. The state is process-wide and unguarded: one caller at a time.
 
 // Takes the image (width x height samples of bitDepth 8 or 16, 8-bit data packed one byte a sample)
-// and the corner-zone mask (width x height values, non-zero in the zone) for the next start. Both stay
-// the caller's; they are used only inside the start functions. Any earlier buffer is forgotten first,
-// also when this call is refused.
+// and the corner-zone mask (width x height values: non-zero in the active area, 0 in its cut corners,
+// as the SDK's Sensa2_GetImageMaskCornerZone fills it) for the next start. Both stay the caller's;
+// they are used only inside the start functions. Any earlier buffer is forgotten first, also when
+// this call is refused.
 TONALBRIDGE_EXPORT int Proc_LoadBuffer(std::uint16_t* image, int width, int height, int bitDepth,
                                        const std::uint16_t* mask);
 

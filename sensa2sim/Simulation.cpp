@@ -116,6 +116,11 @@ Simulation::Simulation()
     Load(nullptr);
 }
 
+Simulation::~Simulation()
+{
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+}
+
 // m_Mutex held (or construction).
 void Simulation::Load(const char* pszScenarioPath)
 {

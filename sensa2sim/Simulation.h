@@ -136,6 +136,9 @@ private:
     class BlockedScope;
 
     Simulation();
+    // At the process's exit a host may have left event or acquisition threads behind on handles
+    // it could not close: taking the lock orders what they did under it before the members go.
+    ~Simulation();
 
     void Load(const char* pszScenarioPath);
     int LoadCorrection(Call& call, SENSA2_HANDLE hDevice, const std::uint8_t* pData, std::size_t nSize);

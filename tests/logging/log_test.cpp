@@ -1,5 +1,5 @@
 // The file logger: switching on by the file's presence, rotation, the entry format and formatting.
-#include "tests/logging/LogTestHome.h"
+#include "tests/logging/LogFileTest.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@ namespace logtest
 namespace
 {
 
-using LogTest = LogTestHome;
+using LogTest = LogFileTest;
 
 std::size_t ThreadCount()
 {

@@ -1,5 +1,5 @@
 // The file logger written from several threads at once, beside its flusher thread.
-#include "tests/logging/LogTestHome.h"
+#include "tests/logging/LogFileTest.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@ namespace logtest
 namespace
 {
 
-using LogThreadsTest = LogTestHome;
+using LogThreadsTest = LogFileTest;
 
 TEST_F(LogThreadsTest, ConcurrentEntriesStayWholeAndNameTheirThread)
 {

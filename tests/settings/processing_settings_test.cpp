@@ -2,7 +2,7 @@
 // values.
 #include "settings/CSettings.h"
 
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ protected:
         return keys;
     }
 
-    qvtest::FreshAppEnvironment m_env;
+    qvtest::TempHome m_env;
     QString m_path;
 };
 } // namespace

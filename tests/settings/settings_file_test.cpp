@@ -3,7 +3,7 @@
 
 #include "logging/Log.h"
 #include "settings/CTwainAppFolder.h"
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
         return count;
     }
 
-    qvtest::FreshAppEnvironment m_env;
+    qvtest::TempHome m_env;
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 #include "source/QuorvikDevice.h"
 
 #include "logging/Log.h"
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(AppFolders, BeforeSetUpTheSubFolderIsARelativeName)
 
 TEST(AppFolders, PathsLieUnderTheCommonAppDataFolderWithOneSeparator)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     // A common folder given with trailing slashes gets exactly one separator.
     setenv("QUORVIK_COMMON_APPDATA", (env.Root() + "//").c_str(), 1);
     ASSERT_TRUE(QuorvikDevice::CreateTwainAppFolder());
@@ -39,7 +39,7 @@ TEST(AppFolders, PathsLieUnderTheCommonAppDataFolderWithOneSeparator)
 
 TEST(AppFolders, CreatesTheThreeDataFoldersAndKeepsExistingOnes)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
     for (const char* sub : {"sensors_ffc", "sensors_parameters", "processing_parameters"})
         EXPECT_TRUE(fs::is_directory(env.AppFolder() + sub)) << sub;
@@ -55,7 +55,7 @@ TEST(AppFolders, CreatesTheThreeDataFoldersAndKeepsExistingOnes)
 
 TEST(AppFolders, AFolderThatCannotBeMadeFailsButTheOthersAreStillMade)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     // A plain file where the first sub-folder belongs.
     qvtest::WriteTextFile(env.AppFolder() + "sensors_ffc", "in the way");
     EXPECT_FALSE(QuorvikDevice::CreateDefaultTwainAppFolders());
@@ -65,7 +65,7 @@ TEST(AppFolders, AFolderThatCannotBeMadeFailsButTheOthersAreStillMade)
 
 TEST(AppFolders, NamesThatWouldLeaveTheApplicationFolderAreRefused)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     qvtest::WriteTextFile(env.LogPath(), "");
     ASSERT_TRUE(QuorvikDevice::CreateTwainAppFolder());
     for (const char* sub :

@@ -1,17 +1,12 @@
 # The sensor device against the simulated SDK: serial number, acquisition, parameter and flat-field
-# files, events. The acquisition and event tests run threads (label "threads").
+# files, events. All but the serial number's run threads (label "threads"): the logger's, and the
+# acquisition and event threads.
 foreach(test device_serial device_parameters device_ffc device_acquisition device_events)
   add_executable(source_${test}_test ${test}_test.cpp)
   target_link_libraries(source_${test}_test PRIVATE qv_source qv_test_support GTest::gtest_main)
   add_dependencies(source_${test}_test sensa2usb)
 endforeach()
-foreach(test device_serial device_parameters device_ffc)
-  gtest_discover_tests(source_${test}_test)
-endforeach()
-# Qt's own locks are invisible to ThreadSanitizer (Debian's Qt is not built with it): the
-# suppressions name those Qt internals only. The other options are those of scripts/test.sh.
-set(QV_DEVICE_TSAN_OPTIONS
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
-foreach(test device_acquisition device_events)
-  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_DEVICE_TSAN_OPTIONS}")
+gtest_discover_tests(source_device_serial_test)
+foreach(test device_parameters device_ffc device_acquisition device_events)
+  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 endforeach()

@@ -1,6 +1,6 @@
 // The sensor device's scan: arming, the acquisition thread and its image, its failures, the one
 // winner among sensors that deliver together, and cancelling and destroying while the thread runs.
-#include "tests/source/DeviceFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sensor's event thread: X-ray and temperature events reach the application's thread, other
 // codes are dropped, and the thread ends when the sensor's handle is closed.
-#include "tests/source/DeviceFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include "source/SystemBeep.h"
 

@@ -1,6 +1,6 @@
 // The sensor's flat-field file: loading it into the SDK, and downloading it from the sensor's flash
 // into the file, whole or not at all.
-#include "tests/source/DeviceFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sensor's parameter file (its byte layout, the fallback to the default file) and the record in
 // force (applied to the sensor, and the image size read back).
-#include "tests/source/DeviceFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

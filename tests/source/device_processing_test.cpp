@@ -1,6 +1,6 @@
 // The sensor's processing step through the built bridge with the simulated SDK's mask, and the
 // reductions of its 12-bit image to 8 bits and to the top of 16 bits.
-#include "tests/source/DeviceFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include "settings/CSettings.h"
 #include "source/imageprocessing.h"

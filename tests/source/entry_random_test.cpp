@@ -1,7 +1,7 @@
 // Bad input: a seeded random walk of triplets, records and missing records from several
 // applications through our manager into the built data source. Every call must come back with a
 // TWAIN return code, and the manager's memory must be used without a fault.
-#include "tests/source/SourceThroughManager.h"
+#include "tests/support/SourceThroughManager.h"
 
 #include <gtest/gtest.h>
 

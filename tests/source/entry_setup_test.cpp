@@ -1,7 +1,7 @@
 // The process-wide set-up and teardown of the built data source: one SDK initialisation for all
 // applications, termination and a fresh log file after the last close, and set-up failures that the
 // next call recovers from.
-#include "tests/source/SourceThroughManager.h"
+#include "tests/support/SourceThroughManager.h"
 #include "tests/support/Sensa2SimLibrary.h"
 
 #include <gtest/gtest.h>

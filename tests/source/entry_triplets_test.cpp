@@ -1,6 +1,6 @@
 // The built data source through our manager: what each triplet answers from each state, the
 // identity it gives, calls without the caller's identity, the condition code and a repeated open.
-#include "tests/source/SourceThroughManager.h"
+#include "tests/support/SourceThroughManager.h"
 
 #include <gtest/gtest.h>
 

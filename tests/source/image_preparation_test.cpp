@@ -1,6 +1,6 @@
 // Preparing the winning sensor's image: sizes, pixels and what the processing bridge receives, for each
 // depth, alignment and rotation; one preparation per image; rotation kept when processing fails.
-#include "tests/source/SensorSetFixture.h"
+#include "tests/support/SensorSetFixture.h"
 
 #include "settings/CSettings.h"
 #include "tests/source/recording_tonalbridge.h"
@@ -355,7 +355,7 @@ TEST_F(ImagePreparationTest, TheImageRecordDescribesThePixelsAsTheyAreNow)
 
 TEST(ImageConversion, TiffOfA16BitImageIsGreyRgbOfTheTopEightBits)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     const std::uint16_t image[] = {0, 16, 4095, 0x1230};
     const std::string strPath = env.Root() + "/image.tif";
     EXPECT_EQ(CScanner_Quorvik::ConvertToTifRGB24(strPath, nullptr, 2, 2), 1);

@@ -4,7 +4,7 @@
 #include "logging/Log.h"
 #include "platform/DllDirectory.h"
 
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
         return qvtest::ReadTextFile(env.LogPath());
     }
 
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
 };
 
 TEST_F(ImageProcessing, LoadsTheBuiltBridgeAndUnloadsIt)

@@ -3,7 +3,7 @@
 #include "source/MessageBox.h"
 
 #include "logging/Log.h"
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,7 +73,7 @@ TEST(MessageBox, HookReceivesBoxesOfTheTwoKindsOnly)
 
 TEST(MessageBox, WithoutADisplayTheBoxGoesToTheLogAndStderrAndNoApplicationIsMade)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     qvtest::WriteTextFile(env.LogPath(), "");
     NoDisplay();
 

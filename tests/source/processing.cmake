@@ -10,6 +10,8 @@ target_link_libraries(source_imageprocessing_test PRIVATE qv_source qv_test_supp
 target_compile_definitions(source_imageprocessing_test PRIVATE QV_PROCESSING_DIR="${QV_PROCESSING_DIR}"
                            QV_FAKE_BRIDGE_DIR="${QV_FAKE_BRIDGE_DIR}")
 add_dependencies(source_imageprocessing_test tonalbridge fake_tonalbridge_incomplete)
+# Not under ThreadSanitizer: its only threads are OpenCV's workers inside the bridge, which it
+# cannot follow.
 gtest_discover_tests(source_imageprocessing_test)
 
 add_executable(source_device_processing_test device_processing_test.cpp)

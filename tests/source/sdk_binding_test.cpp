@@ -8,7 +8,7 @@
 #include "source/CAddWindowsLibraryPath.h"
 #include "source/Sensa2Types.h"
 
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST(SdkBinding, ResolvesEveryEntryPointUnderItsOwnName)
 
 TEST(SdkBinding, AMissingOrIncompleteLibraryIsNotKept)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     qvtest::WriteTextFile(env.LogPath(), "");
     for (const QString& folder : {QStringLiteral("/nonexistent/quorvik_sdk/x64"), kIncompleteSdk})
     {
@@ -145,7 +145,7 @@ TEST(SdkBinding, AMissingOrIncompleteLibraryIsNotKept)
 
 TEST(SdkBinding, TheFolderMayEndInASeparatorOrUseBackslashes)
 {
-    qvtest::FreshAppEnvironment env;
+    qvtest::TempHome env;
     qvtest::WriteTextFile(env.LogPath(), "");
     const QString folder = kCompleteSdk;
     const int lastSlash = folder.lastIndexOf(QLatin1Char('/'));

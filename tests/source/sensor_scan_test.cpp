@@ -1,6 +1,6 @@
 // The sensor set's scan: arming all or none, the wait for the first image, cancelling the others, and
 // no search while a scan's threads run.
-#include "tests/source/SensorSetFixture.h"
+#include "tests/support/SensorSetFixture.h"
 
 namespace
 {

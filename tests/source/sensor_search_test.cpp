@@ -1,6 +1,6 @@
 // The sensor set's search: repeated searches, per-sensor failures, parameters, re-enabling, released
 // sensors and the records handed to the dialog.
-#include "tests/source/SensorSetFixture.h"
+#include "tests/support/SensorSetFixture.h"
 
 #include "source/GuiParameters.h"
 

@@ -1,7 +1,8 @@
 # Tests of the sensor set, its dialog records and the sensor code's message boxes.
 add_executable(source_message_box_test message_box_test.cpp)
-target_link_libraries(source_message_box_test PRIVATE qv_source GTest::gtest_main)
-gtest_discover_tests(source_message_box_test)
+target_link_libraries(source_message_box_test PRIVATE qv_source qv_test_home GTest::gtest_main)
+# Without a display the box goes to the log, whose flushing thread runs (label "threads").
+gtest_discover_tests(source_message_box_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 
 # A stand-in for the processing bridge that records what it receives; the tests copy it to where the
 # source looks for the bridge.
@@ -17,11 +18,7 @@ endforeach()
 target_compile_definitions(source_image_preparation_test PRIVATE
                            QV_RECORDING_BRIDGE_PATH="$<TARGET_FILE:recording_tonalbridge>")
 add_dependencies(source_image_preparation_test recording_tonalbridge)
-gtest_discover_tests(source_sensor_search_test)
-# The scans run the sensors' acquisition threads. Qt's own locks are invisible to ThreadSanitizer:
-# the shared suppressions name those Qt internals only.
-set(QV_SENSORSET_TSAN_OPTIONS
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
-foreach(test sensor_scan image_preparation)
-  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SENSORSET_TSAN_OPTIONS}")
+# The searches start the sensors' event threads, the scans their acquisition threads.
+foreach(test sensor_search sensor_scan image_preparation)
+  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 endforeach()

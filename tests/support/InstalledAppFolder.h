@@ -1,7 +1,7 @@
 // A fresh temporary application folder with the built SDK and bridge libraries installed in it.
 #pragma once
 
-#include "tests/support/FreshAppEnvironment.h"
+#include "tests/support/TempHome.h"
 
 #include <string>
 
@@ -19,9 +19,9 @@ std::string BuiltAppTree();
 // a link removes nothing of the build. False when the build's tree is missing or a link fails.
 bool InstallBuiltLibraries(const std::string& commonAppData);
 
-// FreshAppEnvironment (HOME and QUORVIK_COMMON_APPDATA at a new temporary folder) with the built
+// TempHome (HOME and QUORVIK_COMMON_APPDATA at a new temporary folder) with the built
 // libraries installed; throws std::runtime_error when they cannot be.
-class InstalledAppFolder : public FreshAppEnvironment
+class InstalledAppFolder : public TempHome
 {
 public:
     InstalledAppFolder();

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(TwainAcquire, PrintsTheIdentityOfTheSource)
 {
-    const RunResult result = Run("--source " + quoted(QV_FAKE_SOURCE) + " --identity");
+    const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + " --identity");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::string idLine = result.out.substr(0, result.out.find('\n'));
@@ -61,14 +61,14 @@ TEST_F(TwainAcquire, GivesTheSourceTheApplicationFolder)
     const std::string appFolder = m_Folder + "/appdata";
     std::filesystem::create_directory(appFolder);
     const RunResult result =
-        Run("--source " + quoted(QV_FAKE_SOURCE) + " --identity --appdata " + quoted(appFolder));
+        Run("--source " + quoted(QV_PROBE_SOURCE) + " --identity --appdata " + quoted(appFolder));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(appFolder + "/fake_source_opened"));
 }
 
 TEST_F(TwainAcquire, FailsWithAReasonAndAnExitStatus)
 {
-    const std::string fake = quoted(QV_FAKE_SOURCE);
+    const std::string fake = quoted(QV_PROBE_SOURCE);
     struct Case
     {
         std::string args;

@@ -2,7 +2,7 @@
 // transfers the way the sensor source does.
 #pragma once
 
-#include "tests/twain/FakeSource.h"
+#include "tests/support/ScriptedSource.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +17,7 @@ class CTWAINContainer;
 // It offers ICAP_IMAGEFILEFORMAT (BMP default, TIFF), ICAP_UNITS (inches default, and the others)
 // and ICAP_XRESOLUTION / ICAP_YRESOLUTION (1814.2857 dots per inch), and reports the image's
 // resolution in the current unit as the sensor source does.
-class ImageSource : public FakeSource
+class ImageSource : public ScriptedSource
 {
 public:
     static constexpr float kSensorDpi = 1814.2857666015625f;

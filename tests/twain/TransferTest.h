@@ -2,9 +2,9 @@
 // it uses, and the application's side of the triplets.
 #pragma once
 
-#include "tests/twain/FakeManager.h"
+#include "tests/support/FakeManager.h"
 #include "tests/twain/ImageSource.h"
-#include "tests/twain/TempHome.h"
+#include "tests/support/TempHome.h"
 #include "twain/DSMInterface.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +134,7 @@ protected:
         return bytes;
     }
 
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManager manager;
     ImageSource source;
     TW_IDENTITY app{};

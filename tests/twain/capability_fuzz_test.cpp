@@ -1,9 +1,9 @@
 // Random capability records through the source's DS_Entry: no read outside a block, no failure
 // without a condition code, no block left behind, and a refused set changes nothing.
-#include "tests/twain/CapabilityClient.h"
-#include "tests/twain/FakeSource.h"
-#include "tests/twain/TempHome.h"
-#include "FakeManagerMemory.h"
+#include "tests/support/CapabilityClient.h"
+#include "tests/support/ScriptedSource.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/CTWAINContainer.h"
 #include "twain/Conversions.h"
 
@@ -72,13 +72,13 @@ public:
     // random bits.
     void item(ContainerBytes& bytes, TW_UINT16 itemType)
     {
-        static const float fixedValues[] = {FakeSource::kResolution,
-                                            FakeSource::kHalfResolution,
-                                            FakeSource::kResolution / 2.54f,
-                                            FakeSource::kHalfResolution / 25.4f,
-                                            FakeSource::kResolution / 1440.0f,
-                                            FakeSource::kWidth,
-                                            FakeSource::kWidth * 2.54f,
+        static const float fixedValues[] = {ScriptedSource::kResolution,
+                                            ScriptedSource::kHalfResolution,
+                                            ScriptedSource::kResolution / 2.54f,
+                                            ScriptedSource::kHalfResolution / 25.4f,
+                                            ScriptedSource::kResolution / 1440.0f,
+                                            ScriptedSource::kWidth,
+                                            ScriptedSource::kWidth * 2.54f,
                                             1852.0f,
                                             0.0f,
                                             50.0f,
@@ -311,9 +311,9 @@ protected:
         }
     }
 
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManagerMemory memory;
-    FakeSource source;
+    ScriptedSource source;
     CapabilityClient client{source, memory};
     std::vector<TW_UINT16> m_ItemTypes;
 };

@@ -1,9 +1,9 @@
 // Capability negotiation through the source's DS_Entry: query masks, answers, state rules, resets,
 // the transfer count's limits and the refusals with their condition codes.
-#include "tests/twain/CapabilityClient.h"
-#include "tests/twain/FakeSource.h"
-#include "tests/twain/TempHome.h"
-#include "FakeManagerMemory.h"
+#include "tests/support/CapabilityClient.h"
+#include "tests/support/ScriptedSource.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/CTWAINDS_Base.h"
 #include "twain/Conversions.h"
 
@@ -36,9 +36,9 @@ protected:
         return answers;
     }
 
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManagerMemory memory;
-    FakeSource source;
+    ScriptedSource source;
     CapabilityClient client{source, memory};
 };
 
@@ -218,8 +218,9 @@ TEST_F(CapabilityNegotiation, ResetAllRestoresEveryListedCapability)
     ASSERT_EQ(client.set(ICAP_BRIGHTNESS, TWON_ONEVALUE, oneValueFix32(50.0f)), TWRC_SUCCESS);
     ASSERT_EQ(client.set(CAP_AUTHOR, TWON_ONEVALUE, ContainerBytes().u16(TWTY_STR32).text("Dr. Hale", 34)),
               TWRC_SUCCESS);
-    ASSERT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(FakeSource::kHalfResolution / 2.54f)),
-              TWRC_SUCCESS);
+    ASSERT_EQ(
+        client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(ScriptedSource::kHalfResolution / 2.54f)),
+        TWRC_SUCCESS);
 
     const std::vector<TW_UINT16> changed = {ICAP_UNITS,      ICAP_BITDEPTH, CAP_XFERCOUNT,   CAP_INDICATORS,
                                             ICAP_BRIGHTNESS, CAP_AUTHOR,    ICAP_XRESOLUTION};
@@ -457,7 +458,7 @@ TEST_F(CapabilityNegotiation, LogsEachStep)
     ASSERT_EQ(client.send(MSG_RESETALL, nullptr), TWRC_FAILURE);
     ASSERT_EQ(client.set(CAP_XFERCOUNT, TWON_ONEVALUE, oneValue(TWTY_INT16, 5)), TWRC_FAILURE);
 
-    const std::string log = home.logText();
+    const std::string log = home.LogText();
     for (const char* line : {
              "Enter CTWAINDS_Base::dat_capability m_CurrentState=4  _MSG=6",
              "CTWAINDS_Base::dat_capability CapName=CAP_XFERCOUNT CapID=1 ItemType=1",

@@ -1,9 +1,9 @@
 // Sizes and resolutions in the application's units: answers converted on the way out, values
 // converted back on the way in, and an application that sends back what it read is understood.
-#include "tests/twain/CapabilityClient.h"
-#include "tests/twain/FakeSource.h"
-#include "tests/twain/TempHome.h"
-#include "FakeManagerMemory.h"
+#include "tests/support/CapabilityClient.h"
+#include "tests/support/ScriptedSource.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/Conversions.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +34,16 @@ protected:
         return value;
     }
 
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManagerMemory memory;
-    FakeSource source;
+    ScriptedSource source;
     CapabilityClient client{source, memory};
 };
 
 TEST_F(CapabilityUnits, AnswersComeInTheCurrentUnits)
 {
-    const float res = FakeSource::kResolution;
-    const float width = FakeSource::kWidth;
+    const float res = ScriptedSource::kResolution;
+    const float width = ScriptedSource::kWidth;
     const struct
     {
         TW_UINT16 units;
@@ -77,11 +77,11 @@ TEST_F(CapabilityUnits, AnswersComeInTheCurrentUnits)
     ASSERT_EQ(all.conType, TWON_ENUMERATION);
     ASSERT_EQ(u32At(all.bytes, 2), 2u);
     EXPECT_NEAR(FIX32ToFloat(fix32At(all.bytes, 14)), res / 2.54f, 1e-3f);
-    EXPECT_NEAR(FIX32ToFloat(fix32At(all.bytes, 18)), FakeSource::kHalfResolution / 2.54f, 1e-3f);
+    EXPECT_NEAR(FIX32ToFloat(fix32At(all.bytes, 18)), ScriptedSource::kHalfResolution / 2.54f, 1e-3f);
 
     // A size in pixels follows its own axis' resolution.
     client.setUnits(TWUN_INCHES);
-    ASSERT_EQ(client.set(ICAP_YRESOLUTION, TWON_ONEVALUE, oneValueFix32(FakeSource::kHalfResolution)),
+    ASSERT_EQ(client.set(ICAP_YRESOLUTION, TWON_ONEVALUE, oneValueFix32(ScriptedSource::kHalfResolution)),
               TWRC_SUCCESS);
     client.setUnits(TWUN_PIXELS);
     EXPECT_NEAR(client.currentFix32(ICAP_PHYSICALHEIGHT), 1287.0f, 1e-2f);
@@ -105,7 +105,7 @@ TEST_F(CapabilityUnits, ValuesReadInAnyUnitCanBeSentBack)
             echo.u8(byte);
         EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, echo), TWRC_SUCCESS);
         EXPECT_EQ(client.status(), TWCC_SUCCESS);
-        EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kResolution);
+        EXPECT_EQ(kept(ICAP_XRESOLUTION), ScriptedSource::kResolution);
 
         // The whole list as read, with the other value chosen.
         CapabilityAnswer list = client.get(ICAP_YRESOLUTION, MSG_GET);
@@ -116,7 +116,7 @@ TEST_F(CapabilityUnits, ValuesReadInAnyUnitCanBeSentBack)
             choice.u8(byte);
         EXPECT_EQ(client.set(ICAP_YRESOLUTION, TWON_ENUMERATION, choice), TWRC_SUCCESS);
         EXPECT_EQ(client.status(), TWCC_SUCCESS);
-        EXPECT_EQ(kept(ICAP_YRESOLUTION), FakeSource::kHalfResolution);
+        EXPECT_EQ(kept(ICAP_YRESOLUTION), ScriptedSource::kHalfResolution);
         EXPECT_EQ(u32At(client.get(ICAP_YRESOLUTION, MSG_GET).bytes, 2), 2u);
     }
 
@@ -128,7 +128,7 @@ TEST_F(CapabilityUnits, ValuesReadInAnyUnitCanBeSentBack)
         client.setUnits(units);
         const float width = client.currentFix32(ICAP_PHYSICALWIDTH);
         EXPECT_EQ(client.set(ICAP_PHYSICALWIDTH, TWON_ONEVALUE, oneValueFix32(width)), TWRC_SUCCESS);
-        EXPECT_NEAR(kept(ICAP_PHYSICALWIDTH), FakeSource::kWidth, 3e-5f);
+        EXPECT_NEAR(kept(ICAP_PHYSICALWIDTH), ScriptedSource::kWidth, 3e-5f);
     }
 }
 
@@ -136,9 +136,9 @@ TEST_F(CapabilityUnits, AResolutionSetInCentimetresReachesTheContainerInInches)
 {
     client.setUnits(TWUN_CENTIMETERS);
     EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(357.14f)), TWRC_SUCCESS);
-    EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kHalfResolution);
+    EXPECT_EQ(kept(ICAP_XRESOLUTION), ScriptedSource::kHalfResolution);
     EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(714.29f)), TWRC_SUCCESS);
-    EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kResolution);
+    EXPECT_EQ(kept(ICAP_XRESOLUTION), ScriptedSource::kResolution);
     // The same number taken as dots per inch is no value the source offers.
     client.setUnits(TWUN_INCHES);
     EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(714.29f)), TWRC_FAILURE);
@@ -158,7 +158,7 @@ TEST_F(CapabilityUnits, ASetOnlyReadsTheApplicationsBlock)
             ICAP_XRESOLUTION, request.bytes().size() == 6 ? TWON_ONEVALUE : TWON_ENUMERATION, request);
         const TW_CAPABILITY sent = capability;
         EXPECT_EQ(client.send(MSG_SET, &capability), TWRC_SUCCESS);
-        EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kHalfResolution);
+        EXPECT_EQ(kept(ICAP_XRESOLUTION), ScriptedSource::kHalfResolution);
         EXPECT_EQ(capability.Cap, sent.Cap);
         EXPECT_EQ(capability.ConType, sent.ConType);
         const TW_HANDLE handle = capability.hContainer; // a copy: the packed field is misaligned
@@ -175,7 +175,7 @@ TEST_F(CapabilityUnits, ASetOnlyReadsTheApplicationsBlock)
     memory.failNextAllocation();
     EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(714.29f)), TWRC_FAILURE);
     EXPECT_EQ(client.status(), TWCC_LOWMEMORY);
-    EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kHalfResolution);
+    EXPECT_EQ(kept(ICAP_XRESOLUTION), ScriptedSource::kHalfResolution);
 }
 
 TEST_F(CapabilityUnits, ResolutionsCannotBeSetInPixels)
@@ -183,7 +183,7 @@ TEST_F(CapabilityUnits, ResolutionsCannotBeSetInPixels)
     client.setUnits(TWUN_PIXELS);
     EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(1.0f)), TWRC_FAILURE);
     EXPECT_EQ(client.status(), TWCC_CAPSEQERROR);
-    EXPECT_EQ(kept(ICAP_XRESOLUTION), FakeSource::kResolution);
+    EXPECT_EQ(kept(ICAP_XRESOLUTION), ScriptedSource::kResolution);
 }
 
 TEST_F(CapabilityUnits, WithoutUnitsNoSizeOrResolutionIsAnswered)
@@ -198,7 +198,7 @@ TEST_F(CapabilityUnits, WithoutUnitsNoSizeOrResolutionIsAnswered)
             EXPECT_FALSE(answer.hasBlock);
             EXPECT_EQ(client.status(), TWCC_OPERATIONERROR);
         }
-    EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(FakeSource::kHalfResolution)),
+    EXPECT_EQ(client.set(ICAP_XRESOLUTION, TWON_ONEVALUE, oneValueFix32(ScriptedSource::kHalfResolution)),
               TWRC_FAILURE);
     EXPECT_EQ(client.status(), TWCC_OPERATIONERROR);
     // Capabilities without units are answered as before.

@@ -1,7 +1,7 @@
 // The boolean capability container: truth comparisons, the show-all flag and its answers.
 #include "twain/CTWAINContainerBool.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 
 #include <gtest/gtest.h>
 

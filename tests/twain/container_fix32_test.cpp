@@ -1,7 +1,7 @@
 // The fixed-point capability container: tolerant lookups, unit round trips and its answers.
 #include "twain/CTWAINContainerFix32.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/Conversions.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // refusals of containers it cannot use.
 #include "twain/CTWAINContainerFrame.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/CContainerBlock.h"
 #include "twain/DSMInterface.h"
 

@@ -1,7 +1,7 @@
 // The integer capability container: the enumeration walk, one-value sets, answers and query masks.
 #include "twain/CTWAINContainerInt.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/CContainerBlock.h"
 #include "twain/DSMInterface.h"
 

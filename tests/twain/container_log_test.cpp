@@ -3,7 +3,7 @@
 #include "twain/CTWAINContainerFix32.h"
 #include "twain/CTWAINContainerInt.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "logging/Log.h"
 
 #include <gtest/gtest.h>

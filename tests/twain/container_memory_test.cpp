@@ -6,7 +6,7 @@
 #include "twain/CTWAINContainerInt.h"
 #include "twain/CTWAINContainerString.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "platform/GlobalMemory.h"
 #include "twain/DSMInterface.h"
 

@@ -1,7 +1,7 @@
 // The fixed-point range container: placing values on its steps, range sets and its answers.
 #include "twain/CTWAINContainerFix32Range.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/Conversions.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The text capability container: terminated items, exact comparisons and its answers.
 #include "twain/CTWAINContainerString.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/Conversions.h"
 
 #include <gtest/gtest.h>

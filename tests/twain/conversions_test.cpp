@@ -1,7 +1,7 @@
 // Fixed-point and unit conversions, and the readers of single items of an application's container.
 #include "twain/Conversions.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The manager library loaded by the source itself when no manager handed over its entry point.
 // Each suite runs with LD_LIBRARY_PATH set by CTest: NoManagerLibrary to an empty folder,
 // ManagerWithoutEntry and ManagerWithEntry to a folder with a fake libtwaindsm.so.2.
-#include "tests/twain/FakeSource.h"
-#include "tests/twain/TempHome.h"
+#include "tests/support/ScriptedSource.h"
+#include "tests/support/TempHome.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/GlobalMemory.h"
 #include "twain/DSMInterface.h"
@@ -20,7 +20,7 @@ bool contains(const std::string& text, const std::string& part)
 }
 
 // Sends transfer-ready from an enabled source; gives what went to the standard error stream.
-std::string notifyTransferReady(FakeSource& source, bool& sent)
+std::string notifyTransferReady(ScriptedSource& source, bool& sent)
 {
     source.setState(dsState_Enabled);
     testing::internal::CaptureStderr();
@@ -30,8 +30,8 @@ std::string notifyTransferReady(FakeSource& source, bool& sent)
 
 TEST(NoManagerLibrary, NotificationsFailAndEachTriesToLoadAgain)
 {
-    TempHome home;
-    FakeSource source;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
+    ScriptedSource source;
 
     bool sent = true;
     const std::string first = notifyTransferReady(source, sent);
@@ -51,7 +51,7 @@ TEST(NoManagerLibrary, NotificationsFailAndEachTriesToLoadAgain)
     EXPECT_FALSE(source.DoCloseDSOkEvent());
     testing::internal::GetCapturedStderr();
 
-    const std::string log = home.logText();
+    const std::string log = home.LogText();
     EXPECT_TRUE(contains(log, "[warning]_DSM_Entry: DSM1\r\n")) << log;
     EXPECT_TRUE(contains(log, "[error]_DSM_Entry: Could not load the DSM\r\n"));
     EXPECT_TRUE(contains(log, "[error]Leave CTWAINDS_Base::DoXferReadyEvent bRC=false\n\r\n"));
@@ -59,8 +59,8 @@ TEST(NoManagerLibrary, NotificationsFailAndEachTriesToLoadAgain)
 
 TEST(ManagerWithoutEntry, IsLoadedOnceAndEveryNotificationFails)
 {
-    TempHome home;
-    FakeSource source;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
+    ScriptedSource source;
 
     bool sent = true;
     const std::string first = notifyTransferReady(source, sent);
@@ -78,7 +78,7 @@ TEST(ManagerWithoutEntry, IsLoadedOnceAndEveryNotificationFails)
     EXPECT_EQ(gpDSM, library);
     EXPECT_EQ(source.state(), dsState_Enabled);
 
-    const std::string log = home.logText();
+    const std::string log = home.LogText();
     EXPECT_TRUE(contains(log, "[info]_DSM_Entry: DSM loaded libtwaindsm.so.2\r\n")) << log;
     EXPECT_TRUE(contains(log, "[error]_DSM_Entry: No Entry Point for DSM_Entry\r\n"));
 
@@ -88,8 +88,8 @@ TEST(ManagerWithoutEntry, IsLoadedOnceAndEveryNotificationFails)
 
 TEST(ManagerWithEntry, NotificationsReachTheLoadedManager)
 {
-    TempHome home;
-    FakeSource source;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
+    ScriptedSource source;
 
     bool sent = false;
     notifyTransferReady(source, sent);

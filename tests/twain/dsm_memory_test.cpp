@@ -1,7 +1,7 @@
 // Manager memory and the call to the manager: global memory before the manager hands over its
 // callbacks, the manager's callbacks after, and each handle kept by the regime that made it.
-#include "tests/twain/FakeManager.h"
-#include "tests/twain/TempHome.h"
+#include "tests/support/FakeManager.h"
+#include "tests/support/TempHome.h"
 #include "platform/GlobalMemory.h"
 #include "twain/DSMInterface.h"
 
@@ -21,7 +21,7 @@ protected:
         setEntryPoints(&entryPoints);
     }
 
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManager manager;
 };
 

@@ -1,8 +1,8 @@
 // The source base's dispatcher: routing to the operations, refusals, condition codes and the
 // states that the base checks itself.
-#include "tests/twain/FakeManager.h"
-#include "tests/twain/FakeSource.h"
-#include "tests/twain/TempHome.h"
+#include "tests/support/FakeManager.h"
+#include "tests/support/ScriptedSource.h"
+#include "tests/support/TempHome.h"
 #include "platform/GlobalMemory.h"
 #include "twain/CTWAINDS_Base.h"
 #include "twain/DSMInterface.h"
@@ -26,7 +26,7 @@ TW_IDENTITY applicationIdentity(TW_UINT32 id)
 }
 
 // Also routes the transfer and file-setup triplets into recorded calls.
-class RoutingSource : public FakeSource
+class RoutingSource : public ScriptedSource
 {
 public:
     TW_INT16 transferNativeImage(TW_MEMREF& hImage) override
@@ -62,7 +62,7 @@ std::string describe(const Triplet& t)
 class SourceDispatch : public ::testing::Test
 {
 protected:
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManager manager;
     RoutingSource source;
     TW_IDENTITY app = applicationIdentity(7);
@@ -388,14 +388,14 @@ TEST_F(SourceDispatch, EntryPointHandsOverTheManagersMemoryAndAMissingRecordKeep
 TEST_F(SourceDispatch, DestroyingTheSourceFreesItsImageByTheRegimeThatAllocatedIt)
 {
     // Allocated from global memory before the manager handed over its callbacks.
-    auto early = std::make_unique<FakeSource>();
+    auto early = std::make_unique<ScriptedSource>();
     TW_HANDLE globalImage = _DSM_Alloc(64);
     ASSERT_TRUE(platform::IsGlobalHandle(globalImage));
     early->imageData() = globalImage;
 
     TW_ENTRYPOINT entryPoints = manager.entryPoints();
     ASSERT_EQ(send({DG_CONTROL, DAT_ENTRYPOINT, MSG_SET}, &entryPoints), TWRC_SUCCESS);
-    auto late = std::make_unique<FakeSource>();
+    auto late = std::make_unique<ScriptedSource>();
     late->imageData() = _DSM_Alloc(64);
     ASSERT_TRUE(manager.owns(late->imageData()));
 
@@ -414,7 +414,7 @@ TEST_F(SourceDispatch, LogsTheHandlersWayThroughATriplet)
     send({DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET}, record);
     send({DG_CONTROL, DAT_XFERGROUP, MSG_SET}, nullptr);
 
-    const std::string log = home.logText();
+    const std::string log = home.LogText();
     EXPECT_NE(log.find("[info]\nCTWAINDS_Base::DS_Entry  DG_CONTROL:DAT_STATUS\r\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("[info]Enter CTWAINDS_Base::dat_status\r\n"), std::string::npos);
@@ -432,7 +432,7 @@ TEST_F(SourceDispatch, NativeTransferWithoutAHandleIsRefusedBeforeTheHandler)
     source.setState(dsState_XferReady);
     EXPECT_EQ(send({DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET}, nullptr), TWRC_FAILURE);
     EXPECT_EQ(status(), TWCC_BADVALUE);
-    EXPECT_EQ(home.logText().find("Enter CTWAINDS_Base::dat_imagenativexfer"), std::string::npos);
+    EXPECT_EQ(home.LogText().find("Enter CTWAINDS_Base::dat_imagenativexfer"), std::string::npos);
 }
 
 } // namespace

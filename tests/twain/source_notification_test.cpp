@@ -1,8 +1,8 @@
 // The source's notifications to the application (transfer ready, close request, close OK)
 // through the manager's entry point.
-#include "tests/twain/FakeManager.h"
-#include "tests/twain/FakeSource.h"
-#include "tests/twain/TempHome.h"
+#include "tests/support/FakeManager.h"
+#include "tests/support/ScriptedSource.h"
+#include "tests/support/TempHome.h"
 #include "twain/CTWAINDS_Base.h"
 #include "twain/DSMInterface.h"
 
@@ -39,7 +39,7 @@ protected:
         setEntryPoints(&entryPoints);
     }
 
-    TempHome home;
+    qvtest::TempHome home{qvtest::TempHome::LogFile::Present};
     FakeManager manager;
 };
 
@@ -51,7 +51,7 @@ TEST_F(SourceNotification, IsSentOnlyWhenEnabled)
         {
             SCOPED_TRACE(std::string(n.name) + " in state " + std::to_string(state));
             manager.calls.clear();
-            FakeSource source;
+            ScriptedSource source;
             source.setState(state);
 
             const bool sent = (source.*n.send)();
@@ -87,7 +87,7 @@ TEST_F(SourceNotification, RefusedByTheManagerLeavesTheSourceEnabled)
     for (const Notification& n : kNotifications)
     {
         SCOPED_TRACE(n.name);
-        FakeSource source;
+        ScriptedSource source;
         source.setState(dsState_Enabled);
         EXPECT_FALSE((source.*n.send)());
         EXPECT_EQ(source.state(), dsState_Enabled);
@@ -96,7 +96,7 @@ TEST_F(SourceNotification, RefusedByTheManagerLeavesTheSourceEnabled)
 
 TEST_F(SourceNotification, TransferReadyIsInStateSixWhileTheManagerHasIt)
 {
-    FakeSource source;
+    ScriptedSource source;
     source.setState(dsState_Enabled);
     DS_State stateDuringCall = dsState_Loaded;
     manager.onCall = [&] { stateDuringCall = source.state(); };
@@ -114,10 +114,10 @@ TEST_F(SourceNotification, TransferReadyIsInStateSixWhileTheManagerHasIt)
 
 TEST_F(SourceNotification, LogsTheRefusalOfAWrongState)
 {
-    FakeSource source;
+    ScriptedSource source;
     source.setState(dsState_Open);
     source.DoXferReadyEvent();
-    const std::string log = home.logText();
+    const std::string log = home.LogText();
     EXPECT_NE(log.find("[info]\nEnter CTWAINDS_Base::DoXferReadyEvent: state=4  expectedState=5\r\n"),
               std::string::npos)
         << log;

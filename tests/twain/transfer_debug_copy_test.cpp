@@ -16,7 +16,7 @@ class DebugCopies : public TransferTest
 protected:
     DebugCopies() { source.setSaveImagesToFile(true); }
 
-    std::string inHome(const std::string& name) const { return home.path() + "/" + name; }
+    std::string inHome(const std::string& name) const { return home.Root() + "/" + name; }
 };
 
 TEST_F(DebugCopies, EachNativeTransferLeavesItsBitmapAndRawCopy)

@@ -33,7 +33,7 @@ protected:
 
     TW_UINT16 transferFile() { return send(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr); }
 
-    std::string pathIn(const std::string& name) const { return home.path() + "/" + name; }
+    std::string pathIn(const std::string& name) const { return home.Root() + "/" + name; }
 };
 
 // The BMP file: the 14-byte file header and then, byte for byte, the bitmap of a native transfer.

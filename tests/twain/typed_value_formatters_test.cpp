@@ -2,7 +2,7 @@
 // information entries held in their Item field or behind a handle, and query-support masks.
 #include "twain/TypedValueFormatters.h"
 
-#include "FakeManagerMemory.h"
+#include "tests/support/FakeManagerMemory.h"
 #include "twain/ValueToText.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,16 @@
+# Whole acquisitions through our manager with the built quorviktwain.ds, the simulated SDK and the
+# built processing bridge: images by every mechanism, the transfer counts, failures, two
+# applications at once and a random walk with images. The sensors' acquisition threads run
+# (label "threads").
+set(QV_ENDTOEND_ENV
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
+foreach(test endtoend_image endtoend_xfers endtoend_twoapps endtoend_random)
+  add_executable(road_${test}_test ${test}_test.cpp)
+  target_link_libraries(road_${test}_test PRIVATE qv_test_support GTest::gtest_main)
+  add_dependencies(road_${test}_test quorviktwain sensa2usb tonalbridge)
+  if(QV_SANITIZE STREQUAL "thread")
+    target_link_libraries(road_${test}_test PRIVATE qv_opencv)
+    target_compile_definitions(road_${test}_test PRIVATE QV_SERIAL_OPENCV)
+  endif()
+  gtest_discover_tests(road_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_ENDTOEND_ENV}")
+endforeach()

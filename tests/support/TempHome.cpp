@@ -1,0 +1,52 @@
+// A fresh temporary folder that HOME and QUORVIK_COMMON_APPDATA point at for one test.
+#include "tests/support/TempHome.h"
+
+#include "logging/Log.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace qvtest
+{
+
+TempHome::TempHome(LogFile logFile)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_root = pattern;
+    setenv("HOME", m_root.c_str(), 1);
+    setenv("QUORVIK_COMMON_APPDATA", m_root.c_str(), 1);
+    if (logFile == LogFile::Present)
+        WriteTextFile(LogPath(), "");
+}
+
+TempHome::~TempHome()
+{
+    logs::Log::Destroy();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::string TempHome::LogText() const
+{
+    logs::Log::getInstance()->Flush();
+    return ReadTextFile(LogPath());
+}
+
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace qvtest
