@@ -8,7 +8,7 @@ foreach(test entry_dialog)
   add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)
   # DialogOnX11 needs real X11 windows: it has no offscreen twin.
   gtest_discover_tests(source_${test}_test TEST_PREFIX "offscreen." TEST_FILTER "-DialogOnX11.*"
-                       PROPERTIES LABELS threads)
+                       PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
   # The x11 twins run where the X server is, in the normal and the sanitized stages; the offscreen
   # twins carry the threads label for the ThreadSanitizer stage (a label list cannot pass through
   # gtest_discover_tests' properties).
@@ -20,7 +20,7 @@ endforeach()
 add_executable(source_unload_dialog_test unload_dialog_test.cpp)
 target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support GTest::gtest_main)
 add_dependencies(source_unload_dialog_test quorviktwain sensa2usb tonalbridge)
-gtest_discover_tests(source_unload_dialog_test)
+gtest_discover_tests(source_unload_dialog_test PROPERTIES ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 # gtest_discover_tests hands its properties on as a flat list, which splits a list of labels: the
 # labels go on after the discovery, from a file CTest reads after the discovered tests.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/dialog_labels.cmake"

@@ -1,7 +1,7 @@
 // Enabling with the dialog, through our manager and the built data source: what each enabling
 // makes and answers, enable/disable cycles in hosts with and without Qt, the dialog's close and
 // cancel requests, and triplets from a second thread.
-#include "tests/source/DialogThroughManager.h"
+#include "tests/support/DialogThroughManager.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

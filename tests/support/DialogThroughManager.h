@@ -3,7 +3,7 @@
 // object name.
 #pragma once
 
-#include "tests/source/SourceThroughManager.h"
+#include "tests/support/SourceThroughManager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
