@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,6 +40,17 @@ QApplication* g_pOwnApplication = nullptr;
 int g_nOwnApplicationShares = 0;
 // The host's setting of AA_PluginApplication before the source set it, put back afterwards.
 bool g_bHostPluginAttribute = false;
+
+// Widgets live on the application object's thread only; a source called on another thread must not
+// build or show one there.
+bool onApplicationThread(QCoreApplication* pApplication)
+{
+    if (QThread::currentThread() == pApplication->thread())
+        return true;
+    logger()->Error("QT_UI::CreateQtApplicationIfNeeded called on another thread than the Qt application's: "
+                    "no widgets can be shown");
+    return false;
+}
 
 // An address inside this library, to find the library's own file.
 void moduleAnchor() {}
@@ -125,6 +137,8 @@ QApplication* QT_UI::CreateQtApplicationIfNeeded(bool& bHostUsesQt)
 {
     QCoreApplication* pExisting = QCoreApplication::instance();
     bHostUsesQt = pExisting != nullptr && pExisting != g_pOwnApplication;
+    if (pExisting != nullptr && !onApplicationThread(pExisting))
+        return nullptr;
     if (pExisting != nullptr && pExisting == g_pOwnApplication)
     {
         // Another source of this process, or a message box, made it: share it.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -87,6 +88,7 @@ protected:
     {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
         m_pSource = std::make_unique<CTWAINDS_Quorvik>(testApplication());
         ASSERT_EQ(m_pSource->Initialize(), TWRC_SUCCESS);
@@ -186,6 +188,21 @@ TEST_F(Controller, AHostCoreApplicationWithoutWidgetsIsRefused)
     EXPECT_EQ(ui.DisplayTWAINGUI(data, false, false, &m_GuiParameters), TWRC_FAILURE);
     EXPECT_EQ(ui.Dialog(), nullptr);
     EXPECT_EQ(QCoreApplication::instance(), &host);
+}
+
+TEST_F(Controller, ADisplayOnAnotherThreadThanTheApplicationsIsRefused)
+{
+    int argc = 0;
+    QApplication host(argc, nullptr);
+    QT_UI ui(m_pSource.get());
+    TW_USERINTERFACE data{};
+    data.ShowUI = 1;
+    TW_INT16 twrc = TWRC_SUCCESS;
+    std::thread other([&] { twrc = ui.DisplayTWAINGUI(data, false, false, &m_GuiParameters); });
+    other.join();
+    EXPECT_EQ(twrc, TWRC_FAILURE);
+    EXPECT_EQ(ui.Dialog(), nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
 TEST_F(Controller, WithoutADisplayNoApplicationIsMadeAndTheDisplayFails)
