@@ -2,7 +2,7 @@
 # X server that scripts/test.sh starts for the tests labelled x11. The test process plays the host:
 # without Qt of its own unless a test makes one, it finds the source's widgets in the one libQt5.
 foreach(test entry_dialog)
-  add_executable(source_${test}_test ${test}_test.cpp)
+  add_executable(source_${test}_test ${test}_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
   target_link_libraries(source_${test}_test PRIVATE qv_test_support Qt5::Widgets GTest::gtest_main xcb)
   target_compile_definitions(source_${test}_test PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)
@@ -17,7 +17,8 @@ endforeach()
 
 # Unloading the module, or ending the host, with the dialog shown; the test process links no Qt, so
 # Qt's libraries go with the source. The exits run in child processes.
-add_executable(source_unload_dialog_test unload_dialog_test.cpp)
+add_executable(source_unload_dialog_test unload_dialog_test.cpp
+                                         ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
 target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support GTest::gtest_main)
 add_dependencies(source_unload_dialog_test quorviktwain sensa2usb tonalbridge)
 gtest_discover_tests(source_unload_dialog_test PROPERTIES ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
