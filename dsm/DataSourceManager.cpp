@@ -95,6 +95,12 @@ bool DataSourceManager::LoadSource(const std::string& path)
     }
     m_pLibrary = library;
     m_DsEntry = entry;
+    // TWAIN gives a source no way to ask how large a block of the manager's memory is. A source of
+    // ours asks for a query of its own (twain/CContainerBlock.h), so that it holds every read of an
+    // application's container to the block; any other source has no such export and is left alone.
+    using SetBlockSizeQuery = void (*)(std::uint64_t(*)(TW_HANDLE));
+    if (auto setQuery = reinterpret_cast<SetBlockSizeQuery>(dlsym(library, "QvDs_SetBlockSizeQuery")))
+        setQuery(&DataSourceManager::memBlockSize);
     return true;
 }
 
@@ -391,6 +397,12 @@ TW_MEMREF DataSourceManager::memLock(TW_HANDLE handle)
 void DataSourceManager::memUnlock(TW_HANDLE handle)
 {
     onMemoryCallback([handle](MemoryTable& memory) { memory.Unlock(handle); });
+}
+
+std::uint64_t DataSourceManager::memBlockSize(TW_HANDLE handle)
+{
+    return onMemoryCallback([handle](MemoryTable& memory) -> std::uint64_t
+                            { return memory.BlockSize(handle).value_or(0); });
 }
 
 TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,

@@ -5,6 +5,7 @@
 #include "twain/twain.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -134,6 +135,9 @@ private:
     static void memFree(TW_HANDLE handle);
     static TW_MEMREF memLock(TW_HANDLE handle);
     static void memUnlock(TW_HANDLE handle);
+    // The size of a live block of the table, 0 for any other handle; handed to a source of ours
+    // that asks for it when it is loaded.
+    static std::uint64_t memBlockSize(TW_HANDLE handle);
     // Runs one memory callback on the current manager's table under the registry lock; without a
     // manager the call is counted as an orphan and answers the result type's empty value.
     template <typename Function> static auto onMemoryCallback(Function&& call);

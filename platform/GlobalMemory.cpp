@@ -3,32 +3,34 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace platform
 {
 namespace
 {
-// The live blocks, so a handle can be told apart from one of another allocator.
+// The live blocks and their sizes, so a handle can be told apart from one of another allocator and
+// a read of a block can be held to its end.
 std::mutex& liveMutex()
 {
     static std::mutex m;
     return m;
 }
-std::unordered_set<const void*>& liveBlocks()
+std::unordered_map<const void*, std::size_t>& liveBlocks()
 {
-    static std::unordered_set<const void*> blocks;
+    static std::unordered_map<const void*, std::size_t> blocks;
     return blocks;
 }
 } // namespace
 
 void* GlobalAlloc(std::size_t size)
 {
-    void* block = std::calloc(size == 0 ? 1 : size, 1);
+    const std::size_t bytes = size == 0 ? 1 : size;
+    void* block = std::calloc(bytes, 1);
     if (block != nullptr)
     {
         std::lock_guard<std::mutex> lock(liveMutex());
-        liveBlocks().insert(block);
+        liveBlocks()[block] = bytes;
     }
     return block;
 }
@@ -46,6 +48,15 @@ void GlobalFree(void* handle)
         liveBlocks().erase(handle);
     }
     std::free(handle);
+}
+
+std::size_t GlobalSize(const void* handle)
+{
+    if (handle == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(liveMutex());
+    const auto found = liveBlocks().find(handle);
+    return found == liveBlocks().end() ? 0 : found->second;
 }
 
 bool IsGlobalHandle(const void* handle)

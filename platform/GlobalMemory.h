@@ -19,6 +19,10 @@ void GlobalUnlock(void* handle);
 // Frees a block made by GlobalAlloc; null is ignored.
 void GlobalFree(void* handle);
 
+// The size of a block made by GlobalAlloc that has not been freed (1 for a zero-size request,
+// which gets a 1-byte block); 0 for any other handle.
+std::size_t GlobalSize(const void* handle);
+
 // True when the handle was made by GlobalAlloc and has not been freed. Lets callers that
 // mix memory regimes free each handle by the regime that allocated it.
 bool IsGlobalHandle(const void* handle);

@@ -12,6 +12,23 @@ run_ctest() { # <build-dir> [ctest options...]
   (cd "$dir" && ctest --output-on-failure --timeout 300 -j "$jobs" "$@")
 }
 
+# One X server for the whole run, for the tests labelled "x11" only: every other test runs without
+# a display, as a host without one would. -displayfd makes the server pick a free display and say
+# which, so parallel runs cannot collide.
+xvfb_pid=""
+trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+x11_display=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+run_suite() { # <build-dir>: the tests without a display, then the x11 tests on the X server
+  run_ctest "$1" -LE x11
+  DISPLAY="$x11_display" run_ctest "$1" -L x11 --no-tests=ignore
+}
+
 echo "== 32-bit layout of the TWAIN records"
 if [ -f tests/twain/records_layout_check.cpp ]; then
   g++ -m32 -std=c++17 -fsyntax-only -I"$root" tests/twain/records_layout_check.cpp
@@ -20,12 +37,12 @@ fi
 
 echo "== normal build"
 bash scripts/build.sh build
-run_ctest build
+run_suite build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash scripts/build.sh build-asan -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-asan
+  run_suite build-asan
 
 echo "== ThreadSanitizer build (threading tests)"
 bash scripts/build.sh build-tsan -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF

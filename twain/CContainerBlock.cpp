@@ -3,6 +3,7 @@
 
 #include "twain/DSMInterface.h"
 #include "logging/Log.h"
+#include "platform/GlobalMemory.h"
 
 #include <cstring>
 
@@ -14,9 +15,13 @@ CContainerBlock::BlockSizeQuery& sizeQuery()
     return query;
 }
 
-// The block's real size when the memory functions can tell it, else 0.
+// The block's real size when its memory can tell it, else 0. A handle of global memory is locked
+// as global memory whatever manager is in place, so its size comes from there too.
 std::uint64_t knownSize(TW_HANDLE handle)
 {
+    const std::size_t global = platform::GlobalSize(handle);
+    if (global != 0)
+        return global;
     const CContainerBlock::BlockSizeQuery& query = sizeQuery();
     return query ? query(handle) : 0;
 }
@@ -25,6 +30,14 @@ std::uint64_t knownSize(TW_HANDLE handle)
 void CContainerBlock::setBlockSizeQuery(BlockSizeQuery query)
 {
     sizeQuery() = std::move(query);
+}
+
+void QvDs_SetBlockSizeQuery(std::uint64_t (*query)(TW_HANDLE))
+{
+    if (query == nullptr)
+        CContainerBlock::setBlockSizeQuery({});
+    else
+        CContainerBlock::setBlockSizeQuery(query);
 }
 
 CContainerBlock::CContainerBlock(TW_HANDLE handle) : m_hHandle(handle), m_pData(nullptr), m_nKnownSize(0)

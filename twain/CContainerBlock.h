@@ -10,19 +10,23 @@
 #include <functional>
 
 // Keeps an application's container handle locked while the object lives (the application's thread
-// only, like every capability operation). Every read is checked against the block: against its real
-// size where the memory functions can tell it, and otherwise against the item-count limit below, so
-// that a malformed container cannot make us read past its end.
+// only, like every capability operation), and holds every read to the block where its size is
+// known. Our own memory regimes know it: global memory (the fallback without a manager's callbacks)
+// and our own manager, which registers a size query. Another manager's memory, and a block that an
+// application made itself, cannot be asked (TWAIN has no such query): there only the item-count
+// limit below bounds a read, and the fixed header of the container type is taken on trust, so a
+// malformed container of that memory can still make a read run past its block.
 class CContainerBlock
 {
 public:
     // No capability of any source comes near this many items; a larger count is a corrupt container.
     static constexpr std::uint32_t kMaxItems = 0x10000;
 
-    // Tells the real size of a block behind a handle, or 0 when it cannot. TWAIN's memory
-    // callbacks have no such query, so only code inside this library that knows the blocks (the
-    // tests' fake manager memory) can register one; every later read is then held to the block's
-    // real end. An empty function withdraws it. Set on the application's thread only.
+    // Tells the real size of a block behind a handle of the manager's memory, or 0 when it cannot.
+    // TWAIN's memory callbacks have no such query, so only a manager of our own registers one
+    // (ours through QvDs_SetBlockSizeQuery below, the tests' fake manager memory directly); every
+    // later read of that memory is then held to the block's real end. An empty function withdraws
+    // it. Set on the application's thread only, before the application's triplets come.
     using BlockSizeQuery = std::function<std::uint64_t(TW_HANDLE)>;
     static void setBlockSizeQuery(BlockSizeQuery query);
 
@@ -55,8 +59,14 @@ public:
 private:
     TW_HANDLE m_hHandle;
     const TW_UINT8* m_pData;
-    std::uint64_t m_nKnownSize; // 0 when the memory functions cannot tell the block's size
+    std::uint64_t m_nKnownSize; // 0 when the block's memory cannot tell its size
 };
+
+// Exported by the data source library, so that our own manager, which loads it, can hand over its
+// block size query (DSM memory has no such callback). `query` answers 0 for a handle it does not
+// know; null withdraws it. Called on the application's thread before any triplet.
+extern "C"
+    __attribute__((visibility("default"))) void QvDs_SetBlockSizeQuery(std::uint64_t (*query)(TW_HANDLE));
 
 // The layout that every container block shares, for the code that reads and fills them.
 namespace containerlayout

@@ -85,7 +85,7 @@ TW_INT16 CTWAINContainer::checkOneValue(const CContainerBlock& block, std::size_
 TW_INT16 CTWAINContainer::checkEnumeration(const CContainerBlock& block, const char* where,
                                            TW_INT16& condCode)
 {
-    constexpr std::size_t kItems = 14;
+    constexpr std::size_t kItems = containerlayout::kEnumerationItems;
     if (!block.isOpen())
         return refuseSet(where, "the container cannot be opened", TWCC_LOWMEMORY, condCode);
     if (!block.holds(kItems))
@@ -98,7 +98,5 @@ TW_INT16 CTWAINContainer::checkEnumeration(const CContainerBlock& block, const c
         return refuseSet(where, "the enumeration has no items", TWCC_BADVALUE, condCode);
     if (!block.holdsItems(kItems, count, getTWTYSize(itemType)))
         return refuseSet(where, "the item count exceeds the container", TWCC_BADVALUE, condCode);
-    if (block.u32(6) >= count)
-        return refuseSet(where, "the current index lies outside the items", TWCC_BADVALUE, condCode);
     return TWRC_SUCCESS;
 }

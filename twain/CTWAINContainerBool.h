@@ -1,7 +1,7 @@
 // CTWAINContainerBool: the capability container of TWTY_BOOL values.
 #pragma once
 
-#include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerList.h"
 
 #include <vector>
 
@@ -9,16 +9,15 @@
 // list only when built with the show-all flag (a TWAIN 2 application); otherwise every get is a
 // one-value. A set moves the current value, or narrows the list with an enumeration; it never
 // replaces the list from a one-value.
-class CTWAINContainerBool : public CTWAINContainer
+class CTWAINContainerBool : public CTWAINContainerList<int>
 {
 public:
     CTWAINContainerBool(TW_UINT16 capId, bool showAll, int supportedQueries);
     ~CTWAINContainerBool() override;
 
     TW_UINT16 GetGetType(TW_UINT16 msg) override;
+    // Null for any message but the three gets.
     TW_HANDLE GetContainer(TW_UINT16 msg) override;
-    TW_INT16 Set(TW_CAPABILITY* pCap, TW_INT16& condCode) override;
-    bool Reset() override;
 
     // Appends 1 or 0 to both lists; the first value, or the last one added as default, becomes
     // current and default. Always true.
@@ -31,15 +30,21 @@ public:
     // The first value of the same truth in the current list becomes current; false when none.
     bool SetCurrent(bool value);
 
-    const std::vector<int>& GetSupported() const { return m_Values; }
-
     // First position of a value of the same truth in the current list, -1 when none.
     int getIndexForValue(bool value) const;
 
 protected:
     bool isValidType(TW_UINT16 itemType) override;
 
-    std::vector<int> m_Values;        // current list
-    std::vector<int> m_DefaultValues; // full list: changed only by Add
+    // By truth.
+    int positionIn(const std::vector<int>& list, const int& value) const override;
+    // The truth of the TW_BOOL at the start of the item, as 1 or 0.
+    int readItem(const TW_UINT8* item, TW_UINT16 itemType) const override;
+    void fillValues(TW_UINT8* destination, std::size_t count) const override;
+    void writeOneValue(TW_UINT8* item, const int& value) const override;
+    // The value's position of the same truth becomes current; never replaces the list.
+    TW_INT16 setOneValue(const int& value, TW_INT16& condCode) override;
+    void logAccepted(const int& value) const override;
+
     bool m_bShowAll;
 };

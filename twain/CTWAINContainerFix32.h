@@ -1,7 +1,7 @@
 // CTWAINContainerFix32: the capability container of TWTY_FIX32 values, kept as floats.
 #pragma once
 
-#include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerList.h"
 
 #include <vector>
 
@@ -9,16 +9,12 @@
 // (a resolution read in centimetres or twips and set again), so a value is found by tolerance: the
 // first value within one TW_FIX32 step, else the nearest value within the round-trip tolerance of
 // Conversions.h. An accepted value is stored as the container's own, so rounding never creeps in.
-class CTWAINContainerFix32 : public CTWAINContainer
+class CTWAINContainerFix32 : public CTWAINContainerList<float>
 {
 public:
     CTWAINContainerFix32(TW_UINT16 capId, TW_UINT16 getType, int supportedQueries, TW_UINT16 getCurrentType,
                          TW_UINT16 getDefaultType);
     ~CTWAINContainerFix32() override;
-
-    TW_HANDLE GetContainer(TW_UINT16 msg) override;
-    TW_INT16 Set(TW_CAPABILITY* pCap, TW_INT16& condCode) override;
-    bool Reset() override;
 
     // Appends the value to both lists; the first value, or the last one added as default, becomes
     // current and default. Always true.
@@ -32,14 +28,15 @@ public:
     // the current list (false, nothing changed, when it is not).
     bool SetCurrent(float value);
 
-    const std::vector<float>& GetSupported() const { return m_Values; }
-
     // Position of the value in the current list, found by tolerance as above; -1 when absent.
     int getIndexForValue(float value) const;
 
 protected:
     bool isValidType(TW_UINT16 itemType) override;
 
-    std::vector<float> m_Values;        // current list
-    std::vector<float> m_DefaultValues; // full list: changed only by Add
+    // By tolerance, as above.
+    int positionIn(const std::vector<float>& list, const float& value) const override;
+    float readItem(const TW_UINT8* item, TW_UINT16 itemType) const override;
+    void fillValues(TW_UINT8* destination, std::size_t count) const override;
+    void writeOneValue(TW_UINT8* item, const float& value) const override;
 };

@@ -1,7 +1,7 @@
 // CTWAINContainerFrame: the capability container of frames (TWTY_FRAME), such as ICAP_FRAMES.
 #pragma once
 
-#include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerList.h"
 #include "twain/InternalFrame.h"
 
 #include <vector>
@@ -11,16 +11,15 @@
 // of ICAP_UNITS never changes the stored frames. Frames compare within one thousandth. Unlike the
 // other containers, a set takes any frame, not only those of the full list: an application may
 // ask for any rectangle. Used only on the application's thread; no locks.
-class CTWAINContainerFrame : public CTWAINContainer
+class CTWAINContainerFrame : public CTWAINContainerList<InternalFrame>
 {
 public:
     CTWAINContainerFrame(TW_UINT16 capId, TW_UINT16 getType, int supportedQueries, TW_UINT16 getCurrentType,
                          TW_UINT16 getDefaultType);
     ~CTWAINContainerFrame() override;
 
-    TW_HANDLE GetContainer(TW_UINT16 msg) override;
+    // Refuses a container type other than a one-value or an enumeration as a bad value.
     TW_INT16 Set(TW_CAPABILITY* pCap, TW_INT16& condCode) override;
-    bool Reset() override;
 
     // Appends the frame to both lists; the first frame, or the last one added as default, becomes
     // current and default. Always true.
@@ -49,14 +48,19 @@ public:
 protected:
     bool isValidType(TW_UINT16 itemType) override;
 
-    std::vector<InternalFrame> m_Values;        // current list
-    std::vector<InternalFrame> m_DefaultValues; // full list: changed only by Add
+    // A frame read in the exchange unit.
+    InternalFrame readItem(const TW_UINT8* item, TW_UINT16 itemType) const override;
+    // Writes the current list as TW_FRAME items in the exchange unit.
+    void fillValues(TW_UINT8* destination, std::size_t count) const override;
+    void writeOneValue(TW_UINT8* item, const InternalFrame& value) const override;
+    // Any frame becomes the only one, on a container answered as an enumeration or a one-value.
+    TW_INT16 setOneValue(const InternalFrame& value, TW_INT16& condCode) override;
+    // Every frame is taken as sent, duplicates included; the first becomes current whatever
+    // current index the application wrote.
+    TW_INT16 setEnumeration(const std::vector<InternalFrame>& items, TW_UINT32 requestedIndex,
+                            TW_INT16& condCode) override;
+
     int m_nCurrentUnits;
     float m_fXResolution;
     float m_fYResolution;
-
-private:
-    // Writes the current list as TW_FRAME items in the exchange unit.
-    void fillFrames(TW_UINT8* destination) const;
-    InternalFrame fromApplication(const TW_UINT8* item) const;
 };

@@ -2,9 +2,7 @@
 #include "twain/CTWAINContainerInt.h"
 
 #include "twain/CContainerBlock.h"
-#include "logging/Log.h"
 
-#include <algorithm>
 #include <cstring>
 
 using namespace containerlayout;
@@ -12,13 +10,16 @@ using namespace containerlayout;
 namespace
 {
 
+const ContainerListKind kKind{"CTWAINContainerInt", sizeof(TW_UINT32), 1,
+                              "CTWAINContainerInt::Set TWON_ENUMERATION container"};
+
 bool isIntegerType(TW_UINT16 itemType)
 {
     return itemType <= TWTY_BOOL;
 }
 
 // One integer item of `itemType` at `item`; the caller has checked that all of it is readable.
-int readItem(const TW_UINT8* item, TW_UINT16 itemType)
+int readInteger(const TW_UINT8* item, TW_UINT16 itemType)
 {
     switch (itemType)
     {
@@ -56,7 +57,7 @@ int readItem(const TW_UINT8* item, TW_UINT16 itemType)
 CTWAINContainerInt::CTWAINContainerInt(TW_UINT16 capId, TW_UINT16 itemType, TW_UINT16 getType,
                                        int supportedQueries, TW_UINT16 getCurrentType,
                                        TW_UINT16 getDefaultType)
-    : CTWAINContainer(capId, itemType, getType, supportedQueries, getCurrentType, getDefaultType)
+    : CTWAINContainerList(kKind, capId, itemType, getType, supportedQueries, getCurrentType, getDefaultType)
 {
 }
 
@@ -64,9 +65,7 @@ CTWAINContainerInt::~CTWAINContainerInt() = default;
 
 bool CTWAINContainerInt::Add(int value, bool isDefault)
 {
-    m_Values.push_back(value);
-    m_DefaultValues.push_back(value);
-    if (isDefault || m_DefaultIndex == -1)
+    if (append(value, isDefault))
     {
         m_CurrentIndex = getIndexForValue(value);
         m_DefaultIndex = m_CurrentIndex;
@@ -76,48 +75,29 @@ bool CTWAINContainerInt::Add(int value, bool isDefault)
 
 bool CTWAINContainerInt::GetCurrent(int& value)
 {
-    if ((m_SupportedQueries & TWQC_GETCURRENT) == 0 || m_CurrentIndex < 0 ||
-        static_cast<std::size_t>(m_CurrentIndex) >= m_Values.size())
-        return false;
-    value = m_Values[static_cast<std::size_t>(m_CurrentIndex)];
-    return true;
+    return readCurrent(value, TWQC_GETCURRENT);
 }
 
 bool CTWAINContainerInt::GetDefault(int& value)
 {
-    if ((m_SupportedQueries & TWQC_GETDEFAULT) == 0 || m_DefaultIndex < 0 ||
-        static_cast<std::size_t>(m_DefaultIndex) >= m_DefaultValues.size())
-        return false;
-    value = m_DefaultValues[static_cast<std::size_t>(m_DefaultIndex)];
-    return true;
+    return readDefault(value, TWQC_GETDEFAULT);
 }
 
 bool CTWAINContainerInt::SetCurrent(int value)
 {
-    if (m_GetType == TWON_ONEVALUE)
-    {
-        m_Values.assign(1, value);
-        m_CurrentIndex = 0;
-        return true;
-    }
-    const int position = getIndexForValue(value);
-    if (position < 0)
-        return false;
-    m_CurrentIndex = position;
-    return true;
+    return takeValue(value);
 }
 
 int CTWAINContainerInt::getIndexForValue(int value) const
 {
-    const auto found = std::find(m_Values.begin(), m_Values.end(), value);
-    return found == m_Values.end() ? -1 : static_cast<int>(found - m_Values.begin());
+    return positionIn(m_Values, value);
 }
 
 int CTWAINContainerInt::getValue(const TW_ONEVALUE* pOneValue)
 {
     if (pOneValue == nullptr)
         return 0;
-    return readItem(reinterpret_cast<const TW_UINT8*>(&pOneValue->Item), pOneValue->ItemType);
+    return readInteger(reinterpret_cast<const TW_UINT8*>(&pOneValue->Item), pOneValue->ItemType);
 }
 
 bool CTWAINContainerInt::isValidType(TW_UINT16 itemType)
@@ -125,11 +105,9 @@ bool CTWAINContainerInt::isValidType(TW_UINT16 itemType)
     return isIntegerType(itemType);
 }
 
-bool CTWAINContainerInt::Reset()
+int CTWAINContainerInt::readItem(const TW_UINT8* item, TW_UINT16 itemType) const
 {
-    m_Values = m_DefaultValues;
-    m_CurrentIndex = m_DefaultIndex;
-    return true;
+    return readInteger(item, itemType);
 }
 
 void CTWAINContainerInt::fillValues(TW_UINT8* destination, std::size_t count, TW_UINT16 itemType) const
@@ -147,114 +125,14 @@ void CTWAINContainerInt::fillValues(TW_UINT8* destination, std::size_t count, TW
     }
 }
 
-TW_HANDLE CTWAINContainerInt::GetContainer(TW_UINT16 msg)
+void CTWAINContainerInt::fillValues(TW_UINT8* destination, std::size_t count) const
 {
-    const TW_UINT16 conType = GetGetType(msg);
-    const std::size_t count = m_Values.size();
-    const std::size_t itemSize = getTWTYSize(m_ItemType);
-
-    if (conType == TWON_ARRAY)
-    {
-        // The record declares a one-byte item list; the block keeps that byte after the items, left zero.
-        return CContainerBlock::build(static_cast<TW_UINT32>(kArrayItems + count * itemSize + 1),
-                                      [&](TW_UINT8* data)
-                                      {
-                                          putU16(data, m_ItemType);
-                                          putU32(data + 2, static_cast<TW_UINT32>(count));
-                                          fillValues(data + kArrayItems, count, m_ItemType);
-                                      });
-    }
-    if (conType == TWON_ENUMERATION)
-    {
-        // The default index names the default value in the current list, which a set may have
-        // narrowed so that it no longer holds it: then 0.
-        int defaultPosition = 0;
-        if (m_DefaultIndex >= 0 && static_cast<std::size_t>(m_DefaultIndex) < m_DefaultValues.size())
-            defaultPosition =
-                std::max(0, getIndexForValue(m_DefaultValues[static_cast<std::size_t>(m_DefaultIndex)]));
-        const TW_UINT32 currentPosition = m_CurrentIndex < 0 ? 0u : static_cast<TW_UINT32>(m_CurrentIndex);
-        return CContainerBlock::build(static_cast<TW_UINT32>(kEnumerationItems + count * itemSize + 1),
-                                      [&](TW_UINT8* data)
-                                      {
-                                          putU16(data, m_ItemType);
-                                          putU32(data + 2, static_cast<TW_UINT32>(count));
-                                          putU32(data + 6, currentPosition);
-                                          putU32(data + 10, static_cast<TW_UINT32>(defaultPosition));
-                                          fillValues(data + kEnumerationItems, count, m_ItemType);
-                                      });
-    }
-
-    int value = 0;
-    const bool found =
-        msg == MSG_GETDEFAULT
-            ? m_DefaultIndex >= 0 && static_cast<std::size_t>(m_DefaultIndex) < m_DefaultValues.size()
-            : m_CurrentIndex >= 0 && static_cast<std::size_t>(m_CurrentIndex) < m_Values.size();
-    if (!found)
-    {
-        logs::Log::getInstance()->Error("CTWAINContainerInt::GetContainer CapID=0x{:04x}: no value to answer",
-                                        m_CapID);
-        return nullptr;
-    }
-    value = msg == MSG_GETDEFAULT ? m_DefaultValues[static_cast<std::size_t>(m_DefaultIndex)]
-                                  : m_Values[static_cast<std::size_t>(m_CurrentIndex)];
-    // A one-value carries the whole 32 bits, so a TWTY_INT16 -1 reads 0xFFFFFFFF.
-    return CContainerBlock::build(sizeof(TW_ONEVALUE),
-                                  [&](TW_UINT8* data)
-                                  {
-                                      putU16(data, m_ItemType);
-                                      putU32(data + 2, static_cast<TW_UINT32>(value));
-                                  });
+    fillValues(destination, count, m_ItemType);
 }
 
-TW_INT16 CTWAINContainerInt::Set(TW_CAPABILITY* pCap, TW_INT16& condCode)
+void CTWAINContainerInt::writeOneValue(TW_UINT8* item, const int& value) const
 {
-    condCode = TWCC_SUCCESS;
-    auto* log = logs::Log::getInstance();
-    if (pCap == nullptr)
-        return refuseSet("CTWAINContainerInt::Set", "no capability", TWCC_BADVALUE, condCode);
-
-    if (pCap->ConType == TWON_ONEVALUE)
-    {
-        CContainerBlock block(pCap->hContainer);
-        const TW_INT16 check = checkOneValue(block, sizeof(TW_UINT32), "CTWAINContainerInt::Set", condCode);
-        if (check != TWRC_SUCCESS)
-            return check;
-        const int value = getValue(reinterpret_cast<const TW_ONEVALUE*>(block.at(0)));
-        return applyOneValue<int>("CTWAINContainerInt::Set", value, getIndexForValue(value), m_Values, true,
-                                  condCode);
-    }
-
-    if (pCap->ConType == TWON_ENUMERATION)
-    {
-        log->Info("CTWAINContainerInt::Set TWON_ENUMERATION container");
-        CContainerBlock block(pCap->hContainer);
-        const TW_INT16 check = checkEnumeration(block, "CTWAINContainerInt::Set", condCode);
-        if (check != TWRC_SUCCESS)
-            return check;
-        const TW_UINT16 itemType = block.u16(0);
-        const std::size_t itemSize = getTWTYSize(itemType);
-        const TW_UINT32 count = block.u32(2);
-        std::vector<int> items(count);
-        for (std::size_t i = 0; i < count; ++i)
-            items[i] = readItem(block.at(kEnumerationItems + i * itemSize), itemType);
-
-        const TW_INT16 result = applyEnumeration<int>(
-            items, block.u32(6), m_DefaultValues, m_Values,
-            [this](const int& v)
-            {
-                const auto found = std::find(m_DefaultValues.begin(), m_DefaultValues.end(), v);
-                return found == m_DefaultValues.end() ? -1
-                                                      : static_cast<int>(found - m_DefaultValues.begin());
-            },
-            [](const int& a, const int& b) { return a == b; },
-            [log](const int& v) { log->Info("CTWAINContainerInt::Set Value={}", v); }, condCode);
-        if (result == TWRC_FAILURE)
-            log->Error("CTWAINContainerInt::Set CapID=0x{:04x}: no item of the enumeration is offered",
-                       m_CapID);
-        return result;
-    }
-
-    return refuseSet("CTWAINContainerInt::Set", "container type not taken", TWCC_CAPBADOPERATION, condCode);
+    putU32(item, static_cast<TW_UINT32>(value));
 }
 
 int GetIndexIntValue(const TW_ENUMERATION* pEnumeration, unsigned position)
@@ -263,5 +141,5 @@ int GetIndexIntValue(const TW_ENUMERATION* pEnumeration, unsigned position)
         !isIntegerType(pEnumeration->ItemType))
         return 0;
     const std::size_t itemSize = CTWAINContainer::getTWTYSize(pEnumeration->ItemType);
-    return readItem(pEnumeration->ItemList + position * itemSize, pEnumeration->ItemType);
+    return readInteger(pEnumeration->ItemList + position * itemSize, pEnumeration->ItemType);
 }

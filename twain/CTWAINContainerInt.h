@@ -1,7 +1,7 @@
 // CTWAINContainerInt: the capability container of integer values (TWTY_INT8 to TWTY_BOOL).
 #pragma once
 
-#include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerList.h"
 
 #include <vector>
 
@@ -9,16 +9,12 @@
 // and TWTY_BOOL zero-extended. The full list holds every value added; the current list is what the
 // application may choose from now, narrowed by an enumeration set or replaced by a one-value set
 // on a container answered as a one-value.
-class CTWAINContainerInt : public CTWAINContainer
+class CTWAINContainerInt : public CTWAINContainerList<int>
 {
 public:
     CTWAINContainerInt(TW_UINT16 capId, TW_UINT16 itemType, TW_UINT16 getType, int supportedQueries,
                        TW_UINT16 getCurrentType, TW_UINT16 getDefaultType);
     ~CTWAINContainerInt() override;
-
-    TW_HANDLE GetContainer(TW_UINT16 msg) override;
-    TW_INT16 Set(TW_CAPABILITY* pCap, TW_INT16& condCode) override;
-    bool Reset() override;
 
     // Appends the value to both lists; the first value, or the last one added as default, becomes
     // current and default. Always true.
@@ -33,8 +29,6 @@ public:
     // current list (false, nothing changed, when it is not).
     bool SetCurrent(int value);
 
-    const std::vector<int>& GetSupported() const { return m_Values; }
-
     // First position of the value in the current list, -1 when absent.
     int getIndexForValue(int value) const;
 
@@ -48,8 +42,11 @@ protected:
     // of `itemType` (little-endian); nothing for a type that is not an integer type.
     void fillValues(TW_UINT8* destination, std::size_t count, TW_UINT16 itemType) const;
 
-    std::vector<int> m_Values;        // current list
-    std::vector<int> m_DefaultValues; // full list: changed only by Add
+    int readItem(const TW_UINT8* item, TW_UINT16 itemType) const override;
+    // The items in the container's own item type.
+    void fillValues(TW_UINT8* destination, std::size_t count) const override;
+    // A one-value carries the whole 32 bits, so a TWTY_INT16 -1 reads 0xFFFFFFFF.
+    void writeOneValue(TW_UINT8* item, const int& value) const override;
 };
 
 // Item `position` of an application's enumeration read by its item type; 0 when the pointer is

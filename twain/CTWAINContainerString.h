@@ -1,24 +1,21 @@
 // CTWAINContainerString: the capability container of text values (TWTY_STR32 to TWTY_STR255).
 #pragma once
 
-#include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerList.h"
 
 #include <string>
 #include <vector>
 
 // Texts are exchanged as fixed-size items of the container's item type. An item always ends with
 // its terminator: a longer text is cut to the type's length (32, 64, 128 or 255 characters), and
-// a text read from the application never runs past that length. Texts compare exactly.
-class CTWAINContainerString : public CTWAINContainer
+// a text read from the application never runs past that length. Texts compare exactly. Its sets
+// log no information lines.
+class CTWAINContainerString : public CTWAINContainerList<std::string>
 {
 public:
     CTWAINContainerString(TW_UINT16 capId, TW_UINT16 itemType, TW_UINT16 getType, int supportedQueries,
                           TW_UINT16 getCurrentType, TW_UINT16 getDefaultType);
     ~CTWAINContainerString() override;
-
-    TW_HANDLE GetContainer(TW_UINT16 msg) override;
-    TW_INT16 Set(TW_CAPABILITY* pCap, TW_INT16& condCode) override;
-    bool Reset() override;
 
     // Appends the text to both lists; the first text, or the last one added as default, becomes
     // current and default. Always true.
@@ -33,8 +30,6 @@ public:
     // current list (false, nothing changed, when it is not).
     bool SetCurrent(const std::string& value);
 
-    const std::vector<std::string>& GetSupported() const { return m_Values; }
-
     // First position of exactly this text in the current list, -1 when none.
     int getIndexForValue(const std::string& value) const;
 
@@ -46,10 +41,11 @@ protected:
     bool isValidType(TW_UINT16 itemType) override;
 
     // Writes the first `count` texts of the current list as items, each cleared and terminated.
-    void fillValues(TW_UINT8* destination, std::size_t count) const;
+    void fillValues(TW_UINT8* destination, std::size_t count) const override;
 
-    std::vector<std::string> m_Values;        // current list
-    std::vector<std::string> m_DefaultValues; // full list: changed only by Add
-    unsigned int m_nItemSize;                 // bytes of one item
-    unsigned int m_nTextLength;               // characters an item holds before its terminator
+    std::string readItem(const TW_UINT8* item, TW_UINT16 itemType) const override;
+    void writeOneValue(TW_UINT8* item, const std::string& value) const override;
+
+    unsigned int m_nItemSize;   // bytes of one item
+    unsigned int m_nTextLength; // characters an item holds before its terminator
 };

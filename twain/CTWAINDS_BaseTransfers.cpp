@@ -678,13 +678,13 @@ TW_INT16 CTWAINDS_Base::setFileXfer(TW_SETUPFILEXFER* pData)
         logger()->Error("CTWAINDS_Base::setFileXfer format {} refused", format);
         return TWRC_FAILURE;
     }
-    // A format the source does not write is refused whole: the application must not go on
-    // believing its file will come in a format that it will not.
+    // A format the source does not write changes nothing, neither the format nor the name: the
+    // application is told to check, and reads back with MSG_GET what a transfer will use.
     if (!pFormat->SetCurrent(format))
     {
         logger()->Error("CTWAINDS_Base::setFileXfer format {} not offered", format);
         setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
+        return TWRC_CHECKSTATUS;
     }
     copyFileName(m_CurFileXferName, pData->FileName);
     return TWRC_SUCCESS;

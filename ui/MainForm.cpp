@@ -1,14 +1,16 @@
-// MainForm: the data source's dialog (for now its frame: modes, buttons, closing, notifications).
+// MainForm: the data source's dialog (for now its frame: the form, modes, buttons, closing,
+// notifications).
 #include "ui/MainForm.h"
 
 #include "logging/Log.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
 #include "ui/QT_UI.h"
+#include "ui_MainForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace
@@ -29,29 +31,26 @@ constexpr int kEndLastTransfer = QEvent::User + 7;
 } // namespace
 
 MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
-    : QDialog(parent), m_pUI(pUI), m_pGuiParameters(pGuiParameters), m_bSetup(pUI->IsSetup())
+    : QDialog(parent), ui(std::make_unique<Ui_MainForm>()), m_pUI(pUI), m_pGuiParameters(pGuiParameters),
+      m_bSetup(pUI->IsSetup())
 {
-    setObjectName(QStringLiteral("MainForm"));
+    ui->setupUi(this);
     setWindowTitle(
         QCoreApplication::translate("MainForm", (GetTwainName() + " TWAIN DS").toUtf8().constData()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    auto* pLayout = new QHBoxLayout(this);
-    m_pScan = new QPushButton(QCoreApplication::translate("MainForm", "Scan"), this);
-    m_pScan->setObjectName(QStringLiteral("pPushButton_Scan"));
-    m_pSave = new QPushButton(QCoreApplication::translate("MainForm", "Save"), this);
-    m_pSave->setObjectName(QStringLiteral("pPushButton_Save"));
-    m_pCancel = new QPushButton(QCoreApplication::translate("MainForm", "Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("pPushButton_Cancel"));
-    pLayout->addWidget(m_pScan);
-    pLayout->addWidget(m_pSave);
-    pLayout->addWidget(m_pCancel);
-    m_pScan->setVisible(!m_bSetup);
-    m_pSave->setVisible(m_bSetup);
+    // The two layouts, as far as this frame goes.
+    ui->groupBox_ImageAcquisition->setVisible(!m_bSetup);
+    ui->pPushButton_Scan->setVisible(!m_bSetup);
+    ui->pPushButton_Save->setVisible(m_bSetup);
+    ui->pPushButton_Help->hide();
+    ui->lineEditSensorState->setText(QCoreApplication::translate("MainForm", "Standby"));
+    ui->labelXrayReady->setPixmap(QPixmap(QStringLiteral(":/images/button_Red.png")));
+    adjustSize();
 
-    connect(m_pScan, SIGNAL(clicked()), this, SLOT(OnPushButton_Scan_clicked()));
-    connect(m_pSave, SIGNAL(clicked()), this, SLOT(OnPushButton_Save_clicked()));
-    connect(m_pCancel, SIGNAL(clicked()), this, SLOT(OnPushButton_Cancel_clicked()));
+    connect(ui->pPushButton_Scan, SIGNAL(clicked()), this, SLOT(OnPushButton_Scan_clicked()));
+    connect(ui->pPushButton_Save, SIGNAL(clicked()), this, SLOT(OnPushButton_Save_clicked()));
+    connect(ui->pPushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnPushButton_Cancel_clicked()));
 
     if (m_pUI->OwnsQtApplication())
     {
@@ -129,7 +128,7 @@ void MainForm::OnPushButton_Save_clicked()
 void MainForm::OnPushButton_Cancel_clicked()
 {
     logger()->Info("Enter MainForm::on_pPushButton_Cancel_clicked");
-    m_pCancel->setEnabled(false);
+    ui->pPushButton_Cancel->setEnabled(false);
     post(kButtonCancelClicked);
     logger()->Info("Leave MainForm::on_pPushButton_Cancel_clicked");
 }
@@ -159,7 +158,7 @@ void MainForm::customEvent(QEvent* pEvent)
                 m_pUI->CancelAcquisition(true);
         }
         if (!m_bSetup)
-            m_pCancel->setEnabled(true);
+            ui->pPushButton_Cancel->setEnabled(true);
         break;
     case kButtonScanClicked:
         if (m_pUI != nullptr)

@@ -1,19 +1,25 @@
-// MainForm: the data source's dialog (for now its frame: modes, buttons, closing, notifications).
+// MainForm: the data source's dialog (for now its frame: the form, modes, buttons, closing,
+// notifications).
 #pragma once
 
 #include "source/IDialogNotifications.h"
 
 #include <QDialog>
 
+#include <memory>
+
 class GuiParameters;
-class QPushButton;
 class QT_UI;
+class Ui_MainForm;
 
 // Shown modeless by QT_UI while the source is enabled with its dialog, in one of two modes fixed at
 // construction by the controller's setup flag: setup (settings only: Save and Cancel) or
-// acquisition (Scan and Cancel). Each button defers its work through an event the dialog posts to
-// itself, so the source is called from the event handler. Closing the window asks the application
-// to close the source; the dialog goes only when the source is disabled.
+// acquisition (the acquisition group, Scan and Cancel). Each button defers its work through an
+// event the dialog posts to itself, so the source is called from the event handler. Closing the
+// window asks the application to close the source; the dialog goes only when the source is disabled.
+//
+// TODO: the settings and presets, the sensor tab, the flat-field download, the lamp, the counts and
+// the sensor state, the wait cursor, and Save enabled only by a change.
 //
 // While the source itself created the Qt application the dialog installs itself as the receiver of
 // the source's notifications (DialogNotifications); with the host's application it does not, and
@@ -55,12 +61,11 @@ private slots:
 private:
     void post(int type);
 
+    // The form's widgets are children of the dialog; the form object only points to them.
+    std::unique_ptr<Ui_MainForm> ui;
     QT_UI* m_pUI;                    // borrowed; null once retired
     GuiParameters* m_pGuiParameters; // borrowed from the source for the dialog's life
     bool m_bSetup;                   // the mode, fixed at construction
     bool m_bTransferInProgress = false;
-    bool m_bReceiver = false;       // installed as the notifications' receiver
-    QPushButton* m_pScan = nullptr; // children of the dialog
-    QPushButton* m_pSave = nullptr;
-    QPushButton* m_pCancel = nullptr;
+    bool m_bReceiver = false; // installed as the notifications' receiver
 };

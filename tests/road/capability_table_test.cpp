@@ -1,10 +1,14 @@
 // The concrete source's 23 capabilities through our manager: container and item types, values,
 // current and default, query masks, the fixed-point values and the order of CAP_SUPPORTEDCAPS; and
-// the refused BMP / 16-bit pair.
+// the refused BMP / 16-bit pair. The fixed-point values also as the source stores them.
+#include "source/CTWAINDS_Quorvik.h"
+#include "source/QuorvikDevice.h"
 #include "tests/support/SourceThroughManager.h"
+#include "twain/CTWAINContainerFix32.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -112,6 +116,31 @@ const Row kRows[] = {
     {"PhysicalWidth", ICAP_PHYSICALWIDTH, TWTY_FIX32, TWON_ONEVALUE, k13, {kWidth}, 0},
     {"PhysicalHeight", ICAP_PHYSICALHEIGHT, TWTY_FIX32, TWON_ONEVALUE, k13, {kHeight}, 0},
 };
+
+// The fixed-point values as the source stores them, as float bit patterns: an answer's TW_FIX32
+// keeps 16 bits of fraction, so it cannot tell the stored float from its neighbours.
+struct StoredRow
+{
+    const char* name;
+    TW_UINT16 cap;
+    std::uint32_t bits;
+};
+
+const StoredRow kStored[] = {
+    {"XNativeResolution", ICAP_XNATIVERESOLUTION, 0x44E2C925u},
+    {"YNativeResolution", ICAP_YNATIVERESOLUTION, 0x44E2C925u},
+    {"XResolution", ICAP_XRESOLUTION, 0x44E2C925u},
+    {"YResolution", ICAP_YRESOLUTION, 0x44E2C925u},
+    {"PhysicalWidth", ICAP_PHYSICALWIDTH, 0x3F82A929u},
+    {"PhysicalHeight", ICAP_PHYSICALHEIGHT, 0x3FB59947u},
+};
+
+std::uint32_t bitsOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 class CapabilityTable : public qvtest::SourceThroughManager
 {
@@ -247,6 +276,31 @@ INSTANTIATE_TEST_SUITE_P(All23, CapabilityRows, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info)
                          { return std::string(info.param.name); });
 
+// The source object itself, in this process (the stored floats are not visible through triplets).
+TEST(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
+{
+    qvtest::InstalledAppFolder folder;
+    ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
+    TW_IDENTITY app{};
+    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
+    CTWAINDS_Quorvik source(app);
+    ASSERT_EQ(source.Initialize(), TWRC_SUCCESS);
+    for (const StoredRow& row : kStored)
+    {
+        SCOPED_TRACE(row.name);
+        auto* container = dynamic_cast<CTWAINContainerFix32*>(source.findCapability(row.cap));
+        ASSERT_NE(container, nullptr);
+        float current = 0.0f;
+        float byDefault = 0.0f;
+        ASSERT_TRUE(container->GetCurrent(current));
+        ASSERT_TRUE(container->GetDefault(byDefault));
+        EXPECT_EQ(bitsOf(current), row.bits);
+        EXPECT_EQ(bitsOf(byDefault), row.bits);
+        ASSERT_EQ(container->GetSupported().size(), 1u);
+        EXPECT_EQ(bitsOf(container->GetSupported()[0]), row.bits);
+    }
+}
+
 TEST_F(CapabilityTable, ReadOnlyListsRefuseSet)
 {
     EXPECT_EQ(SetOne(CAP_SUPPORTEDCAPS, TWTY_UINT16, 0x100F), TWRC_FAILURE);
@@ -292,6 +346,33 @@ TEST_F(CapabilityTable, BmpAndSixteenBitsExcludeEachOther)
     // Back to 8 bits, BMP is taken again.
     ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 8), TWRC_SUCCESS);
     EXPECT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_BMP), TWRC_SUCCESS);
+}
+
+TEST_F(CapabilityTable, AnEnumerationClaimingMoreItemsThanItsBlockIsRefused)
+{
+    // 1,000 TWTY_UINT16 items claimed in a 20-byte block of our manager: the three that fit are
+    // values the capability offers, so only a read held to the block refuses the request.
+    auto& memory = m_Manager.Dsm().Memory();
+    TW_CAPABILITY request{};
+    request.Cap = ICAP_BITORDER;
+    request.ConType = TWON_ENUMERATION;
+    request.hContainer = memory.Allocate(20);
+    auto* p = static_cast<TW_UINT8*>(memory.Lock(request.hContainer));
+    const TW_UINT16 itemType = TWTY_UINT16;
+    const TW_UINT32 claimed = 1000;
+    const TW_UINT16 items[] = {TWBO_MSBFIRST, TWBO_LSBFIRST, TWBO_MSBFIRST};
+    std::memcpy(p, &itemType, 2);
+    std::memcpy(p + 2, &claimed, 4);
+    std::memcpy(p + 14, items, sizeof items);
+    memory.Unlock(request.hContainer);
+    EXPECT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(m_App), TWCC_BADVALUE);
+    memory.Free(request.hContainer);
+
+    Answer order;
+    ASSERT_EQ(Ask(MSG_GET, ICAP_BITORDER, order), TWRC_SUCCESS);
+    EXPECT_EQ(order.items, (std::vector<TW_UINT32>{TWBO_LSBFIRST, TWBO_MSBFIRST}));
+    EXPECT_EQ(order.currentIndex, 0u);
 }
 
 // The transfer count starts from "processing.ini"; a count the dialog could never store is taken as 1.

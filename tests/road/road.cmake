@@ -5,6 +5,8 @@ foreach(test capability_table unload)
   target_link_libraries(road_${test}_test PRIVATE qv_test_support GTest::gtest_main)
   add_dependencies(road_${test}_test quorviktwain sensa2usb)
 endforeach()
+# The stored fixed-point values are read from a source object made in the test's own process.
+target_link_libraries(road_capability_table_test PRIVATE qv_source)
 gtest_discover_tests(road_capability_table_test)
 # Unloading ends the sensors' acquisition threads.
 gtest_discover_tests(road_unload_test PROPERTIES LABELS threads)

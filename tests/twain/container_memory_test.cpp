@@ -3,6 +3,7 @@
 #include "twain/CTWAINContainerBool.h"
 #include "twain/CTWAINContainerFix32.h"
 #include "twain/CTWAINContainerFix32Range.h"
+#include "twain/CTWAINContainerFrame.h"
 #include "twain/CTWAINContainerInt.h"
 #include "twain/CTWAINContainerString.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -129,6 +131,50 @@ TEST(ContainerMemory, WithoutManagerCallbacksAnswersComeFromGlobalMemory)
         EXPECT_TRUE(platform::IsGlobalHandle(handle));
         _DSM_Free(handle);
     }
+}
+
+TEST(ContainerMemory, WithoutManagerCallbacksReadsAreHeldToTheGlobalBlock)
+{
+    // Every list container, each given an enumeration of its own item type whose block is shorter
+    // than it claims: 1,000 items in 20 bytes, or a header cut at 10 bytes. Global memory knows its
+    // blocks, so neither is read past its end.
+    auto frames = std::make_unique<CTWAINContainerFrame>(ICAP_FRAMES, TWON_ENUMERATION, kAllQueries,
+                                                         TWON_ONEVALUE, TWON_ONEVALUE);
+    frames->Add(0, 0, 8500, 11000);
+    std::vector<std::unique_ptr<CTWAINContainer>> containers = everyKind();
+    containers.push_back(std::move(frames));
+    struct Case
+    {
+        const char* what;
+        TW_UINT32 blockSize;
+        TW_UINT32 claimedItems;
+    };
+    const Case cases[] = {{"1,000 items in 20 bytes", 20, 1000}, {"a header cut at 10 bytes", 10, 1}};
+    for (const Case& c : cases)
+        for (auto& container : containers)
+        {
+            if (container->GetGetType(MSG_GET) == TWON_RANGE)
+                continue; // takes no enumeration
+            TW_HANDLE block = _DSM_Alloc(c.blockSize);
+            ASSERT_TRUE(platform::IsGlobalHandle(block));
+            // The header (item type, count, current and default index), then zeros up to 20 bytes.
+            const std::vector<std::uint8_t> bytes = ContainerBytes()
+                                                        .u16(container->GetItemType())
+                                                        .u32(c.claimedItems)
+                                                        .u32(0)
+                                                        .u32(0)
+                                                        .u32(0)
+                                                        .u16(0)
+                                                        .bytes();
+            ASSERT_GE(bytes.size(), c.blockSize);
+            std::memcpy(platform::GlobalLock(block), bytes.data(), c.blockSize);
+            TW_CAPABILITY cap{container->GetCapID(), TWON_ENUMERATION, block};
+            TW_INT16 cc = TWCC_SUCCESS;
+            EXPECT_EQ(container->Set(&cap, cc), TWRC_FAILURE)
+                << c.what << ", CapID " << container->GetCapID();
+            EXPECT_EQ(cc, TWCC_BADVALUE) << c.what << ", CapID " << container->GetCapID();
+            _DSM_Free(block);
+        }
 }
 
 } // namespace

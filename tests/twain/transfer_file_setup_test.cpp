@@ -107,7 +107,7 @@ TEST_F(FileSetup, RefusesAMissingRecordAndAMissingFormatCapability)
 TEST_F(FileSetup, AFormatTheSourceDoesNotOfferIsRefusedAndChangesNothing)
 {
     TW_SETUPFILEXFER r = record("/tmp/scan.png", 7); // TWFF_PNG
-    EXPECT_EQ(setup(MSG_SET, &r), TWRC_FAILURE);
+    EXPECT_EQ(setup(MSG_SET, &r), TWRC_CHECKSTATUS);
     EXPECT_EQ(status(), TWCC_BADVALUE);
     TW_SETUPFILEXFER got{};
     ASSERT_EQ(setup(MSG_GET, &got), TWRC_SUCCESS);

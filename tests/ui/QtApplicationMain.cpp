@@ -1,0 +1,57 @@
+// The main function of the user-interface tests: one QApplication for the whole run, made only
+// when tests run (listing them at build time needs no display).
+#include <QApplication>
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+int g_nArgc = 1;
+char g_szName[] = "qv_ui_test";
+char* g_apszArgv[] = {g_szName, nullptr};
+
+class QtApplicationEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // The X11 runs need the display that scripts/test.sh starts; QApplication would abort
+        // without one.
+        if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qgetenv("DISPLAY").isEmpty())
+            GTEST_SKIP() << "no X display: run under scripts/test.sh or set DISPLAY";
+        m_pApplication = std::make_unique<QApplication>(g_nArgc, g_apszArgv);
+    }
+
+    void TearDown() override { m_pApplication.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_pApplication;
+};
+} // namespace
+
+// Read by LeakSanitizer in the sanitized build (unused otherwise): Qt's platform plugins keep a few
+// allocations of their own past the application's end. Only those are skipped: the offscreen
+// platform's screen and cursor, and the buffer of the X11 platform's D-Bus connection. Their
+// allocation stacks run through Qt's libraries, which the fast unwinder cannot follow to the
+// plugin's frames: the full unwinder is needed to match them. The sanitizer's runtime finds both
+// functions among the program's exported symbols.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:libdbus-1.so\n";
+}
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    return RUN_ALL_TESTS();
+}
