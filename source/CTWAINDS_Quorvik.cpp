@@ -3,7 +3,6 @@
 
 #include "logging/Log.h"
 #include "settings/ReadSettingsFile.h"
-#include "source/DialogNotifications.h"
 #include "source/IDialogController.h"
 #include "twain/CTWAINContainer.h"
 #include "twain/CTWAINContainerBool.h"
@@ -323,7 +322,7 @@ void CTWAINDS_Quorvik::AcquireAllDevices()
     m_bAcquisitionError = false;
     m_Scanner.LaunchAllAcquisitionThreads();
     logger()->Info("CTWAINDS_Quorvik::AcquireAllDevices m_pGUI->NotifyXrayCanBeSent(true)");
-    DialogNotifications::NotifyXRayCanBeSent(true);
+    m_Scanner.Notifications().NotifyXRayCanBeSent(true);
     logger()->Info("Leave CTWAINDS_Quorvik::AcquireAllDevices");
 }
 

@@ -68,6 +68,9 @@ public:
     CTWAINContainer* findCapability(TW_UINT16 capId) override;
     TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
 
+    // The way to this source's own dialog: the dialog installs itself there while it is shown.
+    DialogNotifications& Notifications() { return m_Scanner.Notifications(); }
+
     // Scan control, for enabling without the dialog and for the dialog's controller.
     void AcquireAllDevices();
     bool ArmAllDevices();

@@ -1,8 +1,5 @@
-// The source's way to notify the open dialog: forwards to the installed receiver, or does nothing.
+// DialogNotifications: one source's way to notify its own open dialog.
 #include "source/DialogNotifications.h"
-
-std::atomic<IDialogNotifications*> DialogNotifications::m_pReceiver{nullptr};
-std::mutex DialogNotifications::m_Mutex;
 
 void DialogNotifications::SetReceiver(IDialogNotifications* pReceiver)
 {

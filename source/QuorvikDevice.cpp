@@ -254,8 +254,8 @@ void QuorvikDevice::CancelAcquisition(bool bProcessEvents)
             GetDeviceTwainName(), GetName());
         while (m_bThreadRunning.load(std::memory_order_acquire))
         {
-            if (bProcessEvents)
-                DialogNotifications::ProcessAllEvents();
+            if (bProcessEvents && m_pNotifications != nullptr)
+                m_pNotifications->ProcessAllEvents();
             QThread::msleep(50);
         }
         // run has returned; this waits only for the thread's own end.
@@ -393,7 +393,8 @@ void QuorvikDevice::run()
                                            GetDeviceTwainName(), GetName());
             m_bImageAvailable = true;
             logs::Log::getInstance()->Info("{}::run NotifyXferReadyIfNeeded", GetDeviceTwainName());
-            DialogNotifications::NotifyXferReadyIfNeeded();
+            if (m_pNotifications != nullptr)
+                m_pNotifications->NotifyXferReadyIfNeeded();
         }
     }
     catch (const QuorvikException& e)
@@ -596,7 +597,8 @@ void QuorvikDevice::OnXrayEvent(int nEventCode)
     {
     case SENSA2_EVENT_XRAY_DETECTED:
         logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_XRAY_DETECTED", GetDeviceTwainName());
-        DialogNotifications::NotifyXRayCanBeSent(false);
+        if (m_pNotifications != nullptr)
+            m_pNotifications->NotifyXRayCanBeSent(false);
         break;
     case SENSA2_EVENT_MAX_TEMPERATURE_ALERT:
         logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_MAX_TEMPERATURE_ALERT",

@@ -314,3 +314,8 @@ bool CTWAIN_UI::SetCapValueInt(TW_UINT16 cap, int value)
                             oneValue.Item = static_cast<TW_UINT32>(value);
                         });
 }
+
+DialogNotifications* CTWAIN_UI::Notifications() const
+{
+    return m_pDS != nullptr ? &m_pDS->Notifications() : nullptr;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CTWAINDS_Quorvik;
+class DialogNotifications;
 class GuiParameters;
 
 // The source calls DisplayTWAINGUI when it is enabled (with or without the setup mode),
@@ -80,6 +81,10 @@ public:
     bool ResetAllCaps();
     bool SetCapValueFloat(TW_UINT16 cap, float value);
     bool SetCapValueInt(TW_UINT16 cap, int value);
+
+    // Where the source sends its dialog's notifications: the dialog installs itself there while it is
+    // shown. Null without a source.
+    DialogNotifications* Notifications() const;
 
     // The mode and flags of the last display; the dialog reads them.
     bool IsSetup() const { return m_bSetup; }

@@ -1,17 +1,21 @@
-// MainForm: the data source's dialog (for now its frame: the form, modes, buttons, closing,
-// notifications).
+// MainForm: construction, the two layouts, the buttons and closing.
 #include "ui/MainForm.h"
 
 #include "logging/Log.h"
+#include "settings/CSettings.h"
+#include "settings/ReadSettingsFile.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/GuiParameters.h"
+#include "ui/About.h"
+#include "ui/CustomEvents.h"
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QPixmap>
-#include <QPushButton>
+#include <QTimer>
 
 namespace
 {
@@ -19,15 +23,6 @@ logs::Log* logger()
 {
     return logs::Log::getInstance();
 }
-
-// The dialog's own event types: the work of a button, or a notification of the source.
-constexpr int kIncNbOfImagesAcquired = QEvent::User + 1;
-constexpr int kXRayCanBeSent = QEvent::User + 2;
-constexpr int kButtonCancelClicked = QEvent::User + 3;
-constexpr int kButtonScanClicked = QEvent::User + 4;
-constexpr int kButtonSaveClicked = QEvent::User + 5;
-constexpr int kDoXferReady = QEvent::User + 6;
-constexpr int kEndLastTransfer = QEvent::User + 7;
 } // namespace
 
 MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
@@ -37,165 +32,365 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
     ui->setupUi(this);
     setWindowTitle(
         QCoreApplication::translate("MainForm", (GetTwainName() + " TWAIN DS").toUtf8().constData()));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    // The two layouts, as far as this frame goes.
-    ui->groupBox_ImageAcquisition->setVisible(!m_bSetup);
-    ui->pPushButton_Scan->setVisible(!m_bSetup);
-    ui->pPushButton_Save->setVisible(m_bSetup);
+    // Filled before any widget signal is connected: filling runs none of the settings' slots.
+    LoadSettings(true);
+    UpdateParamFromDevice();
+
+    ui->lineEditNbImagesAcquired->setEnabled(false);
+    XRayReadyCanBeSent(false);
+    ui->checkBoxAutoRearm->hide();
+
+    if (m_bSetup)
+    {
+        DisplayConfigurationDlg();
+    }
+    else
+    {
+        bool bAllFfc = true;
+        if (m_pGuiParameters != nullptr)
+        {
+            for (const GuiDeviceParameters& device : m_pGuiParameters->m_vecDeviceParameters)
+            {
+                if (!device.IsFfcAvailable())
+                {
+                    logger()->Info("MainForm::MainForm FFC not available for device {}",
+                                   device.GetDeviceName());
+                    bAllFfc = false;
+                    break;
+                }
+            }
+        }
+        if (!bAllFfc)
+        {
+            // The download comes first; no automatic scan after it, whatever Auto Scan says.
+            QTimer::singleShot(1, this, SLOT(DownloadFfcFromFlash()));
+            DisplayAcquisitionDlg(true);
+        }
+        else
+        {
+            const bool bAutoScan = ui->checkBoxAutoScan->isChecked();
+            DisplayAcquisitionDlg(!bAutoScan);
+            if (bAutoScan)
+                QTimer::singleShot(1, this, SLOT(DoScan()));
+        }
+    }
+
+    SetNbImagesAcquired(true);
     ui->pPushButton_Help->hide();
-    ui->lineEditSensorState->setText(QCoreApplication::translate("MainForm", "Standby"));
-    ui->labelXrayReady->setPixmap(QPixmap(QStringLiteral(":/images/button_Red.png")));
-    adjustSize();
+    ui->lineEditSensorState->setEnabled(false);
 
     connect(ui->pPushButton_Scan, SIGNAL(clicked()), this, SLOT(OnPushButton_Scan_clicked()));
     connect(ui->pPushButton_Save, SIGNAL(clicked()), this, SLOT(OnPushButton_Save_clicked()));
     connect(ui->pPushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnPushButton_Cancel_clicked()));
+    connect(ui->pPushButton_Help, SIGNAL(clicked()), this, SLOT(OnPushButton_Help_clicked()));
+    connect(ui->pPushButton_About, SIGNAL(clicked()), this, SLOT(OnPushButton_About_clicked()));
+    connect(ui->checkBoxAutoScan, SIGNAL(stateChanged(int)), this, SLOT(OnAutoScan()));
+    connect(ui->checkBoxInfiniteImages, SIGNAL(stateChanged(int)), this, SLOT(OnEnableInfiniteImages()));
+    connect(ui->spinBoxXferCount, SIGNAL(valueChanged(int)), this, SLOT(OnXferCount()));
+    // TODO: the preset menus and the connections of the processing settings.
 
-    if (m_pUI->OwnsQtApplication())
-    {
-        DialogNotifications::SetReceiver(this);
-        m_bReceiver = true;
-    }
+    ui->comboBoxCurrentBank->setEnabled(false);
+    ui->groupBox_XferCount->setVisible(gbAllowGuiXferCountChange);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    // Last: from here on the source's notifications reach this dialog.
+    m_pNotifications = m_pUI->Notifications();
+    if (m_pNotifications != nullptr)
+        m_pNotifications->SetReceiver(this);
 }
 
 MainForm::~MainForm()
 {
     logger()->Info("Enter MainForm::~MainForm");
-    if (m_bReceiver)
-        DialogNotifications::RemoveReceiver(this);
+    if (m_pNotifications != nullptr)
+        m_pNotifications->RemoveReceiver(this);
+    m_pNotifications = nullptr;
+    // The clicks whose work is still queued are dropped with the dialog: so are their cursors.
+    popAllWaitCursors();
 }
 
 void MainForm::Retire()
 {
-    if (m_bReceiver)
-        DialogNotifications::RemoveReceiver(this);
-    m_bReceiver = false;
+    if (m_pNotifications != nullptr)
+        m_pNotifications->RemoveReceiver(this);
+    m_pNotifications = nullptr;
     m_pUI = nullptr;
     hide();
-    // The close that hiding posts, and any button's work still queued, must not reach the source.
+    // Any button's work still queued must not reach the source.
     QCoreApplication::removePostedEvents(this);
+    popAllWaitCursors();
 }
 
-void MainForm::post(int type)
+// ---- Layouts and displays ---------------------------------------------------------------------
+
+void MainForm::DisplayAcquisitionDlg(bool bShowScan)
 {
-    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(type)));
+    ui->tabWidgetSettings->show();
+    ui->pPushButton_About->setEnabled(true);
+    ui->pPushButton_Scan->setVisible(bShowScan);
+    ui->pPushButton_Save->hide();
+    SetSensorState(tSensorState::Standby);
+    ui->groupBox_ImageAcquisition->show();
+    UpdateAcquisitionXferCount();
+    ui->lineEditXferCount->setEnabled(false);
+    ui->pushButtonApply->show();
+    ui->pushButtonCancel->show();
+    SetNbImagesAcquired(true);
+    adjustSize();
 }
 
-void MainForm::NotifyXRayCanBeSent(bool /*bCanBeSent*/)
+void MainForm::DisplayConfigurationDlg()
 {
-    post(kXRayCanBeSent);
-    QCoreApplication::processEvents();
+    ui->tabWidgetSettings->show();
+    ui->pPushButton_About->setEnabled(true);
+    ui->groupBox_ImageAcquisition->hide();
+    ui->pPushButton_Scan->hide();
+    ui->pPushButton_Save->show();
+    ui->pPushButton_Save->setEnabled(false);
+    ui->pushButtonApply->hide();
+    ui->pushButtonCancel->hide();
+    adjustSize();
 }
 
-void MainForm::NotifyXferReadyIfNeeded()
+void MainForm::UpdateCtrlsOnXferReadyOrScanClick()
 {
-    post(kDoXferReady);
-    QCoreApplication::processEvents();
+    ui->tabWidgetSettings->hide();
+    ui->pPushButton_Scan->hide();
+    ui->pPushButton_About->hide();
+    adjustSize();
 }
 
-void MainForm::NotifyIncNbOfImagesAcquired()
+void MainForm::UpdateCtrlsOnEndLastTransfer()
 {
-    post(kIncNbOfImagesAcquired);
-    QCoreApplication::processEvents();
+    ui->tabWidgetSettings->show();
+    ui->pPushButton_Scan->setVisible(!ui->checkBoxAutoScan->isChecked());
+    ui->pPushButton_About->show();
+    adjustSize();
 }
 
-void MainForm::NotifyEndLastTransfer()
+void MainForm::SetSensorState(tSensorState eState)
 {
-    post(kEndLastTransfer);
-    QCoreApplication::processEvents();
+    switch (eState)
+    {
+    case tSensorState::Standby:
+        ui->lineEditSensorState->setText(QCoreApplication::translate("MainForm", "Standby"));
+        break;
+    case tSensorState::Armed:
+        ui->lineEditSensorState->setText(QCoreApplication::translate("MainForm", "Armed"));
+        break;
+    default:
+        return;
+    }
+    m_eSensorState = eState;
 }
 
-void MainForm::ProcessAllEvents()
+void MainForm::SetNbImagesAcquired(bool bReset)
 {
-    QCoreApplication::processEvents();
+    unsigned int u32NbImages = 0;
+    if (!bReset)
+    {
+        bool bOk = false;
+        u32NbImages = ui->lineEditNbImagesAcquired->text().toUInt(&bOk);
+        if (!bOk)
+            u32NbImages = 0;
+        ++u32NbImages;
+    }
+    logger()->Info("MainForm::SetNbImagesAcquired (bReset={}) u32NbImages={}", bReset, u32NbImages);
+    ui->lineEditNbImagesAcquired->setText(QString::number(u32NbImages));
 }
+
+void MainForm::XRayReadyCanBeSent(bool bCanBeSent)
+{
+    logger()->Info("MainForm::XRayReadyCanBeSent={}", bCanBeSent);
+    ui->labelXrayReady->setPixmap(QPixmap(bCanBeSent ? QStringLiteral(":/images/button_Green.png")
+                                                     : QStringLiteral(":/images/button_Red.png")));
+}
+
+void MainForm::UpdateAcquisitionXferCount()
+{
+    if (ui->checkBoxInfiniteImages->isChecked())
+        ui->lineEditXferCount->setText(QCoreApplication::translate("MainForm", "Infinite"));
+    else
+        ui->lineEditXferCount->setText(QString::number(ui->spinBoxXferCount->value()));
+}
+
+void MainForm::OnSettingsChanged()
+{
+    ui->spinBoxXferCount->setEnabled(!ui->checkBoxInfiniteImages->isChecked());
+    if (m_bSetup)
+        ui->pPushButton_Save->setEnabled(true);
+}
+
+void MainForm::OnParametersChanged()
+{
+    if (!m_bSetup)
+    {
+        ui->pushButtonApply->setEnabled(true);
+        ui->pushButtonCancel->setEnabled(true);
+    }
+    else
+    {
+        ui->pPushButton_Save->setEnabled(true);
+    }
+}
+
+void MainForm::OnRadioButtonDeviceToggled()
+{
+    OnDeviceChanged(ui->radioButtonSensor1->isChecked() ? 0 : 1);
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
 
 void MainForm::OnPushButton_Scan_clicked()
 {
     logger()->Info("Enter MainForm::on_pPushButton_Scan_clicked");
-    post(kButtonScanClicked);
+    pushWaitCursor();
+    ui->tabWidgetSettings->hide();
+    ui->pPushButton_Scan->hide();
+    ui->pPushButton_About->hide();
+    adjustSize();
+    QCoreApplication::postEvent(this, new QEventButtonScanClicked());
     logger()->Info("Leave MainForm::on_pPushButton_Scan_clicked");
+}
+
+void MainForm::DoScan()
+{
+    // As the Scan button's work, but changing no other widget and setting no cursor.
+    SetSensorState(tSensorState::Armed);
+    if (!startScan() && m_pUI != nullptr)
+        SetSensorState(tSensorState::Standby);
 }
 
 void MainForm::OnPushButton_Save_clicked()
 {
     logger()->Info("Enter MainForm::OnPushButton_Save_clicked");
-    post(kButtonSaveClicked);
+    pushWaitCursor();
+    QCoreApplication::postEvent(this, new QEventButtonSaveClicked());
     logger()->Info("Leave MainForm::OnPushButton_Save_clicked");
 }
 
 void MainForm::OnPushButton_Cancel_clicked()
 {
     logger()->Info("Enter MainForm::on_pPushButton_Cancel_clicked");
+    pushWaitCursor();
     ui->pPushButton_Cancel->setEnabled(false);
-    post(kButtonCancelClicked);
+    QCoreApplication::postEvent(this, new QEventButtonCancelClicked());
     logger()->Info("Leave MainForm::on_pPushButton_Cancel_clicked");
 }
 
-void MainForm::customEvent(QEvent* pEvent)
+void MainForm::OnPushButton_Help_clicked() {}
+
+void MainForm::OnPushButton_About_clicked()
 {
-    const int type = pEvent->type();
-    logger()->Info("MainForm::customEvent pEvent->type()={}", type);
-    if (type < kIncNbOfImagesAcquired || type > kEndLastTransfer)
-    {
-        pEvent->ignore();
-        logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
-        return;
-    }
-    pEvent->accept();
-    // Each call into the source may end in a notification that the application answers by
-    // disabling the source: the dialog is then retired (m_pUI null) but still alive until this
-    // handler has returned.
-    switch (type)
-    {
-    case kButtonCancelClicked:
-        if (m_pUI != nullptr)
-        {
-            if (m_bSetup)
-                m_pUI->CancelConfiguration();
-            else
-                m_pUI->CancelAcquisition(true);
-        }
-        if (!m_bSetup)
-            ui->pPushButton_Cancel->setEnabled(true);
-        break;
-    case kButtonScanClicked:
-        if (m_pUI != nullptr)
-            m_pUI->Scan();
-        break;
-    case kButtonSaveClicked:
-        if (m_pUI != nullptr)
-            m_pUI->Save();
-        break;
-    case kDoXferReady:
-        if (m_pUI != nullptr && m_pUI->DoXferReady())
-            m_bTransferInProgress = true;
-        break;
-    case kEndLastTransfer:
-        m_bTransferInProgress = false;
-        break;
-    default:
-        break;
-    }
-    logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
+    About about(nullptr);
+    about.exec();
 }
+
+void MainForm::pushWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++m_nWaitCursors;
+}
+
+void MainForm::popWaitCursor()
+{
+    if (m_nWaitCursors == 0)
+        return;
+    --m_nWaitCursors;
+    QApplication::restoreOverrideCursor();
+}
+
+void MainForm::popAllWaitCursors()
+{
+    while (m_nWaitCursors > 0)
+        popWaitCursor();
+}
+
+// ---- Scanning ---------------------------------------------------------------------------------
+
+bool MainForm::startScan()
+{
+    if (m_pUI == nullptr)
+        return false;
+    // Whatever an earlier scan still has queued is stale from now on.
+    m_uScanTag.fetch_add(1);
+    return m_pUI->Scan();
+}
+
+void MainForm::cancelScan(bool bDoCloseRequestEvent)
+{
+    if (m_pUI == nullptr)
+        return;
+    // The cancel processes the dialog's events while it waits for the acquisition threads: a
+    // transfer-ready posted before it or during it is stale, and must not be handled there either.
+    m_uScanTag.fetch_add(1);
+    m_bCancelling = true;
+    m_pUI->CancelAcquisition(bDoCloseRequestEvent);
+    m_bCancelling = false;
+    // Counted again after the cancel, which has waited for the threads: what they posted carries an
+    // older number.
+    m_uScanTag.fetch_add(1);
+}
+
+void MainForm::backToStandby()
+{
+    if (m_bSetup)
+        return;
+    UpdateCtrlsOnEndLastTransfer();
+    XRayReadyCanBeSent(false);
+    SetSensorState(tSensorState::Standby);
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
 
 void MainForm::closeEvent(QCloseEvent* pEvent)
 {
     logger()->Info("Enter MainForm::closeEvent");
     // The dialog stays until the source is disabled: ask the application for that.
     if (m_pUI != nullptr)
-        m_pUI->CancelAcquisition(true);
+    {
+        cancelScan(true);
+        if (!m_bTransferInProgress)
+            backToStandby();
+    }
     pEvent->ignore();
     logger()->Info("Leave MainForm::closeEvent");
+}
+
+void MainForm::reject()
+{
+    // Escape: the same way as the window's close button; the dialog stays shown.
+    close();
 }
 
 void MainForm::hideEvent(QHideEvent* pEvent)
 {
     QDialog::hideEvent(pEvent);
-    // Escape, or the window system, hides the dialog: that is a close too. A retired dialog is
-    // hidden by its teardown, which is no close of the user's.
-    if (m_pUI != nullptr)
-        QCoreApplication::postEvent(this, new QCloseEvent());
+    // The window system hides a minimised window: that is told by changeEvent. A retired dialog is
+    // hidden by its teardown, no close of the user's. Any other hiding (a host hiding our window)
+    // is a close.
+    if (pEvent->spontaneous() || m_pUI == nullptr || isMinimized())
+        return;
+    QCoreApplication::postEvent(this, new QCloseEvent());
+}
+
+void MainForm::changeEvent(QEvent* pEvent)
+{
+    QDialog::changeEvent(pEvent);
+    if (pEvent->type() != QEvent::WindowStateChange || m_pUI == nullptr)
+        return;
+    // Qt tells a minimise twice (the widget's own state, then the window system's echo), both times
+    // from an unminimised state: the dialog remembers that it took it already.
+    if (!isMinimized())
+    {
+        m_bMinimised = false;
+        return;
+    }
+    if (m_bMinimised)
+        return;
+    m_bMinimised = true;
+    // Minimising is a close (one close request); the window itself stays, minimised, until the
+    // source is disabled.
+    QCoreApplication::postEvent(this, new QCloseEvent());
 }

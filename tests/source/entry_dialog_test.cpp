@@ -153,6 +153,8 @@ TEST_F(DialogRequests, SetupCancelAsksForTheCloseWithoutAcceptingAnything)
 TEST_F(DialogRequests, SetupSaveReportsTheCloseAsAccepted)
 {
     ASSERT_EQ(EnableForSetup(), TWRC_SUCCESS);
+    // Save is enabled by the first change.
+    FindInDialog<QAbstractButton>("checkBoxInfiniteImages")->click();
     FindInDialog<QPushButton>("pPushButton_Save")->click();
     ASSERT_TRUE(PumpUntil([&] { return !m_Received.empty(); }));
     EXPECT_TRUE(Received(MSG_CLOSEDSOK));
