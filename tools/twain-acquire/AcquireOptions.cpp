@@ -160,7 +160,9 @@ std::string AcquireUsage()
            "  --help             show this text\n"
            "\n"
            "Every image is written in the chosen format, whatever the mechanism; one line per image\n"
-           "gives its size, depth, mechanism, the time from enabling to the image, and its file.\n";
+           "gives its size, depth, mechanism, the time from enabling to the image, and its file.\n"
+           "With QV_ACQUIRE_PRESS_SCAN=1 in the environment, --dialog presses the dialog's Scan\n"
+           "button once it is shown (for scripted runs).\n";
 }
 
 } // namespace tools

@@ -1,6 +1,7 @@
 // One run of twain-acquire.
 #include "tools/twain-acquire/ImagingProgram.h"
 
+#include "tools/twain-acquire/ScanPress.h"
 #include "twain/ValueToText.h"
 
 #include <chrono>
@@ -437,8 +438,12 @@ bool ImagingProgram::waitForXferReady()
 {
     // Without the dialog the source says so while it is being enabled; with it, after the scan.
     TW_EVENT event{};
+    ScanPress scanPress;
+    const bool bPressScan = m_Options.bShowDialog && ScanPress::Requested();
     for (int round = 0; round < 6000; ++round)
     {
+        if (bPressScan)
+            scanPress.PressIfShown();
         while (auto note = m_Manager.TakeNotification(m_AppId))
         {
             if (note->Message == MSG_XFERREADY)
