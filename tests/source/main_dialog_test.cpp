@@ -217,7 +217,7 @@ protected:
     }
 
     // Scan clicked; true once the dialog shows "Armed" with the lamp green and the sensor is armed.
-    bool ClickScanUntilArmed(QWidget* pDialog = Dialog(), int sensors = 1)
+    bool ClickScanUntilArmed(QWidget* pDialog = Dialog(), int sensors = 1, int firstSensor = 0)
     {
         QPushButton* pScan = Find<QPushButton>("pPushButton_Scan", pDialog);
         if (pScan == nullptr || !pScan->isVisibleTo(pDialog))
@@ -225,7 +225,7 @@ protected:
         pScan->click();
         if (!PumpUntil([&] { return SensorState(pDialog) == "Armed" && LampIs("Green", pDialog); }))
             return false;
-        for (int sensor = 0; sensor < sensors; ++sensor)
+        for (int sensor = firstSensor; sensor < firstSensor + sensors; ++sensor)
             if (m_Sim.WaitArmed(sensor, 10000) != 1)
                 return false;
         return true;
@@ -367,6 +367,35 @@ TEST_F(MainDialogThreeImages, CountsToThreeWithTheSensorReArmedBetween)
     const std::vector<Pixels> expected = ExpectedImages(raws, images[0].depth);
     for (int image = 0; image < 3; ++image)
         EXPECT_TRUE(images[image].bytes == expected[image].bytes) << image;
+}
+
+// A Cancel clicked while the application waits in a transfer for the re-armed sensor's image: the
+// wait processes the click, which ends it; the series ends, and the close request follows once.
+TEST_F(MainDialogThreeImages, ACancelClickedDuringTheWaitForAnImageEndsTheSeries)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_EQ(xfers.Count, 2);
+    ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1);
+
+    Find<QPushButton>("pPushButton_Cancel")->click(); // handled inside the next transfer's wait
+    const TW_UINT16 rc = Native(app, pixels);
+    EXPECT_TRUE(rc == TWRC_CANCEL || rc == TWRC_FAILURE) << rc;
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
+    PumpRounds(20);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(NoWaitCursor());
 }
 
 // A host built on Qt: its own QApplication and event loop deliver the dialog's events; it sends the
@@ -627,6 +656,52 @@ TEST_F(MainDialogTwoSensors, BothExposingAtOnceGiveExactlyOneTransferReady)
     ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
     PumpRounds(10);
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+}
+
+// Two applications, each with its own source and sensor (the second sensor is plugged in after the
+// first source's search): a scan of one shows nothing in the other's dialog.
+class MainDialogTwoSources : public MainDialog
+{
+protected:
+    std::string Scenario() const override
+    {
+        return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"
+               "sensor id=001AB300 size=150x200 type=6 exposure=0 appear=2\n";
+    }
+};
+
+TEST_F(MainDialogTwoSources, EachDialogSeesOnlyItsOwnSourcesLampCountAndTransferReady)
+{
+    ManualExposures(2);
+    const TW_UINT32 first = OpenWithDialog("first application");
+    ASSERT_EQ(Dialogs().size(), 1u);
+    QWidget* pFirst = Dialogs().front();
+    const TW_UINT32 second = OpenWithDialog("second application");
+    ASSERT_EQ(Dialogs().size(), 2u);
+    QWidget* pSecond = Dialogs()[0] == pFirst ? Dialogs()[1] : Dialogs()[0];
+
+    ASSERT_TRUE(ClickScanUntilArmed(pFirst));
+    PumpRounds(10);
+    EXPECT_TRUE(LampIs("Red", pSecond));
+    EXPECT_EQ(SensorState(pSecond), "Standby");
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(first, MSG_XFERREADY) == 1; }));
+    Pixels pixels;
+    ASSERT_EQ(Native(first, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(first, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired(pFirst) == "1"; }));
+    PumpRounds(10);
+    EXPECT_EQ(ImagesAcquired(pSecond), "0");
+    EXPECT_EQ(CountReceived(second, MSG_XFERREADY), 0);
+    EXPECT_TRUE(Shown("pPushButton_Scan", pSecond));
+
+    // And the other way round.
+    ASSERT_TRUE(ClickScanUntilArmed(pSecond, 1, 1));
+    EXPECT_EQ(SensorState(pFirst), "Standby");
+    ASSERT_EQ(m_Sim.Expose(1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(second, MSG_XFERREADY) == 1; }));
+    EXPECT_EQ(CountReceived(first, MSG_XFERREADY), 1);
 }
 
 TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorAndNoDialog)
