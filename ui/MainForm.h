@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CSettings;
 class DialogNotifications;
@@ -41,8 +42,8 @@ enum class tSensorState
 // each in a MainForm<Concern>.cpp.
 //
 // Threads: the application's thread runs everything but NotifyXferReadyIfNeeded, which an
-// acquisition thread calls under DialogNotifications' lock: it reads m_uScanTag (atomic) and posts,
-// nothing else.
+// acquisition thread calls under DialogNotifications' lock: it reads m_uScanTag (atomic) and posts
+// under m_MutexPosted, nothing else.
 //
 // Ownership: the form object and, through Qt's parent chain, every widget. m_pUI and
 // m_pGuiParameters are borrowed from the controller, which deletes the dialog before itself and keeps
@@ -145,6 +146,8 @@ private:
     tSensorState m_eSensorState = tSensorState::Standby;
     // The number of the current scan; a transfer-ready event of an older one is dropped.
     std::atomic<unsigned int> m_uScanTag{0};
+    // Held while an acquisition thread posts its event, and taken by customEvent before it reads one.
+    std::mutex m_MutexPosted;
     int m_nWaitCursors = 0;     // wait cursors set by clicks and not yet removed
     bool m_bMinimised = false;  // the minimise now on has been taken as a close
     bool m_bCancelling = false; // inside the controller's CancelAcquisition

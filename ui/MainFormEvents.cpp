@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+
 namespace
 {
 logs::Log* logger()
@@ -28,7 +30,10 @@ void MainForm::NotifyXferReadyIfNeeded()
 {
     // On an acquisition thread: its own event processing delivers nothing of the dialog's; the
     // application's thread handles the event later.
-    QCoreApplication::postEvent(this, new QEventDoXferReady(m_uScanTag.load()));
+    {
+        std::lock_guard<std::mutex> lock(m_MutexPosted);
+        QCoreApplication::postEvent(this, new QEventDoXferReady(m_uScanTag.load()));
+    }
     QCoreApplication::processEvents();
 }
 
@@ -53,6 +58,11 @@ void MainForm::ProcessAllEvents()
 
 void MainForm::customEvent(QEvent* pEvent)
 {
+    // The event of an acquisition thread comes through Qt's queue, whose lock the tools that check
+    // our threads cannot see: taking the lock it was posted under makes the hand-over plain.
+    {
+        std::lock_guard<std::mutex> lock(m_MutexPosted);
+    }
     const int type = pEvent->type();
     logger()->Info("MainForm::customEvent pEvent->type()={}", type);
     switch (type)

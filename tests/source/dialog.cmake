@@ -5,6 +5,10 @@ foreach(test entry_dialog main_dialog)
   add_executable(source_${test}_test ${test}_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
   target_link_libraries(source_${test}_test PRIVATE qv_test_support Qt5::Widgets GTest::gtest_main xcb)
   target_compile_definitions(source_${test}_test PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  if(QV_SANITIZE STREQUAL "thread") # OpenCV's own thread pool is invisible to TSan: run it serially
+    target_link_libraries(source_${test}_test PRIVATE qv_opencv)
+    target_compile_definitions(source_${test}_test PRIVATE QV_SERIAL_OPENCV)
+  endif()
   add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)
   # DialogOnX11 needs real X11 windows: it has no offscreen twin.
   gtest_discover_tests(source_${test}_test TEST_PREFIX "offscreen." TEST_FILTER "-DialogOnX11.*"
