@@ -17,11 +17,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -109,24 +111,19 @@ protected:
         return m_Manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
     }
 
-    // One round of the application's loop: the event for each source (a host without Qt of its own)
-    // or the host's own Qt event loop, then the notifications taken.
+    // One round of the application's loop (a host without Qt of its own): the event for each source,
+    // then the notifications taken.
     void Pump()
     {
         for (TW_UINT32 app : m_Opened)
         {
-            if (!m_bHostLoop)
-            {
-                TW_EVENT event{};
-                event.pEvent = m_OsEvent;
-                m_Manager.Call(app, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
-                m_Manager.ConditionCode(app);
-            }
+            TW_EVENT event{};
+            event.pEvent = m_OsEvent;
+            m_Manager.Call(app, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+            m_Manager.ConditionCode(app);
             while (auto notification = m_Manager.Dsm().TakeNotification(app))
                 m_Received[app].push_back(notification->Message);
         }
-        if (m_bHostLoop)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     bool PumpUntil(const std::function<bool()>& condition)
     {
@@ -256,7 +253,6 @@ protected:
         return expected;
     }
 
-    bool m_bHostLoop = false; // the host runs its own Qt event loop and sends no MSG_PROCESSEVENT
     std::map<TW_UINT32, std::vector<TW_UINT16>> m_Received;
     char m_OsEvent[32] = {};
 };
@@ -398,26 +394,62 @@ TEST_F(MainDialogThreeImages, ACancelClickedDuringTheWaitForAnImageEndsTheSeries
     EXPECT_TRUE(NoWaitCursor());
 }
 
-// A host built on Qt: its own QApplication and event loop deliver the dialog's events; it sends the
-// source no MSG_PROCESSEVENT at all.
+// A host built on Qt: its own QApplication runs its event loop (exec), which alone delivers the
+// dialog's events; the host sends the source no MSG_PROCESSEVENT at all. The host's script runs from
+// a timer inside that loop, step by step, as a Qt application's code would.
 TEST_F(MainDialog, AQtHostWithItsOwnEventLoopGetsTheWholeRoad)
 {
     std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
     ManualExposures();
     int argc = 0;
     QApplication host(argc, nullptr);
-    m_bHostLoop = true;
 
     const TW_UINT32 app = OpenWithDialog("qt host");
     ASSERT_NE(Dialog(), nullptr);
-    ASSERT_TRUE(ClickScanUntilArmed());
-    ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1 && LampIs("Red"); }));
     Pixels pixels;
-    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
-    TW_PENDINGXFERS xfers{};
-    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    TW_UINT16 rcTransfer = 0;
+    TW_UINT16 rcEnd = 0;
+    const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
+        {"click Scan",
+         [&]
+         {
+             Find<QPushButton>("pPushButton_Scan")->click();
+             return true;
+         }},
+        {"Armed, lamp green",
+         [&] { return SensorState() == "Armed" && LampIs("Green") && m_Sim.WaitArmed(0, 0) == 1; }},
+        {"expose", [&] { return m_Sim.Expose(0) == 1; }},
+        {"transfer-ready, lamp red", [&] { return CountReceived(app, MSG_XFERREADY) == 1 && LampIs("Red"); }},
+        {"transfer",
+         [&]
+         {
+             rcTransfer = Native(app, pixels);
+             TW_PENDINGXFERS xfers{};
+             rcEnd = Pending(app, MSG_ENDXFER, xfers);
+             return true;
+         }},
+        {"count 1, Standby", [&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }},
+    };
+    std::size_t step = 0;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout,
+                     [&]
+                     {
+                         while (auto notification = m_Manager.Dsm().TakeNotification(app))
+                             m_Received[app].push_back(notification->Message);
+                         if (step < steps.size() && steps[step].second())
+                             ++step;
+                         if (step == steps.size())
+                             QCoreApplication::quit();
+                     });
+    script.start(5);
+    QTimer::singleShot(30000, [] { QCoreApplication::quit(); }); // a bound, not a timing
+    host.exec();
+    script.stop();
+
+    ASSERT_EQ(step, steps.size()) << "stuck at: " << steps[std::min(step, steps.size() - 1)].first;
+    EXPECT_EQ(rcTransfer, TWRC_XFERDONE);
+    EXPECT_EQ(rcEnd, TWRC_SUCCESS);
     EXPECT_TRUE(pixels.bytes == ExpectedImages(raws, pixels.depth)[0].bytes);
 
     for (TW_UINT32 opened : m_Opened)
@@ -772,6 +804,29 @@ TEST_F(MainDialog, ADoubleScanArmsOnceAndAClickDuringTheWaitIsHandledAfterIt)
     ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
     ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
     EXPECT_TRUE(NoWaitCursor());
+}
+
+// The application refuses the transfer-ready: the source stays in state 5 and the dialog comes back.
+TEST_F(MainDialog, AnApplicationThatRefusesTheTransferReadyGetsTheDialogBackInStandby)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    m_Manager.Dsm().RefuseNotification(MSG_XFERREADY);
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_Manager.Dsm().RefusedNotifications() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_TRUE(Shown("pPushButton_About"));
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_TRUE(NoWaitCursor());
+
+    // Accepted again, the next scan goes the whole way.
+    m_Manager.Dsm().RefuseNotification(MSG_XFERREADY, false);
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    EXPECT_TRUE(IsXferReady(app));
 }
 
 // A scan whose arming fails brings the settings, Scan and About back, in Standby, without a cursor.
