@@ -2,6 +2,7 @@
 #include "source/DS_Entry.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
 #include "settings/ReadSettingsFile.h"
 #include "source/CTWAINDS_Quorvik.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -75,7 +76,7 @@ bool setUpProcess()
 
     gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
     const std::string sdkFolder = QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
-    if (!gpDynamicLoadQuorvik->Load(QFile::decodeName(QByteArray::fromStdString(sdkFolder))))
+    if (!gpDynamicLoadQuorvik->Load(platform::FromLocalPath(sdkFolder)))
     {
         ReleaseDsGlobals();
         logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");
