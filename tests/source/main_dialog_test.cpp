@@ -214,13 +214,17 @@ protected:
     }
 
     // Scan clicked; true once the dialog shows "Armed" with the lamp green and the sensor is armed.
-    bool ClickScanUntilArmed(QWidget* pDialog = Dialog(), int sensors = 1, int firstSensor = 0)
+    // bLamp false after an earlier exposure: its X-ray event, from the sensor's event thread, may
+    // still be on its way and turn the lamp red again.
+    bool ClickScanUntilArmed(QWidget* pDialog = Dialog(), int sensors = 1, int firstSensor = 0,
+                             bool bLamp = true)
     {
         QPushButton* pScan = Find<QPushButton>("pPushButton_Scan", pDialog);
         if (pScan == nullptr || !pScan->isVisibleTo(pDialog))
             return false;
         pScan->click();
-        if (!PumpUntil([&] { return SensorState(pDialog) == "Armed" && LampIs("Green", pDialog); }))
+        if (!PumpUntil([&]
+                       { return SensorState(pDialog) == "Armed" && (!bLamp || LampIs("Green", pDialog)); }))
             return false;
         for (int sensor = firstSensor; sensor < firstSensor + sensors; ++sensor)
             if (m_Sim.WaitArmed(sensor, 10000) != 1)
@@ -351,6 +355,9 @@ TEST_F(MainDialogThreeImages, CountsToThreeWithTheSensorReArmedBetween)
         Pixels pixels;
         ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE) << image;
         images.push_back(pixels);
+        // The exposure's X-ray event (from the sensor's event thread) has turned the lamp red before
+        // the sensor is armed again.
+        ASSERT_TRUE(PumpUntil([&] { return LampIs("Red"); })) << image;
         TW_PENDINGXFERS xfers{};
         ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
         EXPECT_EQ(xfers.Count, 2 - image);
@@ -756,7 +763,7 @@ TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorA
     EXPECT_FALSE(IsXferReady(app));
     // Enabled again, the road works.
     ASSERT_EQ(UserInterface(app, MSG_ENABLEDS, 1), TWRC_SUCCESS);
-    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
     ASSERT_EQ(m_Sim.Expose(0), 1);
     ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
 }
@@ -823,7 +830,7 @@ TEST_F(MainDialog, AnApplicationThatRefusesTheTransferReadyGetsTheDialogBackInSt
 
     // Accepted again, the next scan goes the whole way.
     m_Manager.Dsm().RefuseNotification(MSG_XFERREADY, false);
-    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
     ASSERT_EQ(m_Sim.Expose(0), 1);
     ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
     EXPECT_TRUE(IsXferReady(app));

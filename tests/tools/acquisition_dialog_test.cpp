@@ -35,11 +35,17 @@ protected:
     {
         const std::string screen = m_bX11 ? "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "
                                           : "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ";
-        return qvtest::RunCommand(
-            screen + environment + " SENSA2_SIM_SCENARIO=" + quoted(m_Installed.Root() + "/scenario.txt") +
-                " " + quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) + " --appdata " +
-                quoted(m_Installed.Root()) + " " + args,
-            m_Installed.Root() + "/stderr.txt");
+        // Qt's platform plugins keep a few allocations past the application's end (see
+        // tests/support/QtLeakSuppressions.cpp); the program is no test program, so they are skipped
+        // through its environment.
+        const std::string leaks = m_Installed.Root() + "/lsan.supp";
+        qvtest::WriteTextFile(leaks, "leak:libqoffscreen.so\nleak:libdbus-1.so\n");
+        const std::string lsan = " LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" + quoted(leaks);
+        return qvtest::RunCommand(screen + environment + lsan + " SENSA2_SIM_SCENARIO=" +
+                                      quoted(m_Installed.Root() + "/scenario.txt") + " " +
+                                      quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) +
+                                      " --appdata " + quoted(m_Installed.Root()) + " " + args,
+                                  m_Installed.Root() + "/stderr.txt");
     }
 
     bool m_bX11 = false;
