@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev libspdlog-dev libfmt-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev
-  xvfb xauth ccache
+  xvfb xauth x11-utils libxcb1-dev ccache
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "source/DeviceImage.h"
+#include "source/DialogNotifications.h"
 #include "source/GuiDeviceParameters.h"
 #include "source/MessageBox.h"
 #include "source/SQuorvik.h"
@@ -111,6 +112,9 @@ public:
     // Bytes of the current sensor's raw image, width x height x 2; 0 without a current sensor.
     std::size_t GetImageSize() const;
     bool IsDevicesImageAvailable() const;
+    // The way to this source's dialog, for the source and the sensors (each sensor gets it when it is
+    // opened).
+    DialogNotifications& Notifications() { return m_Notifications; }
     // Writes a 16-bit image (12 significant bits) as a grey 24-bit RGB TIFF file. 0 when written.
     static TW_INT16 ConvertToTifRGB24(const std::string& strFileName, const std::uint16_t* pImage,
                                       unsigned long nWidth, unsigned long nHeight);
@@ -137,6 +141,8 @@ private:
     void ForgetCurrentImage();
     void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);
 
+    // Declared before the sensors: they borrow it, and it must outlive them.
+    DialogNotifications m_Notifications;
     std::vector<QuorvikDevice*> m_vecDevices; // owned, in the order they were found
     int m_nCurrentDevice = -1;                // index into m_vecDevices, or -1
     std::unique_ptr<CSettings> m_pSettings;

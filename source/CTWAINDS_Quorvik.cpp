@@ -3,8 +3,9 @@
 
 #include "logging/Log.h"
 #include "settings/ReadSettingsFile.h"
-#include "source/DialogNotifications.h"
+#include "source/IDialogController.h"
 #include "twain/CTWAINContainer.h"
+#include "twain/CTWAINContainerBool.h"
 
 #include <cstring>
 #include <iostream>
@@ -30,17 +31,65 @@ CTWAINDS_Quorvik::CTWAINDS_Quorvik(TW_IDENTITY AppID) : m_AppID(AppID)
     m_Scanner.SetShift16bitMsb(gbShift16bitMs);
     m_bSaveImagesToFile = gbSaveImagesToFile;
     m_MyIdentity = CTWAINDS_Base::m_TheIdentity;
-    // TODO: m_pGUI = CreateUI(this), with the dialog's Qt hosting.
+    m_pGUI = CreateUI(this);
 }
 
 CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
 {
     logger()->Info("Enter CTWAINDS_Quorvik~CTWAINDS_Quorvik");
-    // TODO: DestroyUI(m_pGUI) (closes a dialog still shown), with the dialog's Qt hosting.
+    // The dialog may still be shown: the application may close the source after a failed re-arm
+    // left it in state 4, and an unloaded or exiting host closes nothing. The acquisition threads
+    // post to the dialog, so they end first; then the dialog, its window and the Qt application.
+    m_Scanner.CancelPendingAcquisition(false);
+    if (m_pGUI != nullptr)
+        m_pGUI->DestroyTWAINGUI();
+    DestroyUI(m_pGUI);
     m_pGUI = nullptr;
     for (auto& entry : m_BitDepthMap)
         delete entry.second;
     m_BitDepthMap.clear();
+}
+
+TW_UINT16 CTWAINDS_Quorvik::DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                                     TW_MEMREF pData)
+{
+    if (m_pGUI == nullptr)
+        return CTWAINDS_Base::DS_Entry(pOrigin, DG, DAT, MSG, pData);
+
+    if (m_pGUI->IsInCall() && DG == DG_CONTROL)
+    {
+        // Closing would delete this object and its controller under the frames that called back;
+        // enabling would build a second dialog while the first is still waiting for its deletion.
+        const bool bClose = DAT == DAT_IDENTITY && MSG == MSG_CLOSEDS;
+        const bool bEnable = DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY) &&
+                             m_pGUI->HasDeferredTeardown();
+        if (bClose || bEnable)
+        {
+            logger()->Error("CTWAINDS_Quorvik::DS_Entry refused nested DAT={} MSG={}: the dialog's "
+                            "call is still running",
+                            DAT, MSG);
+            setConditionCode(TWCC_SEQERROR);
+            return TWRC_FAILURE;
+        }
+    }
+
+    // The bracket closes on every way out: a bracket left open would keep a closed dialog forever.
+    struct TripletBracket
+    {
+        IDialogController* pGUI;
+        explicit TripletBracket(IDialogController* p) : pGUI(p) { pGUI->BeginTriplet(); }
+        ~TripletBracket() { pGUI->EndTriplet(); }
+    } bracket(m_pGUI);
+    const TW_UINT16 twrc = CTWAINDS_Base::DS_Entry(pOrigin, DG, DAT, MSG, pData);
+    if (m_CurrentState == dsState_Enabled)
+        m_pGUI->SendHeldCloseRequest();
+    return twrc;
+}
+
+void CTWAINDS_Quorvik::closeDialog()
+{
+    if (m_pGUI != nullptr)
+        m_pGUI->DestroyTWAINGUI();
 }
 
 void CTWAINDS_Quorvik::fillIdentityStructure(TW_IDENTITY& identity)
@@ -114,6 +163,7 @@ TW_INT16 CTWAINDS_Quorvik::closeDS()
 TW_INT16 CTWAINDS_Quorvik::backToOpen(const char* line, TW_INT16 conditionCode)
 {
     m_CurrentState = dsState_Open;
+    closeDialog();
     logger()->Info(line);
     setConditionCode(conditionCode);
     return TWRC_FAILURE;
@@ -164,10 +214,15 @@ TW_INT16 CTWAINDS_Quorvik::enableDS(TW_USERINTERFACE* pData)
         return TWRC_SUCCESS;
     }
 
-    // TODO: with the dialog's controller: read CAP_INDICATORS, UpdateGuiParameters and show the dialog
-    // (m_pGUI->DisplayTWAINGUI). Until a source has a controller it cannot show its dialog.
-    logger()->Error("CTWAINDS_Quorvik::enableDS no dialog to show");
-    return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_OPERATIONERROR);
+    bool bIndicators = false;
+    if (auto* pIndicators = dynamic_cast<CTWAINContainerBool*>(findCapability(CAP_INDICATORS)))
+        pIndicators->GetCurrent(bIndicators);
+    UpdateGuiParameters();
+    if (m_pGUI == nullptr ||
+        m_pGUI->DisplayTWAINGUI(*pData, false, bIndicators, &m_GuiParameters) != TWRC_SUCCESS)
+        return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_OPERATIONERROR);
+    logger()->Info("Leave CTWAINDS_Quorvik::enableDS success");
+    return TWRC_SUCCESS;
 }
 
 TW_INT16 CTWAINDS_Quorvik::enableDSOnly(TW_USERINTERFACE* pData)
@@ -188,10 +243,10 @@ TW_INT16 CTWAINDS_Quorvik::enableDSOnly(TW_USERINTERFACE* pData)
     logger()->Info("!!! CTWAINDS_Quorvik::enableDSOnly: NewState=dsState_Enabled");
     UpdateXferCount();
     UpdateGuiParameters();
-    // The settings-only mode is the dialog itself; until a source has a controller it cannot show it.
-    // TODO: m_pGUI->DisplayTWAINGUI(*pData, true, false, &m_GuiParameters), with the controller.
-    logger()->Error("CTWAINDS_Quorvik::enableDSOnly no dialog to show");
-    return backToOpen("!!! CTWAINDS_Quorvik::enableDSOnly: NewState=dsState_Open", TWCC_OPERATIONERROR);
+    if (m_pGUI == nullptr || m_pGUI->DisplayTWAINGUI(*pData, true, false, &m_GuiParameters) != TWRC_SUCCESS)
+        return backToOpen("!!! CTWAINDS_Quorvik::enableDSOnly: NewState=dsState_Open", TWCC_OPERATIONERROR);
+    logger()->Info("Leave CTWAINDS_Quorvik::enableDSOnly success");
+    return TWRC_SUCCESS;
 }
 
 TW_INT16 CTWAINDS_Quorvik::disableDS(TW_USERINTERFACE* /*pData*/)
@@ -204,7 +259,7 @@ TW_INT16 CTWAINDS_Quorvik::disableDS(TW_USERINTERFACE* /*pData*/)
     }
     m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
     logger()->Info("CTWAINDS_Quorvik::disableDS m_pGUI->DestroyTWAINGUI");
-    // TODO: m_pGUI->DestroyTWAINGUI() (closes the dialog), with the dialog controller.
+    closeDialog();
     m_CurrentState = dsState_Open;
     logger()->Info("!!! CTWAINDS_Quorvik::disableDS: NewState=dsState_Open");
     logger()->Info("Leave CTWAINDS_Quorvik::disableDS success");
@@ -225,10 +280,14 @@ TW_INT16 CTWAINDS_Quorvik::processEvent(TW_EVENT* pEvent)
         setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
-    // TODO: with a dialog controller, let it run the dialog's posted events (its processEvent) and
-    // answer TWRC_DSEVENT when it says the event was the source's.
+    if (m_pGUI == nullptr)
+    {
+        pEvent->TWMessage = MSG_NULL;
+        return TWRC_NOTDSEVENT;
+    }
+    const bool bOwnEvent = m_pGUI->processEvent(pEvent);
     pEvent->TWMessage = MSG_NULL;
-    return TWRC_NOTDSEVENT;
+    return bOwnEvent ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
 }
 
 bool CTWAINDS_Quorvik::DoCloseDSOkEvent()
@@ -268,7 +327,7 @@ bool CTWAINDS_Quorvik::AcquireAllDevices()
         return false;
     }
     logger()->Info("CTWAINDS_Quorvik::AcquireAllDevices m_pGUI->NotifyXrayCanBeSent(true)");
-    DialogNotifications::NotifyXRayCanBeSent(true);
+    m_Scanner.Notifications().NotifyXRayCanBeSent(true);
     logger()->Info("Leave CTWAINDS_Quorvik::AcquireAllDevices");
     return true;
 }

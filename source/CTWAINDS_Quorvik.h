@@ -11,7 +11,7 @@
 
 class CSettings;
 class CTWAINContainer;
-class CTWAIN_UI;
+class IDialogController;
 
 // The one concrete source: one object per application, made by the entry point right after the
 // application's first triplet, initialised at once and deleted when the application closes the
@@ -21,6 +21,11 @@ class CTWAIN_UI;
 // Threads: every member runs on the application's thread that calls DS_Entry, also when the
 // dialog triggers it (its slots and posted events run on that thread). The acquisition threads
 // never call into this class; they only post to the dialog. Nothing here takes a lock.
+//
+// Re-entry: a notification to the application (transfer-ready, close-request, close-OK) may come
+// back as triplets before it returns, while the dialog's handler is on the stack. DS_Entry below
+// brackets every triplet for the controller and refuses the nested ones that would delete what
+// the stack still runs.
 //
 // Ownership: the entry point owns the object. The object owns the containers of m_BitDepthMap and
 // the dialog controller m_pGUI; the containers of m_CapabilityMap belong to the base.
@@ -33,6 +38,14 @@ public:
 
     CTWAINDS_Quorvik(const CTWAINDS_Quorvik&) = delete;
     CTWAINDS_Quorvik& operator=(const CTWAINDS_Quorvik&) = delete;
+
+    // The base's dispatcher inside the controller's bracket. Nested in a triplet or a dialog action
+    // of this source, MSG_CLOSEDS (it would delete this object) and enabling while a closed dialog
+    // still waits for its deletion answer TWRC_FAILURE with TWCC_SEQERROR. A close request that the
+    // dialog made during a transfer goes to the application once a triplet leaves the source in
+    // dsState_Enabled.
+    TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                       TW_MEMREF pData) override;
 
     void fillIdentityStructure(TW_IDENTITY& identity) override;
     // Called once by the entry point right after construction: loads the processing bridge and
@@ -54,6 +67,9 @@ public:
     bool DoCloseDSOkEvent() override;
     CTWAINContainer* findCapability(TW_UINT16 capId) override;
     TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
+
+    // The way to this source's own dialog: the dialog installs itself there while it is shown.
+    DialogNotifications& Notifications() { return m_Scanner.Notifications(); }
 
     // Scan control, for enabling without the dialog and for the dialog's controller.
     // Starts one acquisition thread per armed sensor; false when one could not be started (the scan
@@ -83,6 +99,8 @@ private:
     int settingsXferCountNow();
     // Enabling that failed after the state moved on: back to dsState_Open with the given condition.
     TW_INT16 backToOpen(const char* line, TW_INT16 conditionCode);
+    // Every drop to dsState_Open closes the dialog: nothing shown may outlive the enabled states.
+    void closeDialog();
 
     // The sensors, scan settings, processing settings and the processing binding.
     CScanner_Quorvik m_Scanner;
@@ -93,7 +111,7 @@ private:
     // The scan was cancelled: the next transfer answers TWRC_CANCEL, the next end of transfer
     // drops the pending ones. Set and read on the application's thread only.
     bool m_bCanceled = false;
-    CTWAIN_UI* m_pGUI = nullptr;     // owned: the dialog controller; null until the dialog exists
-    bool m_bScanningFromGui = false; // the current scan was started from the dialog
-    GuiParameters m_GuiParameters;   // what the dialog receives: one entry per open sensor, the settings
+    IDialogController* m_pGUI = nullptr; // owned: the dialog controller (CreateUI), for the object's life
+    bool m_bScanningFromGui = false;     // the current scan was started from the dialog
+    GuiParameters m_GuiParameters;       // what the dialog receives: one entry per open sensor, the settings
 };

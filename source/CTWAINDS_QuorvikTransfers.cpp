@@ -3,7 +3,6 @@
 
 #include "logging/Log.h"
 #include "source/DeviceImage.h"
-#include "source/DialogNotifications.h"
 #include "twain/CTWAINContainerInt.h"
 #include "twain/Conversions.h"
 #include "twain/DSMInterface.h"
@@ -274,7 +273,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
     }
     m_Scanner.ResetDevicesImageAvailable();
     if (m_bScanningFromGui)
-        DialogNotifications::ProcessAllEvents();
+        m_Scanner.Notifications().ProcessAllEvents();
 
     logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count={}", m_Xfers.Count);
     // 65535 stays: unlimited. A count already at 0 stays there instead of wrapping to 65535.
@@ -298,7 +297,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
     else if (m_bScanningFromGui)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyIncNbOfImagesAcquired");
-        DialogNotifications::NotifyIncNbOfImagesAcquired();
+        m_Scanner.Notifications().NotifyIncNbOfImagesAcquired();
     }
 
     logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count = {}", m_Xfers.Count);
@@ -309,6 +308,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         {
             logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_Open");
             m_CurrentState = dsState_Open;
+            closeDialog();
             setConditionCode(TWCC_SEQERROR);
             return TWRC_FAILURE;
         }
@@ -336,7 +336,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         if (m_bScanningFromGui)
         {
             logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyEndLastTransfer");
-            DialogNotifications::NotifyEndLastTransfer();
+            m_Scanner.Notifications().NotifyEndLastTransfer();
         }
     }
     logger()->Info("Leave CTWAINDS_Quorvik::endXfer twrc={}", TWRC_SUCCESS);
@@ -351,11 +351,19 @@ TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
         setConditionCode(TWCC_SEQERROR);
         return TWRC_FAILURE;
     }
+    const bool bTransfersDropped = m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring;
     m_Xfers.Count = 0;
     logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: CancelPendingAcquisition");
     m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
     m_CurrentState = dsState_Enabled;
     logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: NewState=dsState_Enabled");
+    // Dropping the pending transfers ends the dialog's scan as the last transfer would: otherwise it
+    // keeps its settings and Scan hidden and waits for an end that never comes.
+    if (bTransfersDropped && m_bScanningFromGui)
+    {
+        logger()->Info("CTWAINDS_Quorvik::resetXfer: NotifyEndLastTransfer");
+        m_Scanner.Notifications().NotifyEndLastTransfer();
+    }
     if (pXfers == nullptr)
     {
         setConditionCode(TWCC_BADVALUE);

@@ -12,6 +12,7 @@
 #include "source/LeftOpenDevices.h"
 #include "source/QuorvikDevice.h"
 #include "source/QuorvikException.h"
+#include "source/UiThread.h"
 #include "twain/DSMInterface.h"
 
 #include <QDeadlineTimer>
@@ -237,8 +238,28 @@ void onProcessExit()
     }
 }
 
+// A triplet from another thread than the dialog's, while a dialog's Qt objects exist: refused before
+// it touches the instance list or any object, since any of them may reach a widget. The caller's
+// status query learns why from the record itself; nothing shared is written from this thread.
+TW_UINT16 refuseForeignThread(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
+{
+    logger()->Error("DS_Entry called from another thread than the dialog's: refused _DG={} _DAT={} _MSG={}",
+                    DG, DAT, MSG);
+    if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET && pData != nullptr)
+    {
+        auto* pStatus = static_cast<TW_STATUS*>(pData);
+        pStatus->ConditionCode = TWCC_SEQERROR;
+        pStatus->Data = 0;
+        return TWRC_SUCCESS;
+    }
+    return TWRC_FAILURE;
+}
+
 TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
 {
+    if (UiThread::IsForeign())
+        return refuseForeignThread(DG, DAT, MSG, pData);
+
     CTWAINDS_Base* pDS = pOrigin != nullptr ? findSource(pOrigin->Id) : nullptr;
     if (pDS == nullptr)
     {

@@ -1,11 +1,16 @@
-// The source's way to notify the open dialog: forwards to the installed receiver, or does nothing.
+// DialogNotifications: one source's way to notify its own open dialog.
 #include "source/DialogNotifications.h"
-
-std::atomic<IDialogNotifications*> DialogNotifications::m_pReceiver{nullptr};
 
 void DialogNotifications::SetReceiver(IDialogNotifications* pReceiver)
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_pReceiver.store(pReceiver);
+}
+
+void DialogNotifications::RemoveReceiver(IDialogNotifications* pReceiver)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_pReceiver.compare_exchange_strong(pReceiver, nullptr);
 }
 
 void DialogNotifications::NotifyXRayCanBeSent(bool bCanBeSent)
@@ -16,6 +21,7 @@ void DialogNotifications::NotifyXRayCanBeSent(bool bCanBeSent)
 
 void DialogNotifications::NotifyXferReadyIfNeeded()
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (IDialogNotifications* pReceiver = m_pReceiver.load())
         pReceiver->NotifyXferReadyIfNeeded();
 }

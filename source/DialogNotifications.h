@@ -1,28 +1,44 @@
-// The source's way to notify the open dialog: forwards to the installed receiver, or does nothing.
+// DialogNotifications: one source's way to notify its own open dialog.
 #pragma once
 
 #include "source/IDialogNotifications.h"
 
 #include <atomic>
+#include <mutex>
 
-// Static entry points that the source, the sensor set and the sensors call. With no receiver
-// installed (no dialog, or the application runs its own Qt application) every call does nothing.
+// Each sensor set holds one, and hands it to its sensors: the source, the sensor set and the sensors
+// notify through it, and only the dialog of that source receives, so two sources in one process never
+// see each other's lamp, count or transfer-ready. With no receiver installed (no dialog shown) every
+// call does nothing.
 //
-// Threads: SetReceiver runs on the application's thread; the notifications read the receiver
-// atomically from any thread. The receiver is borrowed: the dialog installs itself when it is shown
-// and removes itself (SetReceiver(nullptr)) before it is destroyed; the source cancels and waits for
-// every acquisition thread before it destroys the dialog, so no thread still uses a removed receiver.
+// Threads: SetReceiver and RemoveReceiver run on the application's thread; the notifications read
+// the receiver atomically. NotifyXferReadyIfNeeded, the one notification made on an acquisition
+// thread, holds m_Mutex while it uses the receiver, and installing or removing one takes it too, so
+// a dialog is never removed (and then deleted) under that call. The application's thread calls the
+// others without the lock: a dialog closed from inside such a call is deleted only after it.
+//
+// Ownership: the receiver is borrowed: the dialog installs itself when it is shown and removes itself
+// before it is destroyed. The sensor set that holds this object outlives its sensors and every
+// dialog of its source.
 class DialogNotifications
 {
 public:
-    static void SetReceiver(IDialogNotifications* pReceiver);
+    DialogNotifications() = default;
+    DialogNotifications(const DialogNotifications&) = delete;
+    DialogNotifications& operator=(const DialogNotifications&) = delete;
 
-    static void NotifyXRayCanBeSent(bool bCanBeSent);
-    static void NotifyXferReadyIfNeeded();
-    static void NotifyIncNbOfImagesAcquired();
-    static void NotifyEndLastTransfer();
-    static void ProcessAllEvents();
+    void SetReceiver(IDialogNotifications* pReceiver);
+    // Removes the receiver only when it is still the given one.
+    void RemoveReceiver(IDialogNotifications* pReceiver);
+    bool HasReceiver() const { return m_pReceiver.load() != nullptr; }
+
+    void NotifyXRayCanBeSent(bool bCanBeSent);
+    void NotifyXferReadyIfNeeded();
+    void NotifyIncNbOfImagesAcquired();
+    void NotifyEndLastTransfer();
+    void ProcessAllEvents();
 
 private:
-    static std::atomic<IDialogNotifications*> m_pReceiver;
+    std::atomic<IDialogNotifications*> m_pReceiver{nullptr};
+    std::mutex m_Mutex;
 };

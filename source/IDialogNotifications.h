@@ -1,10 +1,10 @@
 // The dialog's side of the notifications that the source and its sensors send to it.
 #pragma once
 
-// Implemented by the open dialog, which installs itself with DialogNotifications::SetReceiver. Each
-// function does its work only while the source itself created the Qt application; otherwise it
-// does nothing. NotifyXferReadyIfNeeded is called on an acquisition thread, every other function on
-// the application's thread.
+// Implemented by the open dialog, which installs itself in its own source's DialogNotifications for
+// as long as it is shown (a Qt application, the host's or the source's own, then exists).
+// NotifyXferReadyIfNeeded is called on an acquisition thread, every other function on the
+// application's thread.
 class IDialogNotifications
 {
 public:

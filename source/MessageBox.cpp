@@ -2,21 +2,14 @@
 #include "source/MessageBox.h"
 
 #include "logging/Log.h"
-#include "platform/Display.h"
+#include "source/IDialogController.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <iostream>
-#include <memory>
 
 MessageBox::Hook MessageBox::m_Hook;
-
-namespace
-{
-// QApplication keeps a reference to its argument count for its whole life.
-int g_nBoxApplicationArgc = 0;
-} // namespace
 
 void MessageBox::SetHook(Hook hook)
 {
@@ -47,16 +40,10 @@ void MessageBox::Show(_tErrorType eKind, const QString& strText)
         return;
     }
 
-    // A host that runs only a core application (no widgets) cannot show a box either.
-    QCoreApplication* pExisting = QCoreApplication::instance();
-    QApplication* pApplication = qobject_cast<QApplication*>(pExisting);
-    std::unique_ptr<QApplication> pOwnApplication;
-    if (pExisting == nullptr && platform::CanOpenDisplay())
-    {
-        pOwnApplication = std::make_unique<QApplication>(g_nBoxApplicationArgc, nullptr);
-        QCoreApplication::setAttribute(Qt::AA_PluginApplication);
-        pApplication = pOwnApplication.get();
-    }
+    // The same application as the dialog's: the host's, or a share of the source's own (none where
+    // no display can be opened, or in a host that runs only a core application).
+    bool bHostUsesQt = false;
+    QApplication* pApplication = CreateQtApplicationIfNeeded(bHostUsesQt);
     if (pApplication == nullptr)
     {
         const std::string strLine = strTitle.toStdString() + ": " + strText.toLocal8Bit().toStdString();
@@ -65,9 +52,10 @@ void MessageBox::Show(_tErrorType eKind, const QString& strText)
         return;
     }
 
-    QMessageBox box(eIcon, strTitle, strText, QMessageBox::Ok);
-    box.exec();
-
-    if (pOwnApplication)
-        QCoreApplication::exit(0);
+    {
+        QMessageBox box(eIcon, strTitle, strText, QMessageBox::Ok);
+        box.exec();
+    }
+    if (!bHostUsesQt)
+        ReleaseQtApplication(pApplication);
 }

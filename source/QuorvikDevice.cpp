@@ -286,8 +286,8 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
             GetDeviceTwainName(), GetName());
         while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
         {
-            if (bProcessEvents)
-                DialogNotifications::ProcessAllEvents();
+            if (bProcessEvents && m_pNotifications != nullptr)
+                m_pNotifications->ProcessAllEvents();
             QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
         }
     }
@@ -466,7 +466,8 @@ void QuorvikDevice::run()
                                            GetDeviceTwainName(), GetName());
             m_bImageAvailable = true;
             logs::Log::getInstance()->Info("{}::run NotifyXferReadyIfNeeded", GetDeviceTwainName());
-            DialogNotifications::NotifyXferReadyIfNeeded();
+            if (m_pNotifications != nullptr)
+                m_pNotifications->NotifyXferReadyIfNeeded();
         }
     }
     catch (const QuorvikException& e)
@@ -669,7 +670,8 @@ void QuorvikDevice::OnXrayEvent(int nEventCode)
     {
     case SENSA2_EVENT_XRAY_DETECTED:
         logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_XRAY_DETECTED", GetDeviceTwainName());
-        DialogNotifications::NotifyXRayCanBeSent(false);
+        if (m_pNotifications != nullptr)
+            m_pNotifications->NotifyXRayCanBeSent(false);
         break;
     case SENSA2_EVENT_MAX_TEMPERATURE_ALERT:
         logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_MAX_TEMPERATURE_ALERT",

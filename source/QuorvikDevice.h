@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+class DialogNotifications;
 class QDataStream;
 class xraydetectedthread;
 
@@ -63,6 +64,10 @@ public:
 
     QuorvikDevice(const QuorvikDevice&) = delete;
     QuorvikDevice& operator=(const QuorvikDevice&) = delete;
+
+    // Where this sensor's notifications go: its source's dialog. Set by the sensor set right after
+    // opening, before any thread of the sensor starts; null (the default) notifies nobody.
+    void SetNotifications(DialogNotifications* pNotifications) { m_pNotifications = pNotifications; }
 
     // Arms the sensor for one exposure; false (and not armed) when the SDK refuses.
     bool Arm();
@@ -218,6 +223,8 @@ private:
     unsigned short m_u16Height;
     xraydetectedthread* m_ThreadXrayDetected = nullptr; // owned; a QObject child, deleted by hand
     bool m_bFfcLoaded = false;
+    // Borrowed from the sensor set, which outlives its sensors; written before the threads start.
+    DialogNotifications* m_pNotifications = nullptr;
 
     static bool m_bImageAcquired;
     static std::mutex m_MutexImage;

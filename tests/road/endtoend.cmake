@@ -9,6 +9,9 @@ set(QV_ENDTOEND_ENV
 foreach(test endtoend_image endtoend_xfers endtoend_twoapps endtoend_random endtoend_folder_name endtoend_pixels
              endtoend_special_files)
   add_executable(road_${test}_test ${test}_test.cpp)
+  if(test STREQUAL "endtoend_random") # the walk shows the dialog offscreen
+    target_sources(road_${test}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
+  endif()
   target_link_libraries(road_${test}_test PRIVATE qv_test_support GTest::gtest_main)
   add_dependencies(road_${test}_test quorviktwain sensa2usb tonalbridge)
   if(QV_SANITIZE STREQUAL "thread")

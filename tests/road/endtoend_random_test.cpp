@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -27,7 +28,9 @@ const Step kSteps[] = {
     {DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, 3},
     {DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, 2},
     {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 8},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, 1},
     {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 6},
+    {DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 2},
     {DG_CONTROL, DAT_CAPABILITY, MSG_SET, 3},
     {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 1},
     {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 6},
@@ -45,6 +48,15 @@ constexpr int kWalkSteps = 1500;
 class EndToEndRandomWalk : public qvtest::EndToEndTest
 {
 protected:
+    void SetUp() override
+    {
+        // The dialog is shown offscreen, so that the walk reaches it as well.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qvtest::EndToEndTest::SetUp();
+    }
+
     std::uint32_t Draw(std::uint32_t bound)
     {
         return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(m_Random);
@@ -91,8 +103,13 @@ protected:
         case DAT_USERINTERFACE:
         {
             TW_USERINTERFACE ui{};
-            ui.ShowUI = Chance(95) ? 0 : 1; // the dialog seldom: no one clicks it here
-            return m_Manager.Call(app, step.DG, step.DAT, step.MSG, noRecord ? nullptr : &ui);
+            ui.ShowUI = Chance(80) ? 0 : 1; // the dialog less often: no one clicks it here
+            const TW_UINT16 rc = m_Manager.Call(app, step.DG, step.DAT, step.MSG, noRecord ? nullptr : &ui);
+            if (rc == TWRC_SUCCESS && !noRecord && step.MSG == MSG_ENABLEDS && ui.ShowUI != 0)
+                ++m_DialogEnables;
+            if (rc == TWRC_SUCCESS && step.MSG == MSG_ENABLEDSUIONLY)
+                ++m_SetupEnables;
+            return rc;
         }
         case DAT_CAPABILITY:
         {
@@ -173,12 +190,21 @@ protected:
         }
         case DAT_IMAGEFILEXFER:
             return m_Manager.Call(app, step.DG, step.DAT, step.MSG, nullptr);
+        case DAT_EVENT:
+        {
+            char osEvent[32] = {};
+            TW_EVENT event{};
+            event.pEvent = osEvent;
+            return m_Manager.Call(app, step.DG, step.DAT, step.MSG, noRecord ? nullptr : &event);
+        }
         default:
             return m_Manager.Call(app, step.DG, step.DAT, step.MSG, nullptr);
         }
     }
 
     std::mt19937 m_Random{20261214u};
+    int m_DialogEnables = 0; // enabled with the dialog
+    int m_SetupEnables = 0;  // enabled for setup
     std::vector<std::uint8_t> m_Strip = std::vector<std::uint8_t>(70000);
 };
 
@@ -210,6 +236,8 @@ TEST_F(EndToEndRandomWalk, EveryCallAnswersAReturnCodeWhileImagesFlow)
             m_Opened.push_back(app);
     }
     EXPECT_GT(transferred, 10); // the walk really moved images
+    EXPECT_GT(m_DialogEnables, 0);
+    EXPECT_GT(m_SetupEnables, 0);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 # and the simulated SDK installed in a temporary application folder.
 foreach(test entry_triplets entry_setup entry_random)
   add_executable(source_${test}_test ${test}_test.cpp)
+  if(test STREQUAL "entry_random") # the walk shows the dialog offscreen
+    target_sources(source_${test}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
+  endif()
   target_link_libraries(source_${test}_test PRIVATE qv_test_support GTest::gtest_main)
   add_dependencies(source_${test}_test quorviktwain sensa2usb)
 endforeach()

@@ -79,6 +79,10 @@ class EntryRandomWalk : public qvtest::SourceThroughManager
 protected:
     void SetUp() override
     {
+        // The dialog is shown offscreen, so that the walk reaches it as well.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // One sensor that exposes at once, so that a walk that gets as far as an acquisition never
         // waits long for its image.
         qvtest::WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
@@ -250,6 +254,8 @@ TEST_F(EntryRandomWalk, EveryCallAnswersAReturnCodeAndNothingBreaks)
     const DSENTRYPROC entry = m_Manager.Dsm().SourceEntry();
 
     int opened = 0;
+    int dialogEnables = 0; // enabled with the dialog
+    int setupEnables = 0;  // enabled for setup
     for (int step = 0; step < kSteps; ++step)
     {
         const TW_UINT32 appId = apps[Draw(kApplications)];
@@ -268,6 +274,14 @@ TEST_F(EntryRandomWalk, EveryCallAnswersAReturnCodeAndNothingBreaks)
                                      << " MSG " << triplet.MSG;
         if (triplet.DAT == DAT_IDENTITY && triplet.MSG == MSG_OPENDS && rc == TWRC_SUCCESS)
             ++opened;
+        if (triplet.DG == DG_CONTROL && triplet.DAT == DAT_USERINTERFACE && rc == TWRC_SUCCESS &&
+            pData != nullptr)
+        {
+            if (triplet.MSG == MSG_ENABLEDS && static_cast<TW_USERINTERFACE*>(pData)->ShowUI != 0)
+                ++dialogEnables;
+            if (triplet.MSG == MSG_ENABLEDSUIONLY)
+                ++setupEnables;
+        }
         TakeOwnedHandles(triplet.DAT, pData, rc);
 
         if (rc == TWRC_FAILURE && Chance(30) && HasObject(appId))
@@ -281,6 +295,8 @@ TEST_F(EntryRandomWalk, EveryCallAnswersAReturnCodeAndNothingBreaks)
         }
     }
     EXPECT_GT(opened, 10); // the walk really went through the states
+    EXPECT_GT(dialogEnables, 0);
+    EXPECT_GT(setupEnables, 0);
 
     for (TW_UINT32 appId : apps)
         Release(appId);

@@ -65,12 +65,13 @@ protected:
     void TearDown() override
     {
         notifications.Release();
+        if (scanner)
+            scanner->Notifications().RemoveReceiver(&notifications);
         scanner.reset();
         // Terminating the SDK closes what it refused to close; every sensor left open then goes.
         if (sim.IsLoaded())
             sim.TerminateLib();
         EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
-        DialogNotifications::SetReceiver(nullptr);
         SensorSetTest::TearDown();
     }
 
@@ -160,7 +161,7 @@ TEST_F(SensorStopTest, AFailedDisarmWhoseCloseWorkedReleasesTheSensorAndTheOther
 TEST_F(SensorStopTest, TheWaitEndsWithTheWinnersThreadNotTheLosers)
 {
     StartTwo("fail function=Sensa2_GetImageFile sensor=0 text=\"transfer failed\"\n");
-    DialogNotifications::SetReceiver(&notifications);
+    scanner->Notifications().SetReceiver(&notifications);
     ArmAndLaunch();
     ASSERT_EQ(sim.Expose(1), 1);
     ASSERT_TRUE(notifications.WaitHolding());
@@ -186,7 +187,7 @@ TEST_F(SensorStopTest, TheWaitEndsWithTheWinnersThreadNotTheLosers)
 TEST_F(SensorStopTest, RearmingWhileAThreadStillRunsFailsTheLaunchInsteadOfSkippingTheSensor)
 {
     StartTwo();
-    DialogNotifications::SetReceiver(&notifications);
+    scanner->Notifications().SetReceiver(&notifications);
     ArmAndLaunch();
     ASSERT_EQ(sim.Expose(0), 1);
     ASSERT_TRUE(notifications.WaitHolding());

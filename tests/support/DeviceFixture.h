@@ -99,12 +99,12 @@ protected:
             QFileInfo(QString::fromStdString(Sensa2SimLibrary::BuiltPath())).absolutePath();
         ASSERT_TRUE(binding.Load(folder));
         gpDynamicLoadQuorvik = &binding;
-        DialogNotifications::SetReceiver(&notifications);
+        routing.SetReceiver(&notifications);
     }
 
     void TearDown() override
     {
-        DialogNotifications::SetReceiver(nullptr);
+        routing.SetReceiver(nullptr);
         gpDynamicLoadQuorvik = nullptr;
     }
 
@@ -131,7 +131,9 @@ protected:
             binding.m_Sensa2_OpenDevice(entries[index], &hDevice, 0) != 1 ||
             binding.m_Sensa2_GetImageInfos(hDevice, id, 4, &width, &height) != 1)
             return DevicePtr();
-        return DevicePtr(new QuorvikDevice(hDevice, info, id, 4, width, height));
+        DevicePtr device(new QuorvikDevice(hDevice, info, id, 4, width, height));
+        device->SetNotifications(&routing);
+        return device;
     }
 
     std::string Log()
@@ -144,6 +146,7 @@ protected:
     Sensa2SimLibrary sim;
     DynamicLoadQuorvik binding;
     RecordingNotifications notifications;
+    DialogNotifications routing; // this test's source: the sensors opened here notify through it
 };
 
 } // namespace qvtest

@@ -173,7 +173,9 @@ std::string AcquireUsage()
            "Every image is written in the chosen format, whatever the mechanism; one line per image\n"
            "gives its size, depth, mechanism, the time from enabling to the image, and its file.\n"
            "While the source is enabled this program passes it its events every few milliseconds.\n"
-           "Ctrl-C while waiting for the source disables, closes and unloads it before exiting.\n";
+           "Ctrl-C while waiting for the source disables, closes and unloads it before exiting.\n"
+           "With QV_ACQUIRE_PRESS_SCAN=1 in the environment, --dialog presses the dialog's Scan\n"
+           "button once it is shown (for scripted runs).\n";
 }
 
 } // namespace tools

@@ -1,0 +1,57 @@
+// The source's view of its dialog controller, and the factory functions that ui/ defines.
+#pragma once
+
+#include "twain/twain.h"
+
+class CTWAINDS_Quorvik;
+class QApplication;
+class GuiParameters;
+
+// What the concrete source asks of its dialog controller (CTWAIN_UI, made concrete on Qt by QT_UI
+// in ui/). The source includes no widget header: it reaches the dialog only through this interface
+// and the notifications of DialogNotifications.
+//
+// Re-entry: a notification that the source sends to the application may make the application call
+// back into DS_Entry while a dialog handler, and maybe the Qt application that the source created,
+// are still on the stack. The source brackets each triplet with BeginTriplet/EndTriplet, the
+// controller brackets each dialog action; a dialog destroyed inside such a bracket is only hidden
+// and detached, and deleted when the outermost bracket has returned.
+//
+// Threads: the application's thread only; the source refuses triplets from any other thread while
+// the dialog's Qt objects exist (UiThread).
+class IDialogController
+{
+public:
+    virtual ~IDialogController() = default;
+
+    // Shows the dialog (or, for indicators only, makes the Qt objects ready): TWRC_SUCCESS or
+    // TWRC_FAILURE. On failure nothing of it is left.
+    virtual TW_INT16 DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndicators,
+                                     GuiParameters* pGuiParameters) = 0;
+    // Closes the dialog and releases the Qt objects; inside a bracket the deletion is deferred.
+    virtual void DestroyTWAINGUI() = 0;
+    // Lets the dialog process its events; true when the event was the source's (never, on Qt).
+    virtual bool processEvent(TW_EVENT* pEvent) = 0;
+
+    // Bracket of one triplet of the application; the outermost end deletes a deferred dialog.
+    virtual void BeginTriplet() = 0;
+    virtual void EndTriplet() = 0;
+    // A triplet or a dialog action of this source is on the stack.
+    virtual bool IsInCall() const = 0;
+    // A destroyed dialog waits for the outermost bracket to be deleted.
+    virtual bool HasDeferredTeardown() const = 0;
+    // The application asked, through the dialog, to close while a transfer was pending; sent once the
+    // source is back in state 5 (the source calls this after each triplet in that state).
+    virtual void SendHeldCloseRequest() = 0;
+};
+
+// Defined in ui/: the controller for a source, and its deletion (null accepted). The source calls
+// them in its constructor and destructor.
+IDialogController* CreateUI(CTWAINDS_Quorvik* pDS);
+void DestroyUI(IDialogController* pUI);
+
+// Defined in ui/ (QT_UI): the Qt application to show widgets in, or null. bHostUsesQt comes back
+// true when it is the host's own; otherwise the source holds a share of its own application, which
+// the caller gives back with ReleaseQtApplication when it is done with it.
+QApplication* CreateQtApplicationIfNeeded(bool& bHostUsesQt);
+void ReleaseQtApplication(QApplication* pApplication);

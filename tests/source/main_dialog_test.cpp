@@ -1,0 +1,856 @@
+// The main dialog through our manager and the built data source: the road of a scan started with
+// the Scan button (the lamp, the state, the count, the three transfers and their pixels), the same in
+// a host with its own Qt event loop, Auto Scan, the setup layout, every way of closing, and the
+// faults of clicks, cancels and queued events.
+#include "tests/support/DialogThroughManager.h"
+#include "tests/support/EndToEnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using qvtest::Pixels;
+
+enum class Mechanism
+{
+    Native,
+    Memory,
+    File
+};
+
+const char* NameOf(Mechanism mechanism)
+{
+    switch (mechanism)
+    {
+    case Mechanism::Native:
+        return "native";
+    case Mechanism::Memory:
+        return "memory";
+    case Mechanism::File:
+        return "file";
+    }
+    return "?";
+}
+
+// One sensor that exposes only when the test says so (after the exposures that TakeExposures takes
+// on its own), through our manager; the application's loop played by Pump.
+class MainDialog : public qvtest::EndToEndTest
+{
+protected:
+    std::string Scenario() const override { return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"; }
+    // processing.ini's general and image lines ("General/AutoScan" goes under [%General]: QSettings
+    // keeps [General] for keys without a group).
+    virtual std::string Settings() const
+    {
+        return "[%General]\nAutoScan=false\n[Image]\nXferCount=1\nXferCountInfinite=false\n";
+    }
+
+    void SetUp() override
+    {
+        if (!qvtest::UseScreen(qvtest::ScreenOfTest()))
+            GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
+        std::filesystem::create_directories(m_Folder.AppFolder() + "processing_parameters");
+        qvtest::WriteTextFile(m_Folder.AppFolder() + "processing_parameters/processing.ini", Settings());
+        qvtest::EndToEndTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        for (TW_UINT32 app : m_Opened)
+            Release(app);
+        m_Opened.clear();
+        // No click's wait cursor is left behind.
+        EXPECT_TRUE(NoWaitCursor());
+        qvtest::EndToEndTest::TearDown();
+    }
+
+    // No application-wide cursor is set (or no Qt application is left to set one).
+    static bool NoWaitCursor()
+    {
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+               QApplication::overrideCursor() == nullptr;
+    }
+
+    // The sensors expose only on Expose from the next arming on.
+    void ManualExposures(int sensors = 1)
+    {
+        for (int sensor = 0; sensor < sensors; ++sensor)
+            ASSERT_EQ(m_Sim.SetExposureDelay(sensor, -1), 1);
+    }
+
+    TW_UINT16 UserInterface(TW_UINT32 app, TW_UINT16 MSG, TW_BOOL showUI)
+    {
+        TW_USERINTERFACE ui{};
+        ui.ShowUI = showUI;
+        return m_Manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
+    }
+
+    // One round of the application's loop (a host without Qt of its own): the event for each source,
+    // then the notifications taken.
+    void Pump()
+    {
+        for (TW_UINT32 app : m_Opened)
+        {
+            TW_EVENT event{};
+            event.pEvent = m_OsEvent;
+            m_Manager.Call(app, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+            m_Manager.ConditionCode(app);
+            while (auto notification = m_Manager.Dsm().TakeNotification(app))
+                m_Received[app].push_back(notification->Message);
+        }
+    }
+    bool PumpUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void PumpRounds(int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    int CountReceived(TW_UINT32 app, TW_UINT16 MSG)
+    {
+        int count = 0;
+        for (TW_UINT16 message : m_Received[app])
+            count += message == MSG ? 1 : 0;
+        return count;
+    }
+
+    // The dialogs shown now, in the order their sources were enabled.
+    static std::vector<QWidget*> Dialogs()
+    {
+        std::vector<QWidget*> dialogs;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            return dialogs;
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            if (pWidget->objectName() == QLatin1String("MainForm"))
+                dialogs.push_back(pWidget);
+        return dialogs;
+    }
+    static QWidget* Dialog()
+    {
+        const std::vector<QWidget*> dialogs = Dialogs();
+        return dialogs.empty() ? nullptr : dialogs.front();
+    }
+    template <typename T> static T* Find(const char* pszName, QWidget* pDialog = Dialog())
+    {
+        return pDialog != nullptr ? pDialog->findChild<T*>(QLatin1String(pszName)) : nullptr;
+    }
+    static QString SensorState(QWidget* pDialog = Dialog())
+    {
+        return Find<QLineEdit>("lineEditSensorState", pDialog)->text();
+    }
+    static QString ImagesAcquired(QWidget* pDialog = Dialog())
+    {
+        return Find<QLineEdit>("lineEditNbImagesAcquired", pDialog)->text();
+    }
+    static bool LampIs(const char* pszColour, QWidget* pDialog = Dialog())
+    {
+        const QPixmap* pLamp = Find<QLabel>("labelXrayReady", pDialog)->pixmap();
+        return pLamp != nullptr &&
+               pLamp->toImage() == QPixmap(QStringLiteral(":/images/button_%1.png").arg(pszColour)).toImage();
+    }
+    static bool Shown(const char* pszName, QWidget* pDialog = Dialog())
+    {
+        QWidget* pWidget = Find<QWidget>(pszName, pDialog);
+        return pWidget != nullptr && pWidget->isVisibleTo(pDialog);
+    }
+    static void Screenshot(const std::string& what)
+    {
+        const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(pInfo->test_suite_name()) + "." + pInfo->name() + "-" + what;
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        if (qvtest::ScreenOfTest() == qvtest::Screen::X11)
+            name = "x11-" + name;
+        qvtest::SaveScreenshot(Dialog(), name);
+    }
+
+    // Enabled with the dialog, in Standby.
+    TW_UINT32 OpenWithDialog(const char* name = "dialog application")
+    {
+        const TW_UINT32 app = OpenApplication(name);
+        EXPECT_EQ(UserInterface(app, MSG_ENABLEDS, 1), TWRC_SUCCESS)
+            << "condition " << m_Manager.ConditionCode(app);
+        return app;
+    }
+
+    // Scan clicked; true once the dialog shows "Armed" with the lamp green and the sensor is armed.
+    // bLamp false after an earlier exposure: its X-ray event, from the sensor's event thread, may
+    // still be on its way and turn the lamp red again.
+    bool ClickScanUntilArmed(QWidget* pDialog = Dialog(), int sensors = 1, int firstSensor = 0,
+                             bool bLamp = true)
+    {
+        QPushButton* pScan = Find<QPushButton>("pPushButton_Scan", pDialog);
+        if (pScan == nullptr || !pScan->isVisibleTo(pDialog))
+            return false;
+        pScan->click();
+        if (!PumpUntil([&]
+                       { return SensorState(pDialog) == "Armed" && (!bLamp || LampIs("Green", pDialog)); }))
+            return false;
+        for (int sensor = firstSensor; sensor < firstSensor + sensors; ++sensor)
+            if (m_Sim.WaitArmed(sensor, 10000) != 1)
+                return false;
+        return true;
+    }
+
+    TW_UINT16 Transfer(TW_UINT32 app, Mechanism mechanism, Pixels& pixels)
+    {
+        switch (mechanism)
+        {
+        case Mechanism::Native:
+            return Native(app, pixels);
+        case Mechanism::Memory:
+            return Memory(app, 4096, pixels);
+        case Mechanism::File:
+            return File(app, TWFF_TIFF, pixels);
+        }
+        return TWRC_FAILURE;
+    }
+
+    // The image of the dialog-less road for each raw exposure.
+    std::vector<Pixels> ExpectedImages(std::vector<qvtest::RawImage>& raws, int depth)
+    {
+        std::vector<Pixels> expected;
+        qvtest::Bridge bridge(m_Folder.ProcessingFolder());
+        EXPECT_TRUE(bridge.IsLoaded());
+        for (qvtest::RawImage& raw : raws)
+            expected.push_back(qvtest::Expected(bridge, m_Sim, raw, depth));
+        return expected;
+    }
+
+    std::map<TW_UINT32, std::vector<TW_UINT16>> m_Received;
+    char m_OsEvent[32] = {};
+};
+
+// ---- The road ---------------------------------------------------------------------------------
+
+class MainDialogRoad : public MainDialog, public ::testing::WithParamInterface<Mechanism>
+{
+};
+
+TEST_P(MainDialogRoad, ScanArmsExposesTransfersAndCountsWithTheDialoglessPixels)
+{
+    std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
+    ASSERT_EQ(raws.size(), 1u);
+    ManualExposures();
+
+    const TW_UINT32 app = OpenWithDialog();
+    QWidget* pDialog = Dialog();
+    ASSERT_NE(pDialog, nullptr);
+    EXPECT_EQ(SensorState(), "Standby");
+    EXPECT_TRUE(LampIs("Red"));
+    EXPECT_EQ(ImagesAcquired(), "0");
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    Screenshot("standby");
+
+    ASSERT_TRUE(ClickScanUntilArmed());
+    EXPECT_FALSE(Shown("tabWidgetSettings"));
+    EXPECT_FALSE(Shown("pPushButton_Scan"));
+    EXPECT_FALSE(Shown("pPushButton_About"));
+    EXPECT_TRUE(NoWaitCursor());
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+    Screenshot("armed");
+
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1 && LampIs("Red"); }));
+    EXPECT_TRUE(IsXferReady(app));
+    Screenshot("transferring");
+
+    Pixels pixels;
+    ASSERT_EQ(Transfer(app, GetParam(), pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_TRUE(Shown("pPushButton_About"));
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+
+    const std::vector<Pixels> expected = ExpectedImages(raws, pixels.depth);
+    EXPECT_EQ(pixels.width, expected[0].width);
+    EXPECT_EQ(pixels.height, expected[0].height);
+    EXPECT_TRUE(pixels.bytes == expected[0].bytes) << NameOf(GetParam());
+
+    EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
+    EXPECT_EQ(Dialog(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, MainDialogRoad,
+                         ::testing::Values(Mechanism::Native, Mechanism::Memory, Mechanism::File),
+                         [](const ::testing::TestParamInfo<Mechanism>& info)
+                         { return std::string(NameOf(info.param)); });
+
+class MainDialogThreeImages : public MainDialog
+{
+protected:
+    std::string Settings() const override
+    {
+        return "[%General]\nAutoScan=false\n[Image]\nXferCount=3\nXferCountInfinite=false\n";
+    }
+};
+
+// The count comes from the settings, which CAP_XFERCOUNT starts from: 3 here.
+TEST_F(MainDialogThreeImages, CountsToThreeWithTheSensorReArmedBetween)
+{
+    std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 3);
+    ASSERT_EQ(raws.size(), 3u);
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+
+    std::vector<Pixels> images;
+    for (int image = 0; image < 3; ++image)
+    {
+        if (image > 0)
+        {
+            // Re-armed by the end of the last transfer, the lamp green again.
+            ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1) << image;
+            ASSERT_TRUE(PumpUntil([&] { return LampIs("Green"); })) << image;
+            EXPECT_EQ(SensorState(), "Armed");
+        }
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        if (image == 0)
+            ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        Pixels pixels;
+        ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE) << image;
+        images.push_back(pixels);
+        // The exposure's X-ray event (from the sensor's event thread) has turned the lamp red before
+        // the sensor is armed again.
+        ASSERT_TRUE(PumpUntil([&] { return LampIs("Red"); })) << image;
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 2 - image);
+        ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == QString::number(image + 1); })) << image;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+    EXPECT_FALSE(IsXferReady(app));
+
+    const std::vector<Pixels> expected = ExpectedImages(raws, images[0].depth);
+    for (int image = 0; image < 3; ++image)
+        EXPECT_TRUE(images[image].bytes == expected[image].bytes) << image;
+}
+
+// A Cancel clicked while the application waits in a transfer for the re-armed sensor's image: the
+// wait processes the click, which ends it; the series ends, and the close request follows once.
+TEST_F(MainDialogThreeImages, ACancelClickedDuringTheWaitForAnImageEndsTheSeries)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_EQ(xfers.Count, 2);
+    ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1);
+
+    Find<QPushButton>("pPushButton_Cancel")->click(); // handled inside the next transfer's wait
+    const TW_UINT16 rc = Native(app, pixels);
+    EXPECT_TRUE(rc == TWRC_CANCEL || rc == TWRC_FAILURE) << rc;
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
+    PumpRounds(20);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(NoWaitCursor());
+}
+
+// A host built on Qt: its own QApplication runs its event loop (exec), which alone delivers the
+// dialog's events; the host sends the source no MSG_PROCESSEVENT at all. The host's script runs from
+// a timer inside that loop, step by step, as a Qt application's code would.
+TEST_F(MainDialog, AQtHostWithItsOwnEventLoopGetsTheWholeRoad)
+{
+    std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
+    ManualExposures();
+    int argc = 0;
+    QApplication host(argc, nullptr);
+
+    const TW_UINT32 app = OpenWithDialog("qt host");
+    ASSERT_NE(Dialog(), nullptr);
+    Pixels pixels;
+    TW_UINT16 rcTransfer = 0;
+    TW_UINT16 rcEnd = 0;
+    const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
+        {"click Scan",
+         [&]
+         {
+             Find<QPushButton>("pPushButton_Scan")->click();
+             return true;
+         }},
+        {"Armed, lamp green",
+         [&] { return SensorState() == "Armed" && LampIs("Green") && m_Sim.WaitArmed(0, 0) == 1; }},
+        {"expose", [&] { return m_Sim.Expose(0) == 1; }},
+        {"transfer-ready, lamp red", [&] { return CountReceived(app, MSG_XFERREADY) == 1 && LampIs("Red"); }},
+        {"transfer",
+         [&]
+         {
+             rcTransfer = Native(app, pixels);
+             TW_PENDINGXFERS xfers{};
+             rcEnd = Pending(app, MSG_ENDXFER, xfers);
+             return true;
+         }},
+        {"count 1, Standby", [&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }},
+    };
+    std::size_t step = 0;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout,
+                     [&]
+                     {
+                         while (auto notification = m_Manager.Dsm().TakeNotification(app))
+                             m_Received[app].push_back(notification->Message);
+                         if (step < steps.size() && steps[step].second())
+                             ++step;
+                         if (step == steps.size())
+                             QCoreApplication::quit();
+                     });
+    script.start(5);
+    QTimer::singleShot(30000, [] { QCoreApplication::quit(); }); // a bound, not a timing
+    host.exec();
+    script.stop();
+
+    ASSERT_EQ(step, steps.size()) << "stuck at: " << steps[std::min(step, steps.size() - 1)].first;
+    EXPECT_EQ(rcTransfer, TWRC_XFERDONE);
+    EXPECT_EQ(rcEnd, TWRC_SUCCESS);
+    EXPECT_TRUE(pixels.bytes == ExpectedImages(raws, pixels.depth)[0].bytes);
+
+    for (TW_UINT32 opened : m_Opened)
+        Release(opened);
+    m_Opened.clear();
+    EXPECT_EQ(QCoreApplication::instance(), &host);
+    EXPECT_TRUE(NoWaitCursor());
+}
+
+// ---- Auto Scan and the setup layout -----------------------------------------------------------
+
+class MainDialogAutoScan : public MainDialog, public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::string Settings() const override
+    {
+        return "[%General]\nAutoScan=true\n[Image]\nXferCount=1\nXferCountInfinite=false\n";
+    }
+    // The sensor's flat-field image, as the source downloads it from the sensor's flash.
+    void WriteFlatField()
+    {
+        ASSERT_EQ(m_Sim.InitLib(0), 1);
+        Sensa2_DEVICE_ENTRY entries[8] = {};
+        std::int32_t found = 8;
+        ASSERT_EQ(m_Sim.SearchDevices(entries, &found, 0x1FF), 1);
+        ASSERT_GE(found, 1);
+        SENSA2_HANDLE hDevice = nullptr;
+        ASSERT_EQ(m_Sim.OpenDevice(entries[0], &hDevice, 0), 1);
+        std::int32_t size = 0;
+        ASSERT_EQ(m_Sim.GetFfcSize(hDevice, &size), 1);
+        std::vector<char> flash(static_cast<std::size_t>(size));
+        ASSERT_EQ(m_Sim.DownloadFfc(hDevice, tSensa2FfcLocation::Location0, flash.data(), size), 1);
+        m_Sim.CloseDevice(hDevice);
+        ASSERT_TRUE(m_Sim.LoadScenario(Scenario()));
+        std::filesystem::create_directories(m_Folder.AppFolder() + "sensors_ffc");
+        qvtest::WriteTextFile(m_Folder.AppFolder() + "sensors_ffc/001AB2FF.FFC",
+                              std::string(flash.begin(), flash.end()));
+    }
+};
+
+TEST_P(MainDialogAutoScan, StartsByItselfOnlyWithEveryFlatField)
+{
+    const bool bFlatField = GetParam();
+    if (bFlatField)
+        WriteFlatField();
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_NE(Dialog(), nullptr);
+    if (bFlatField)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Armed" && LampIs("Green"); }));
+        EXPECT_EQ(m_Sim.WaitArmed(0, 10000), 1);
+        EXPECT_FALSE(Shown("pPushButton_Scan"));
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        Pixels pixels;
+        ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+        // Auto Scan: no Scan button after the last transfer either.
+        EXPECT_FALSE(Shown("pPushButton_Scan"));
+    }
+    else
+    {
+        PumpRounds(50);
+        EXPECT_EQ(SensorState(), "Standby");
+        EXPECT_TRUE(Shown("pPushButton_Scan"));
+        EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FlatField, MainDialogAutoScan, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "present" : "missing"); });
+
+TEST_F(MainDialog, SetupShowsNoAcquisitionEnablesSaveWithTheFirstChangeAndScansNothing)
+{
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(UserInterface(app, MSG_ENABLEDSUIONLY, 1), TWRC_SUCCESS);
+    ASSERT_NE(Dialog(), nullptr);
+    PumpRounds(20);
+    EXPECT_FALSE(Shown("groupBox_ImageAcquisition"));
+    EXPECT_FALSE(Shown("pPushButton_Scan"));
+    EXPECT_FALSE(Shown("pushButtonApply"));
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    ASSERT_TRUE(Shown("pPushButton_Save"));
+    EXPECT_FALSE(Find<QPushButton>("pPushButton_Save")->isEnabled());
+    Screenshot("setup");
+
+    Find<QAbstractButton>("checkBoxInfiniteImages")->click();
+    EXPECT_TRUE(Find<QPushButton>("pPushButton_Save")->isEnabled());
+    PumpRounds(20);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 0);
+    EXPECT_EQ(m_Received[app].size(), 0u);
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+enum class CloseWay
+{
+    CancelIn5,
+    CancelIn6,
+    CancelIn7,
+    CloseButton,
+    Escape,
+    Minimise
+};
+
+const char* NameOf(CloseWay way)
+{
+    switch (way)
+    {
+    case CloseWay::CancelIn5:
+        return "CancelInState5";
+    case CloseWay::CancelIn6:
+        return "CancelInState6";
+    case CloseWay::CancelIn7:
+        return "CancelInState7";
+    case CloseWay::CloseButton:
+        return "CloseButton";
+    case CloseWay::Escape:
+        return "Escape";
+    case CloseWay::Minimise:
+        return "Minimise";
+    }
+    return "?";
+}
+
+class MainDialogClose : public MainDialog, public ::testing::WithParamInterface<CloseWay>
+{
+};
+
+TEST_P(MainDialogClose, AsksForTheCloseExactlyOnceAndStaysUntilDisabled)
+{
+    const CloseWay way = GetParam();
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    QWidget* pDialog = Dialog();
+    ASSERT_NE(pDialog, nullptr);
+    const bool bTransfer = way == CloseWay::CancelIn6 || way == CloseWay::CancelIn7;
+    if (bTransfer)
+    {
+        ASSERT_TRUE(ClickScanUntilArmed());
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        if (way == CloseWay::CancelIn7)
+        {
+            // One strip of a memory transfer: state 7.
+            std::vector<std::uint8_t> buffer(4096);
+            TW_IMAGEMEMXFER xfer{};
+            xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+            xfer.Memory.Length = static_cast<TW_UINT32>(buffer.size());
+            xfer.Memory.TheMem = buffer.data();
+            ASSERT_EQ(m_Manager.Call(app, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_SUCCESS);
+        }
+    }
+
+    switch (way)
+    {
+    case CloseWay::CancelIn5:
+    case CloseWay::CancelIn6:
+    case CloseWay::CancelIn7:
+        Find<QPushButton>("pPushButton_Cancel")->click();
+        break;
+    case CloseWay::CloseButton:
+        pDialog->close();
+        break;
+    case CloseWay::Escape:
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(pDialog, &press);
+        break;
+    }
+    case CloseWay::Minimise:
+        pDialog->showMinimized();
+        break;
+    }
+
+    if (bTransfer)
+    {
+        // Held while the transfer is pending; the cancelled scan leaves no more to come.
+        PumpRounds(10);
+        EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) >= 1; }));
+    PumpRounds(30);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSOK), 0);
+    ASSERT_EQ(Dialog(), pDialog);
+    EXPECT_TRUE(pDialog->isVisible());
+    EXPECT_TRUE(NoWaitCursor());
+    EXPECT_EQ(SensorState(), "Standby");
+    EXPECT_TRUE(Find<QPushButton>("pPushButton_Cancel")->isEnabled());
+
+    EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
+    EXPECT_EQ(Dialog(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainDialogClose,
+                         ::testing::Values(CloseWay::CancelIn5, CloseWay::CancelIn6, CloseWay::CancelIn7,
+                                           CloseWay::CloseButton, CloseWay::Escape, CloseWay::Minimise),
+                         [](const ::testing::TestParamInfo<CloseWay>& info)
+                         { return std::string(NameOf(info.param)); });
+
+// ---- Two sensors, faults ----------------------------------------------------------------------
+
+class MainDialogTwoSensors : public MainDialog
+{
+protected:
+    std::string Scenario() const override
+    {
+        return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"
+               "sensor id=001AB300 size=150x200 type=6 exposure=0\n";
+    }
+};
+
+TEST_F(MainDialogTwoSensors, BothExposingAtOnceGiveExactlyOneTransferReady)
+{
+    ManualExposures(2);
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 2));
+    std::thread other([&] { m_Sim.Expose(1); });
+    m_Sim.Expose(0);
+    other.join();
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    PumpRounds(30);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    PumpRounds(10);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+}
+
+// Two applications, each with its own source and sensor (the second sensor is plugged in after the
+// first source's search): a scan of one shows nothing in the other's dialog.
+class MainDialogTwoSources : public MainDialog
+{
+protected:
+    std::string Scenario() const override
+    {
+        return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"
+               "sensor id=001AB300 size=150x200 type=6 exposure=0 appear=2\n";
+    }
+};
+
+TEST_F(MainDialogTwoSources, EachDialogSeesOnlyItsOwnSourcesLampCountAndTransferReady)
+{
+    ManualExposures(2);
+    const TW_UINT32 first = OpenWithDialog("first application");
+    ASSERT_EQ(Dialogs().size(), 1u);
+    QWidget* pFirst = Dialogs().front();
+    const TW_UINT32 second = OpenWithDialog("second application");
+    ASSERT_EQ(Dialogs().size(), 2u);
+    QWidget* pSecond = Dialogs()[0] == pFirst ? Dialogs()[1] : Dialogs()[0];
+
+    ASSERT_TRUE(ClickScanUntilArmed(pFirst));
+    PumpRounds(10);
+    EXPECT_TRUE(LampIs("Red", pSecond));
+    EXPECT_EQ(SensorState(pSecond), "Standby");
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(first, MSG_XFERREADY) == 1; }));
+    Pixels pixels;
+    ASSERT_EQ(Native(first, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(first, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired(pFirst) == "1"; }));
+    PumpRounds(10);
+    EXPECT_EQ(ImagesAcquired(pSecond), "0");
+    EXPECT_EQ(CountReceived(second, MSG_XFERREADY), 0);
+    EXPECT_TRUE(Shown("pPushButton_Scan", pSecond));
+
+    // And the other way round.
+    ASSERT_TRUE(ClickScanUntilArmed(pSecond, 1, 1));
+    EXPECT_EQ(SensorState(pFirst), "Standby");
+    ASSERT_EQ(m_Sim.Expose(1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(second, MSG_XFERREADY) == 1; }));
+    EXPECT_EQ(CountReceived(first, MSG_XFERREADY), 1);
+}
+
+TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorAndNoDialog)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+    // Queued, not yet handled: a Cancel click and the transfer-ready of the exposure.
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    EXPECT_FALSE(NoWaitCursor());
+    EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_TRUE(NoWaitCursor());
+    PumpRounds(10);
+    // The disable waits for the acquisition thread while processing the dialog's events, so the
+    // queued Cancel may run first; the stale image never becomes a transfer-ready.
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+    EXPECT_LE(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_FALSE(IsXferReady(app));
+    // Enabled again, the road works.
+    ASSERT_EQ(UserInterface(app, MSG_ENABLEDS, 1), TWRC_SUCCESS);
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+}
+
+// An image that the sensor delivers right before Cancel is handled: its transfer-ready is stale.
+TEST_F(MainDialog, AnImageOfACancelledScanNeverBecomesATransferReady)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+    // Cancel clicked and the exposure taken before the application's loop runs again: the
+    // acquisition thread posts its transfer-ready behind the Cancel.
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the thread post (not asserted on)
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+    PumpRounds(30);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_EQ(SensorState(), "Standby");
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_TRUE(NoWaitCursor());
+}
+
+TEST_F(MainDialog, ADoubleScanArmsOnceAndAClickDuringTheWaitIsHandledAfterIt)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    QPushButton* pScan = Find<QPushButton>("pPushButton_Scan");
+    pScan->click();
+    pScan->click(); // hidden by the first, but a programmatic click still runs its slot
+    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Armed"; }));
+    PumpRounds(10);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 1);
+    EXPECT_TRUE(NoWaitCursor());
+
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    // The transfer waits for nothing here; a Cancel clicked now is handled by the next loop round,
+    // during the transfer: the request is held until the transfer has ended.
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    Pixels pixels;
+    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+    EXPECT_TRUE(NoWaitCursor());
+}
+
+// The application refuses the transfer-ready: the source stays in state 5 and the dialog comes back.
+TEST_F(MainDialog, AnApplicationThatRefusesTheTransferReadyGetsTheDialogBackInStandby)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    m_Manager.Dsm().RefuseNotification(MSG_XFERREADY);
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_Manager.Dsm().RefusedNotifications() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_TRUE(Shown("pPushButton_About"));
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_TRUE(NoWaitCursor());
+
+    // Accepted again, the next scan goes the whole way.
+    m_Manager.Dsm().RefuseNotification(MSG_XFERREADY, false);
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    EXPECT_TRUE(IsXferReady(app));
+}
+
+// A scan whose arming fails brings the settings, Scan and About back, in Standby, without a cursor.
+TEST_F(MainDialog, AScanThatFailsToArmGivesTheDialogBackInStandby)
+{
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_EQ(m_Sim.FailCall("Sensa2_ArmDevice", 0, 1, "USB pipe stalled"), 1);
+    Find<QPushButton>("pPushButton_Scan")->click();
+    ASSERT_TRUE(PumpUntil([&] { return NoWaitCursor(); }));
+    EXPECT_EQ(SensorState(), "Standby");
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_TRUE(Shown("pPushButton_About"));
+    EXPECT_FALSE(IsXferReady(app));
+    // And the next Scan works.
+    ASSERT_TRUE(ClickScanUntilArmed());
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The built data source behind our manager with one open application, shown its dialog: the screen
+// chosen per test, the application's event pump, the source's state through triplets, widgets by
+// object name.
+#pragma once
+
+#include "tests/support/SourceThroughManager.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace qvtest
+{
+
+// Where the source's windows go: offscreen (no X server, no desktop of the developer's), or the X
+// server that the test script starts for the tests labelled x11 (QV_SCREEN=x11, DISPLAY set).
+enum class Screen
+{
+    Offscreen,
+    X11
+};
+
+inline Screen ScreenOfTest()
+{
+    const char* pszScreen = std::getenv("QV_SCREEN");
+    return pszScreen != nullptr && std::string(pszScreen) == "x11" ? Screen::X11 : Screen::Offscreen;
+}
+
+// Points Qt at the screen; false when the X11 screen was asked for but no server was started.
+inline bool UseScreen(Screen screen)
+{
+    unsetenv("WAYLAND_DISPLAY");
+    if (screen == Screen::Offscreen)
+    {
+        unsetenv("DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return true;
+    }
+    unsetenv("QT_QPA_PLATFORM");
+    const char* pszDisplay = std::getenv("DISPLAY");
+    return pszDisplay != nullptr && *pszDisplay != '\0';
+}
+
+// The source's state as the application can tell it through triplets (5, 6 and 7 apart from 4).
+enum class EnabledState
+{
+    NotEnabled, // state 4 or lower
+    Enabled,    // state 5
+    XferReady   // state 6 or 7
+};
+
+// Saves the widget's picture as "<build>/screenshots/<name>.png", so a person can look at it.
+inline void SaveScreenshot(QWidget* pWidget, const std::string& name)
+{
+#ifdef QV_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(QV_SCREENSHOT_DIR));
+    pWidget->grab().save(QStringLiteral(QV_SCREENSHOT_DIR "/") + QString::fromStdString(name) + ".png");
+#else
+    (void)pWidget;
+    (void)name;
+#endif
+}
+
+class DialogThroughManager : public SourceThroughManager
+{
+protected:
+    void SetUp() override
+    {
+        if (!UseScreen(ScreenOfTest()))
+            GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
+        // One sensor whose image comes right after arming.
+        WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
+        setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
+        SourceThroughManager::SetUp();
+        m_App = m_Manager.AddApplication("dialog test");
+        Open(m_App);
+    }
+
+    TW_UINT16 UserInterface(TW_UINT16 MSG, TW_BOOL showUI, TW_HANDLE hParent = nullptr)
+    {
+        TW_USERINTERFACE ui{};
+        ui.ShowUI = showUI;
+        ui.hParent = hParent;
+        return m_Manager.Call(m_App, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
+    }
+    TW_UINT16 Enable(TW_BOOL showUI, TW_HANDLE hParent = nullptr)
+    {
+        return UserInterface(MSG_ENABLEDS, showUI, hParent);
+    }
+    TW_UINT16 EnableForSetup(TW_BOOL showUI = 1) { return UserInterface(MSG_ENABLEDSUIONLY, showUI); }
+    TW_UINT16 Disable() { return UserInterface(MSG_DISABLEDS, 0); }
+
+    // One round of the application's loop: the event for the source, the notifications taken.
+    void PumpOnce()
+    {
+        TW_EVENT event{};
+        event.pEvent = m_OsEvent;
+        m_Manager.Call(m_App, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+        while (auto notification = m_Manager.Dsm().TakeNotification(m_App))
+            m_Received.push_back(notification->Message);
+    }
+    // Pumps every few milliseconds until the condition holds, for at most 20 s.
+    bool PumpUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            PumpOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    bool Received(TW_UINT16 MSG) const
+    {
+        for (TW_UINT16 message : m_Received)
+            if (message == MSG)
+                return true;
+        return false;
+    }
+
+    EnabledState State()
+    {
+        TW_EVENT event{};
+        event.pEvent = m_OsEvent;
+        if (m_Manager.Call(m_App, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_FAILURE)
+        {
+            m_Manager.ConditionCode(m_App);
+            return EnabledState::NotEnabled;
+        }
+        // The pending transfers are told in states 6 and 7 only.
+        TW_PENDINGXFERS xfers{};
+        if (m_Manager.Call(m_App, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &xfers) == TWRC_SUCCESS)
+            return EnabledState::XferReady;
+        m_Manager.ConditionCode(m_App);
+        return EnabledState::Enabled;
+    }
+
+    // The source's dialog among the top-level widgets of the process's Qt application, or null.
+    static QWidget* FindDialog()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            return nullptr;
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            if (pWidget->objectName() == QLatin1String("MainForm"))
+                return pWidget;
+        return nullptr;
+    }
+    template <typename T> static T* FindInDialog(const char* pszName)
+    {
+        QWidget* pDialog = FindDialog();
+        return pDialog != nullptr ? pDialog->findChild<T*>(QLatin1String(pszName)) : nullptr;
+    }
+    // Top-level widgets of any kind: none may be left after a disable.
+    static int TopLevelWidgetCount()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            return 0;
+        return QApplication::topLevelWidgets().size();
+    }
+
+    TW_UINT32 m_App = 0;
+    std::vector<TW_UINT16> m_Received;
+    char m_OsEvent[32] = {};
+};
+
+} // namespace qvtest

@@ -1,0 +1,321 @@
+// CTWAIN_UI: the data source's handle on its dialog, and the dialog's only way back into the source.
+#include "ui/CTWAIN_UI.h"
+
+#include "logging/Log.h"
+#include "source/CTWAINDS_Quorvik.h"
+#include "twain/CTWAINContainerBool.h"
+#include "twain/CTWAINContainerFix32.h"
+#include "twain/CTWAINContainerFix32Range.h"
+#include "twain/CTWAINContainerInt.h"
+#include "twain/Conversions.h"
+#include "twain/DSMInterface.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#ifndef TWON_DONTCARE16
+#define TWON_DONTCARE16 0xffff
+#endif
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+
+// The container of a capability when its run-time class is exactly T, else null.
+template <typename T> T* containerOf(CTWAINContainer* pContainer)
+{
+    if (pContainer == nullptr || typeid(*pContainer) != typeid(T))
+        return nullptr;
+    return static_cast<T*>(pContainer);
+}
+} // namespace
+
+// Counts a dialog action for the length of one call.
+class CTWAIN_UI::ActionScope
+{
+public:
+    explicit ActionScope(CTWAIN_UI& ui) : m_UI(ui) { ++m_UI.m_nActionDepth; }
+    ~ActionScope() { m_UI.endAction(); }
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+
+private:
+    CTWAIN_UI& m_UI;
+};
+
+CTWAIN_UI::CTWAIN_UI(CTWAINDS_Quorvik* pDS)
+    : QObject(nullptr), m_pDS(pDS), m_UserInterface{}, m_bScanning(false), m_bSetup(false),
+      m_bIndicators(false)
+{
+}
+
+CTWAIN_UI::~CTWAIN_UI() = default;
+
+TW_INT16 CTWAIN_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndicators,
+                                    GuiParameters* /*pGuiParameters*/)
+{
+    m_UserInterface = Data;
+    m_bSetup = bSetup;
+    m_bIndicators = bIndicators;
+    logger()->Info("CTWAIN_UI::DisplayTWAINGUI() ShowUI={}", TW_BOOL(Data.ShowUI));
+    return TWRC_SUCCESS;
+}
+
+void CTWAIN_UI::DestroyTWAINGUI()
+{
+    m_UserInterface = TW_USERINTERFACE{};
+    m_bScanning = false;
+    // A request held for the end of a transfer has no dialog to speak for any more.
+    m_bCloseRequestHeld = false;
+}
+
+void CTWAIN_UI::UpdateProgress(bool, unsigned char, unsigned int, std::string) {}
+
+bool CTWAIN_UI::Scan()
+{
+    ActionScope scope(*this);
+    logger()->Info("Enter CTWAIN_UI::Scan()");
+    if (m_pDS->StartScanning())
+    {
+        logger()->Info("CTWAIN_UI::Scan() ArmAllDevices");
+        m_bScanning = m_pDS->ArmAllDevices();
+        if (m_bScanning)
+            m_pDS->AcquireAllDevices();
+    }
+    logger()->Info("Leave CTWAIN_UI::Scan() m_bScanning={}", m_bScanning);
+    return m_bScanning;
+}
+
+bool CTWAIN_UI::DoXferReady()
+{
+    ActionScope scope(*this);
+    return m_pDS->DoXferReadyEvent();
+}
+
+void CTWAIN_UI::Save()
+{
+    ActionScope scope(*this);
+    logger()->Info("Enter CTWAIN_UI::Save()");
+    m_pDS->DoCloseDSOkEvent();
+    logger()->Info("Leave CTWAIN_UI::Save()");
+}
+
+void CTWAIN_UI::CancelConfiguration()
+{
+    ActionScope scope(*this);
+    logger()->Info("Enter CTWAIN_UI::CancelConfiguration()");
+    // The user accepted nothing: ask for the close, do not report it as accepted.
+    m_pDS->DoCloseDSRequestEvent();
+    logger()->Info("Leave CTWAIN_UI::CancelConfiguration()");
+}
+
+void CTWAIN_UI::CancelAcquisition(bool bDoCloseRequestEvent)
+{
+    ActionScope scope(*this);
+    logger()->Info("Enter CTWAIN_UI::CancelAcquisition() m_bScanning={} bDoCloseRequestEvent={}", m_bScanning,
+                   bDoCloseRequestEvent);
+    if (m_bScanning)
+    {
+        logger()->Info("CTWAIN_UI::CancelAcquisition() m_pDS->StopScanning();");
+        m_pDS->StopScanning();
+        m_bScanning = false;
+    }
+    if (bDoCloseRequestEvent)
+    {
+        const DS_State state = m_pDS->getCurrentState();
+        if (state == dsState_XferReady || state == dsState_Xferring)
+        {
+            // The application may send the close request only in state 5; sending it now would be
+            // refused and the user's close lost. It goes out when the transfer has ended.
+            logger()->Info("CTWAIN_UI::CancelAcquisition() close request held until state 5");
+            m_bCloseRequestHeld = true;
+        }
+        else
+        {
+            logger()->Info("CTWAIN_UI::CancelAcquisition() m_pDS->DoCloseDSRequestEvent");
+            m_pDS->DoCloseDSRequestEvent();
+        }
+    }
+    logger()->Info("Leave CTWAIN_UI::CancelAcquisition()");
+}
+
+unsigned int CTWAIN_UI::MessageBoxA(std::string, std::string, unsigned int)
+{
+    return 0;
+}
+
+bool CTWAIN_UI::processEvent(TW_EVENT*)
+{
+    return false;
+}
+
+void CTWAIN_UI::BeginTriplet()
+{
+    // Outside every bracket no dialog handler is on the stack: a teardown still waiting (after an
+    // action that the host's own event loop ran) can finish before the triplet.
+    if (!IsInCall() && HasDeferredTeardown())
+        FinishDeferredTeardown();
+    ++m_nTripletDepth;
+}
+
+void CTWAIN_UI::EndTriplet()
+{
+    --m_nTripletDepth;
+    if (!IsInCall() && HasDeferredTeardown())
+        FinishDeferredTeardown();
+}
+
+void CTWAIN_UI::endAction()
+{
+    --m_nActionDepth;
+    if (IsInCall() || !HasDeferredTeardown())
+        return;
+    // The action returns into the dialog's event handler, which still runs on the dialog: finish
+    // once the event loop is back, unless a triplet finishes it first.
+    QMetaObject::invokeMethod(
+        this,
+        [this]
+        {
+            if (!IsInCall() && HasDeferredTeardown())
+                FinishDeferredTeardown();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CTWAIN_UI::HasDeferredTeardown() const
+{
+    return false;
+}
+
+void CTWAIN_UI::SendHeldCloseRequest()
+{
+    if (!m_bCloseRequestHeld)
+        return;
+    m_bCloseRequestHeld = false;
+    logger()->Info("CTWAIN_UI::SendHeldCloseRequest m_pDS->DoCloseDSRequestEvent");
+    m_pDS->DoCloseDSRequestEvent();
+}
+
+bool CTWAIN_UI::GetCapRangeFloat(TW_UINT16 cap, float& min, float& max, float& step)
+{
+    auto* pRange = containerOf<CTWAINContainerFix32Range>(m_pDS->findCapability(cap));
+    if (pRange == nullptr)
+        return false;
+    pRange->GetMinMaxStep(min, max, step);
+    return true;
+}
+
+float CTWAIN_UI::GetCapValueFloat(TW_UINT16 cap)
+{
+    CTWAINContainer* pContainer = m_pDS->findCapability(cap);
+    float value = 0.0f;
+    if (auto* pFix32 = containerOf<CTWAINContainerFix32>(pContainer))
+    {
+        if (pFix32->GetCurrent(value))
+            return value;
+    }
+    else if (auto* pRange = containerOf<CTWAINContainerFix32Range>(pContainer))
+    {
+        if (pRange->GetCurrent(value))
+            return value;
+    }
+    return 0.0f;
+}
+
+int CTWAIN_UI::GetCurrentCapIndex(TW_UINT16 cap)
+{
+    CTWAINContainer* pContainer = m_pDS->findCapability(cap);
+    return pContainer != nullptr ? pContainer->GetCurrentIndex() : 0;
+}
+
+const std::vector<int>* CTWAIN_UI::GetValidCap(TW_UINT16 cap)
+{
+    CTWAINContainer* pContainer = m_pDS->findCapability(cap);
+    // Each class through its own list: a boolean container is no integer container.
+    if (auto* pInt = containerOf<CTWAINContainerInt>(pContainer))
+        return &pInt->GetSupported();
+    if (auto* pBool = containerOf<CTWAINContainerBool>(pContainer))
+        return &pBool->GetSupported();
+    return nullptr;
+}
+
+const std::vector<float>* CTWAIN_UI::GetValidCapFloat(TW_UINT16 cap)
+{
+    if (auto* pFix32 = containerOf<CTWAINContainerFix32>(m_pDS->findCapability(cap)))
+        return &pFix32->GetSupported();
+    return nullptr;
+}
+
+bool CTWAIN_UI::tripletSucceeded(TW_INT16 twrc)
+{
+    m_pDS->setConditionCode(TWCC_SUCCESS);
+    return twrc == TWRC_SUCCESS || twrc == TWRC_CHECKSTATUS;
+}
+
+bool CTWAIN_UI::ResetAllCaps()
+{
+    TW_CAPABILITY capability{};
+    capability.Cap = CAP_SUPPORTEDCAPS;
+    capability.ConType = TWON_DONTCARE16;
+    capability.hContainer = nullptr;
+    return tripletSucceeded(m_pDS->dat_capability(MSG_RESETALL, &capability));
+}
+
+template <typename Fill> bool CTWAIN_UI::sendOneValue(TW_UINT16 cap, TW_UINT32 size, Fill fill)
+{
+    TW_HANDLE hContainer = _DSM_Alloc(size);
+    if (hContainer == nullptr)
+        return false;
+    auto* pOneValue = static_cast<TW_ONEVALUE*>(_DSM_LockMemory(hContainer));
+    if (pOneValue == nullptr)
+    {
+        _DSM_Free(hContainer);
+        return false;
+    }
+    fill(*pOneValue);
+    _DSM_UnlockMemory(hContainer);
+
+    TW_CAPABILITY capability{};
+    capability.Cap = cap;
+    capability.ConType = TWON_ONEVALUE;
+    capability.hContainer = hContainer;
+    const TW_INT16 twrc = m_pDS->dat_capability(MSG_SET, &capability);
+    _DSM_Free(hContainer);
+    return tripletSucceeded(twrc);
+}
+
+bool CTWAIN_UI::SetCapValueFloat(TW_UINT16 cap, float value)
+{
+    return sendOneValue(cap, 16,
+                        [value](TW_ONEVALUE& oneValue)
+                        {
+                            oneValue.ItemType = TWTY_FIX32;
+                            const TW_FIX32 fix32 = FloatToFIX32(value);
+                            TW_UINT32 item = 0;
+                            static_assert(sizeof(fix32) == sizeof(item), "TW_FIX32 fills the item");
+                            std::memcpy(&item, &fix32, sizeof(item));
+                            oneValue.Item = item;
+                        });
+}
+
+bool CTWAIN_UI::SetCapValueInt(TW_UINT16 cap, int value)
+{
+    CTWAINContainer* pContainer = m_pDS->findCapability(cap);
+    if (pContainer == nullptr)
+        return false;
+    const TW_UINT16 itemType = pContainer->GetItemType();
+    return sendOneValue(cap, sizeof(TW_ONEVALUE),
+                        [itemType, value](TW_ONEVALUE& oneValue)
+                        {
+                            oneValue.ItemType = itemType;
+                            oneValue.Item = static_cast<TW_UINT32>(value);
+                        });
+}
+
+DialogNotifications* CTWAIN_UI::Notifications() const
+{
+    return m_pDS != nullptr ? &m_pDS->Notifications() : nullptr;
+}

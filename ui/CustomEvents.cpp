@@ -1,0 +1,23 @@
+// The seven events that the main dialog posts to itself: its buttons' deferred work and the source's
+// notifications.
+#include "ui/CustomEvents.h"
+
+QEventIncNbOfImagesAcquired::QEventIncNbOfImagesAcquired() : QEvent(QEventIncNbOfImagesAcquiredType) {}
+
+QEventXRayCanBeSent::QEventXRayCanBeSent(bool bXRayCanBeSent)
+    : QEvent(QEventXRayCanBeSentType), m_bXRayCanBeSent(bXRayCanBeSent)
+{
+}
+
+QEventButtonCancelClicked::QEventButtonCancelClicked() : QEvent(QEventButtonCancelClickedType) {}
+
+QEventButtonScanClicked::QEventButtonScanClicked() : QEvent(QEventButtonScanClickedType) {}
+
+QEventButtonSaveClicked::QEventButtonSaveClicked() : QEvent(QEventButtonSaveClickedType) {}
+
+QEventDoXferReady::QEventDoXferReady(unsigned int uScanTag)
+    : QEvent(QEventDoXferReadyType), m_uScanTag(uScanTag)
+{
+}
+
+QEventEndLastTransfer::QEventEndLastTransfer() : QEvent(QEventEndLastTransferType) {}

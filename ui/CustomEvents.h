@@ -1,0 +1,75 @@
+// The seven events that the main dialog posts to itself: its buttons' deferred work and the source's
+// notifications.
+#pragma once
+
+#include <QEvent>
+
+// Every event is made on the heap and posted to the dialog; Qt's queue owns it from then on and
+// deletes it after delivery, or with the dialog when that goes first.
+const QEvent::Type QEventIncNbOfImagesAcquiredType = static_cast<QEvent::Type>(QEvent::User + 1);
+const QEvent::Type QEventXRayCanBeSentType = static_cast<QEvent::Type>(QEvent::User + 2);
+const QEvent::Type QEventButtonCancelClickedType = static_cast<QEvent::Type>(QEvent::User + 3);
+const QEvent::Type QEventButtonScanClickedType = static_cast<QEvent::Type>(QEvent::User + 4);
+const QEvent::Type QEventButtonSaveClickedType = static_cast<QEvent::Type>(QEvent::User + 5);
+const QEvent::Type QEventDoXferReadyType = static_cast<QEvent::Type>(QEvent::User + 6);
+const QEvent::Type QEventEndLastTransferType = static_cast<QEvent::Type>(QEvent::User + 7);
+
+// One more image of a scan from the dialog was transferred.
+class QEventIncNbOfImagesAcquired : public QEvent
+{
+public:
+    QEventIncNbOfImagesAcquired();
+};
+
+// The X-ray-ready lamp's new state: true when the sensors are armed and waiting for an exposure.
+class QEventXRayCanBeSent : public QEvent
+{
+public:
+    explicit QEventXRayCanBeSent(bool bXRayCanBeSent);
+    bool XRayCanBeSent() const { return m_bXRayCanBeSent; }
+
+private:
+    bool m_bXRayCanBeSent;
+};
+
+// The Cancel button's work.
+class QEventButtonCancelClicked : public QEvent
+{
+public:
+    QEventButtonCancelClicked();
+};
+
+// The Scan button's work.
+class QEventButtonScanClicked : public QEvent
+{
+public:
+    QEventButtonScanClicked();
+};
+
+// The Save button's work.
+class QEventButtonSaveClicked : public QEvent
+{
+public:
+    QEventButtonSaveClicked();
+};
+
+// A sensor delivered the image of a scan started from the dialog: tell the application. Posted on
+// the acquisition thread. It carries the dialog's scan number at posting: a scan cancelled since
+// (Cancel, closing, a new scan) makes the event stale, and a stale one must not move the source to
+// transfer-ready.
+class QEventDoXferReady : public QEvent
+{
+public:
+    explicit QEventDoXferReady(unsigned int uScanTag);
+    unsigned int ScanTag() const { return m_uScanTag; }
+
+private:
+    unsigned int m_uScanTag;
+};
+
+// The last pending transfer of a scan from the dialog has ended.
+class QEventEndLastTransfer : public QEvent
+{
+public:
+    QEventEndLastTransfer();
+};

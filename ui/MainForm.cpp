@@ -1,0 +1,396 @@
+// MainForm: construction, the two layouts, the buttons and closing.
+#include "ui/MainForm.h"
+
+#include "logging/Log.h"
+#include "settings/CSettings.h"
+#include "settings/ReadSettingsFile.h"
+#include "source/DialogNotifications.h"
+#include "source/DynamicLoadQuorvik.h"
+#include "source/GuiParameters.h"
+#include "ui/About.h"
+#include "ui/CustomEvents.h"
+#include "ui/QT_UI.h"
+#include "ui_MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+} // namespace
+
+MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui_MainForm>()), m_pUI(pUI), m_pGuiParameters(pGuiParameters),
+      m_bSetup(pUI->IsSetup())
+{
+    ui->setupUi(this);
+    setWindowTitle(
+        QCoreApplication::translate("MainForm", (GetTwainName() + " TWAIN DS").toUtf8().constData()));
+
+    // Filled before any widget signal is connected: filling runs none of the settings' slots.
+    LoadSettings(true);
+    UpdateParamFromDevice();
+
+    ui->lineEditNbImagesAcquired->setEnabled(false);
+    XRayReadyCanBeSent(false);
+    ui->checkBoxAutoRearm->hide();
+
+    if (m_bSetup)
+    {
+        DisplayConfigurationDlg();
+    }
+    else
+    {
+        bool bAllFfc = true;
+        if (m_pGuiParameters != nullptr)
+        {
+            for (const GuiDeviceParameters& device : m_pGuiParameters->m_vecDeviceParameters)
+            {
+                if (!device.IsFfcAvailable())
+                {
+                    logger()->Info("MainForm::MainForm FFC not available for device {}",
+                                   device.GetDeviceName());
+                    bAllFfc = false;
+                    break;
+                }
+            }
+        }
+        if (!bAllFfc)
+        {
+            // The download comes first; no automatic scan after it, whatever Auto Scan says.
+            QTimer::singleShot(1, this, SLOT(DownloadFfcFromFlash()));
+            DisplayAcquisitionDlg(true);
+        }
+        else
+        {
+            const bool bAutoScan = ui->checkBoxAutoScan->isChecked();
+            DisplayAcquisitionDlg(!bAutoScan);
+            if (bAutoScan)
+                QTimer::singleShot(1, this, SLOT(DoScan()));
+        }
+    }
+
+    SetNbImagesAcquired(true);
+    ui->pPushButton_Help->hide();
+    ui->lineEditSensorState->setEnabled(false);
+
+    connect(ui->pPushButton_Scan, SIGNAL(clicked()), this, SLOT(OnPushButton_Scan_clicked()));
+    connect(ui->pPushButton_Save, SIGNAL(clicked()), this, SLOT(OnPushButton_Save_clicked()));
+    connect(ui->pPushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnPushButton_Cancel_clicked()));
+    connect(ui->pPushButton_Help, SIGNAL(clicked()), this, SLOT(OnPushButton_Help_clicked()));
+    connect(ui->pPushButton_About, SIGNAL(clicked()), this, SLOT(OnPushButton_About_clicked()));
+    connect(ui->checkBoxAutoScan, SIGNAL(stateChanged(int)), this, SLOT(OnAutoScan()));
+    connect(ui->checkBoxInfiniteImages, SIGNAL(stateChanged(int)), this, SLOT(OnEnableInfiniteImages()));
+    connect(ui->spinBoxXferCount, SIGNAL(valueChanged(int)), this, SLOT(OnXferCount()));
+    // TODO: the preset menus and the connections of the processing settings.
+
+    ui->comboBoxCurrentBank->setEnabled(false);
+    ui->groupBox_XferCount->setVisible(gbAllowGuiXferCountChange);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    // Last: from here on the source's notifications reach this dialog.
+    m_pNotifications = m_pUI->Notifications();
+    if (m_pNotifications != nullptr)
+        m_pNotifications->SetReceiver(this);
+}
+
+MainForm::~MainForm()
+{
+    logger()->Info("Enter MainForm::~MainForm");
+    if (m_pNotifications != nullptr)
+        m_pNotifications->RemoveReceiver(this);
+    m_pNotifications = nullptr;
+    // The clicks whose work is still queued are dropped with the dialog: so are their cursors.
+    popAllWaitCursors();
+}
+
+void MainForm::Retire()
+{
+    if (m_pNotifications != nullptr)
+        m_pNotifications->RemoveReceiver(this);
+    m_pNotifications = nullptr;
+    m_pUI = nullptr;
+    hide();
+    // Any button's work still queued must not reach the source.
+    QCoreApplication::removePostedEvents(this);
+    popAllWaitCursors();
+}
+
+// ---- Layouts and displays ---------------------------------------------------------------------
+
+void MainForm::DisplayAcquisitionDlg(bool bShowScan)
+{
+    ui->tabWidgetSettings->show();
+    ui->pPushButton_About->setEnabled(true);
+    ui->pPushButton_Scan->setVisible(bShowScan);
+    ui->pPushButton_Save->hide();
+    SetSensorState(tSensorState::Standby);
+    ui->groupBox_ImageAcquisition->show();
+    UpdateAcquisitionXferCount();
+    ui->lineEditXferCount->setEnabled(false);
+    ui->pushButtonApply->show();
+    ui->pushButtonCancel->show();
+    SetNbImagesAcquired(true);
+    adjustSize();
+}
+
+void MainForm::DisplayConfigurationDlg()
+{
+    ui->tabWidgetSettings->show();
+    ui->pPushButton_About->setEnabled(true);
+    ui->groupBox_ImageAcquisition->hide();
+    ui->pPushButton_Scan->hide();
+    ui->pPushButton_Save->show();
+    ui->pPushButton_Save->setEnabled(false);
+    ui->pushButtonApply->hide();
+    ui->pushButtonCancel->hide();
+    adjustSize();
+}
+
+void MainForm::UpdateCtrlsOnXferReadyOrScanClick()
+{
+    ui->tabWidgetSettings->hide();
+    ui->pPushButton_Scan->hide();
+    ui->pPushButton_About->hide();
+    adjustSize();
+}
+
+void MainForm::UpdateCtrlsOnEndLastTransfer()
+{
+    ui->tabWidgetSettings->show();
+    ui->pPushButton_Scan->setVisible(!ui->checkBoxAutoScan->isChecked());
+    ui->pPushButton_About->show();
+    adjustSize();
+}
+
+void MainForm::SetSensorState(tSensorState eState)
+{
+    switch (eState)
+    {
+    case tSensorState::Standby:
+        ui->lineEditSensorState->setText(QCoreApplication::translate("MainForm", "Standby"));
+        break;
+    case tSensorState::Armed:
+        ui->lineEditSensorState->setText(QCoreApplication::translate("MainForm", "Armed"));
+        break;
+    default:
+        return;
+    }
+    m_eSensorState = eState;
+}
+
+void MainForm::SetNbImagesAcquired(bool bReset)
+{
+    unsigned int u32NbImages = 0;
+    if (!bReset)
+    {
+        bool bOk = false;
+        u32NbImages = ui->lineEditNbImagesAcquired->text().toUInt(&bOk);
+        if (!bOk)
+            u32NbImages = 0;
+        ++u32NbImages;
+    }
+    logger()->Info("MainForm::SetNbImagesAcquired (bReset={}) u32NbImages={}", bReset, u32NbImages);
+    ui->lineEditNbImagesAcquired->setText(QString::number(u32NbImages));
+}
+
+void MainForm::XRayReadyCanBeSent(bool bCanBeSent)
+{
+    logger()->Info("MainForm::XRayReadyCanBeSent={}", bCanBeSent);
+    ui->labelXrayReady->setPixmap(QPixmap(bCanBeSent ? QStringLiteral(":/images/button_Green.png")
+                                                     : QStringLiteral(":/images/button_Red.png")));
+}
+
+void MainForm::UpdateAcquisitionXferCount()
+{
+    if (ui->checkBoxInfiniteImages->isChecked())
+        ui->lineEditXferCount->setText(QCoreApplication::translate("MainForm", "Infinite"));
+    else
+        ui->lineEditXferCount->setText(QString::number(ui->spinBoxXferCount->value()));
+}
+
+void MainForm::OnSettingsChanged()
+{
+    ui->spinBoxXferCount->setEnabled(!ui->checkBoxInfiniteImages->isChecked());
+    if (m_bSetup)
+        ui->pPushButton_Save->setEnabled(true);
+}
+
+void MainForm::OnParametersChanged()
+{
+    if (!m_bSetup)
+    {
+        ui->pushButtonApply->setEnabled(true);
+        ui->pushButtonCancel->setEnabled(true);
+    }
+    else
+    {
+        ui->pPushButton_Save->setEnabled(true);
+    }
+}
+
+void MainForm::OnRadioButtonDeviceToggled()
+{
+    OnDeviceChanged(ui->radioButtonSensor1->isChecked() ? 0 : 1);
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+void MainForm::OnPushButton_Scan_clicked()
+{
+    logger()->Info("Enter MainForm::on_pPushButton_Scan_clicked");
+    pushWaitCursor();
+    ui->tabWidgetSettings->hide();
+    ui->pPushButton_Scan->hide();
+    ui->pPushButton_About->hide();
+    adjustSize();
+    QCoreApplication::postEvent(this, new QEventButtonScanClicked());
+    logger()->Info("Leave MainForm::on_pPushButton_Scan_clicked");
+}
+
+void MainForm::DoScan()
+{
+    // As the Scan button's work, but changing no other widget and setting no cursor.
+    SetSensorState(tSensorState::Armed);
+    if (!startScan() && m_pUI != nullptr)
+        SetSensorState(tSensorState::Standby);
+}
+
+void MainForm::OnPushButton_Save_clicked()
+{
+    logger()->Info("Enter MainForm::OnPushButton_Save_clicked");
+    pushWaitCursor();
+    QCoreApplication::postEvent(this, new QEventButtonSaveClicked());
+    logger()->Info("Leave MainForm::OnPushButton_Save_clicked");
+}
+
+void MainForm::OnPushButton_Cancel_clicked()
+{
+    logger()->Info("Enter MainForm::on_pPushButton_Cancel_clicked");
+    pushWaitCursor();
+    ui->pPushButton_Cancel->setEnabled(false);
+    QCoreApplication::postEvent(this, new QEventButtonCancelClicked());
+    logger()->Info("Leave MainForm::on_pPushButton_Cancel_clicked");
+}
+
+void MainForm::OnPushButton_Help_clicked() {}
+
+void MainForm::OnPushButton_About_clicked()
+{
+    About about(nullptr);
+    about.exec();
+}
+
+void MainForm::pushWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++m_nWaitCursors;
+}
+
+void MainForm::popWaitCursor()
+{
+    if (m_nWaitCursors == 0)
+        return;
+    --m_nWaitCursors;
+    QApplication::restoreOverrideCursor();
+}
+
+void MainForm::popAllWaitCursors()
+{
+    while (m_nWaitCursors > 0)
+        popWaitCursor();
+}
+
+// ---- Scanning ---------------------------------------------------------------------------------
+
+bool MainForm::startScan()
+{
+    if (m_pUI == nullptr)
+        return false;
+    // Whatever an earlier scan still has queued is stale from now on.
+    m_uScanTag.fetch_add(1);
+    return m_pUI->Scan();
+}
+
+void MainForm::cancelScan(bool bDoCloseRequestEvent)
+{
+    if (m_pUI == nullptr)
+        return;
+    // The cancel processes the dialog's events while it waits for the acquisition threads: a
+    // transfer-ready posted before it or during it is stale, and must not be handled there either.
+    m_uScanTag.fetch_add(1);
+    m_bCancelling = true;
+    m_pUI->CancelAcquisition(bDoCloseRequestEvent);
+    m_bCancelling = false;
+    // Counted again after the cancel, which has waited for the threads: what they posted carries an
+    // older number.
+    m_uScanTag.fetch_add(1);
+}
+
+void MainForm::backToStandby()
+{
+    if (m_bSetup)
+        return;
+    UpdateCtrlsOnEndLastTransfer();
+    XRayReadyCanBeSent(false);
+    SetSensorState(tSensorState::Standby);
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void MainForm::closeEvent(QCloseEvent* pEvent)
+{
+    logger()->Info("Enter MainForm::closeEvent");
+    // The dialog stays until the source is disabled: ask the application for that.
+    if (m_pUI != nullptr)
+    {
+        cancelScan(true);
+        if (!m_bTransferInProgress)
+            backToStandby();
+    }
+    pEvent->ignore();
+    logger()->Info("Leave MainForm::closeEvent");
+}
+
+void MainForm::reject()
+{
+    // Escape: the same way as the window's close button; the dialog stays shown.
+    close();
+}
+
+void MainForm::hideEvent(QHideEvent* pEvent)
+{
+    QDialog::hideEvent(pEvent);
+    // The window system hides a minimised window: that is told by changeEvent. A retired dialog is
+    // hidden by its teardown, no close of the user's. Any other hiding (a host hiding our window)
+    // is a close.
+    if (pEvent->spontaneous() || m_pUI == nullptr || isMinimized())
+        return;
+    QCoreApplication::postEvent(this, new QCloseEvent());
+}
+
+void MainForm::changeEvent(QEvent* pEvent)
+{
+    QDialog::changeEvent(pEvent);
+    if (pEvent->type() != QEvent::WindowStateChange || m_pUI == nullptr)
+        return;
+    // Qt tells a minimise twice (the widget's own state, then the window system's echo), both times
+    // from an unminimised state: the dialog remembers that it took it already.
+    if (!isMinimized())
+    {
+        m_bMinimised = false;
+        return;
+    }
+    if (m_bMinimised)
+        return;
+    m_bMinimised = true;
+    // Minimising is a close (one close request); the window itself stays, minimised, until the
+    // source is disabled.
+    QCoreApplication::postEvent(this, new QCloseEvent());
+}

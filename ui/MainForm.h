@@ -1,0 +1,154 @@
+// MainForm: the data source's dialog: its two modes, the scan from the dialog, the custom events and
+// the source's notifications, closing.
+#pragma once
+
+#include "source/GuiDeviceParameters.h"
+#include "source/IDialogNotifications.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CSettings;
+class DialogNotifications;
+class GuiParameters;
+class QT_UI;
+class Ui_MainForm;
+
+// What lineEditSensorState shows.
+enum class tSensorState
+{
+    Standby = 0,
+    Armed = 1
+};
+
+// Shown modeless by QT_UI while the source is enabled with its dialog, in one of two modes fixed at
+// construction by the controller's setup flag: setup (the settings tabs with Save and Cancel; nothing
+// is scanned) or acquisition (the acquisition group, Scan and Cancel beside the settings tabs). Each
+// button defers its work through an event the dialog posts to itself (CustomEvents.h), so a click
+// returns at once, with the wait cursor shown, and the source is called from the event handler.
+// Closing the window in any way asks the application to close the source; the dialog goes only when
+// the source is disabled.
+//
+// The dialog receives its own source's notifications (lamp, count, transfer-ready, end of the last
+// transfer): it installs itself in the source's DialogNotifications while it is shown, whether the Qt
+// application is the host's or the source's own; either way its events are delivered on the
+// application's thread, by the source's processEvent, a waiting loop or the host's own event loop.
+//
+// Files: MainForm.cpp construction, the layouts, the buttons and closing; MainFormEvents.cpp the
+// custom events and the notifications; the settings, the sensor tab and the flat-field download
+// each in a MainForm<Concern>.cpp.
+//
+// Threads: the application's thread runs everything but NotifyXferReadyIfNeeded, which an
+// acquisition thread calls under DialogNotifications' lock: it reads m_uScanTag (atomic) and posts
+// under m_MutexPosted, nothing else.
+//
+// Ownership: the form object and, through Qt's parent chain, every widget. m_pUI and
+// m_pGuiParameters are borrowed from the controller, which deletes the dialog before itself and keeps
+// the parameters for the dialog's life; m_pNotifications is the source's, which outlives its dialog.
+class MainForm : public QDialog, public IDialogNotifications
+{
+    Q_OBJECT
+
+public:
+    MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent);
+    ~MainForm() override;
+
+    // Detaches the dialog from its controller and its notifications and hides it, for a teardown that
+    // must wait: nothing it still receives reaches the source, its posted events are dropped and the
+    // wait cursors of clicks whose work is dropped are removed.
+    void Retire();
+
+    // The notifications of the source (IDialogNotifications): each posts its event to the dialog and
+    // processes the calling thread's events.
+    void NotifyXRayCanBeSent(bool bCanBeSent) override;
+    void NotifyXferReadyIfNeeded() override;
+    void NotifyIncNbOfImagesAcquired() override;
+    void NotifyEndLastTransfer() override;
+    void ProcessAllEvents() override;
+
+    // The image count shown: 0 when bReset, else one more than shown.
+    void SetNbImagesAcquired(bool bReset);
+    // The X-ray-ready lamp: green (an exposure may be made) or red.
+    void XRayReadyCanBeSent(bool bCanBeSent);
+
+public slots:
+    void OnPushButton_Scan_clicked();
+    void OnPushButton_Save_clicked();
+    void OnPushButton_Cancel_clicked();
+    void OnPushButton_Help_clicked();
+    void OnPushButton_About_clicked();
+    void OnAutoScan();
+    void OnEnableInfiniteImages();
+    void OnXferCount();
+    void OnRadioButtonDeviceToggled();
+    void OnButtonApplyParams();
+    // A sensor parameter was edited (the sensor tab's slots end with this).
+    void OnParametersChanged();
+    void DownloadFfcFromFlash();
+    // The automatic scan of Auto Scan, run once by a timer right after the dialog opened.
+    void DoScan();
+
+protected:
+    void customEvent(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    void hideEvent(QHideEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    // Escape rejects a dialog, which would hide it without a close: it closes instead.
+    void reject() override;
+
+private:
+    // Layouts and displays.
+    void DisplayAcquisitionDlg(bool bShowScan);
+    void DisplayConfigurationDlg();
+    void UpdateCtrlsOnXferReadyOrScanClick();
+    void UpdateCtrlsOnEndLastTransfer();
+    void SetSensorState(tSensorState eState);
+    void UpdateAcquisitionXferCount();
+    // A processing or general setting was changed (the settings' slots end with this).
+    void OnSettingsChanged();
+
+    // The settings tab, the sensor tab and the flat-field download.
+    CSettings* Settings() const; // the source's settings object, or null
+    void LoadSettings(bool bInitialize);
+    void SaveSettings();
+    void UpdateParamFromDevice();
+    void OnDeviceChanged(int nIndex);
+
+    // The custom events, by type (MainFormEvents.cpp).
+    void OnButtonCancelEvent();
+    void OnButtonScanEvent();
+    void OnButtonSaveEvent();
+    void OnDoXferReadyEvent(unsigned int uScanTag);
+    void OnEndLastTransferEvent();
+
+    // The controller's Scan for a new scan number; true when the sensors were armed.
+    bool startScan();
+    // The controller's CancelAcquisition; what the cancelled scan still posts is stale from then on.
+    void cancelScan(bool bDoCloseRequestEvent);
+    // Back to the Standby layout after a scan that ended without a transfer under way.
+    void backToStandby();
+    // The wait cursor of one click, set in its slot and removed when its event has been handled (or
+    // dropped with the dialog): exactly one removal per setting.
+    void pushWaitCursor();
+    void popWaitCursor();
+    void popAllWaitCursors();
+
+    std::unique_ptr<Ui_MainForm> ui;               // the form; its widgets are children of the dialog
+    QT_UI* m_pUI;                                  // borrowed from the controller; null once retired
+    GuiParameters* m_pGuiParameters;               // borrowed from the source for the dialog's life
+    _tDeviceParameters m_DeviceParameters[2] = {}; // the sensor tab's edit copies
+    bool m_bTransferInProgress = false;
+    bool m_bSetup;                                   // the mode, fixed at construction
+    DialogNotifications* m_pNotifications = nullptr; // the source's; set while installed there
+    tSensorState m_eSensorState = tSensorState::Standby;
+    // The number of the current scan; a transfer-ready event of an older one is dropped.
+    std::atomic<unsigned int> m_uScanTag{0};
+    // Held while an acquisition thread posts its event, and taken by customEvent before it reads one.
+    std::mutex m_MutexPosted;
+    int m_nWaitCursors = 0;     // wait cursors set by clicks and not yet removed
+    bool m_bMinimised = false;  // the minimise now on has been taken as a close
+    bool m_bCancelling = false; // inside the controller's CancelAcquisition
+};

@@ -1,0 +1,200 @@
+// MainForm: the custom events that carry out its buttons' work and its source's notifications.
+#include "ui/MainForm.h"
+
+#include "logging/Log.h"
+#include "ui/CustomEvents.h"
+#include "ui/QT_UI.h"
+#include "ui_MainForm.h"
+
+#include <QCoreApplication>
+
+#include <mutex>
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+} // namespace
+
+// ---- Notifications ----------------------------------------------------------------------------
+
+void MainForm::NotifyXRayCanBeSent(bool bCanBeSent)
+{
+    QCoreApplication::postEvent(this, new QEventXRayCanBeSent(bCanBeSent));
+    QCoreApplication::processEvents();
+}
+
+void MainForm::NotifyXferReadyIfNeeded()
+{
+    // On an acquisition thread: its own event processing delivers nothing of the dialog's; the
+    // application's thread handles the event later.
+    {
+        std::lock_guard<std::mutex> lock(m_MutexPosted);
+        QCoreApplication::postEvent(this, new QEventDoXferReady(m_uScanTag.load()));
+    }
+    QCoreApplication::processEvents();
+}
+
+void MainForm::NotifyIncNbOfImagesAcquired()
+{
+    QCoreApplication::postEvent(this, new QEventIncNbOfImagesAcquired());
+    QCoreApplication::processEvents();
+}
+
+void MainForm::NotifyEndLastTransfer()
+{
+    QCoreApplication::postEvent(this, new QEventEndLastTransfer());
+    QCoreApplication::processEvents();
+}
+
+void MainForm::ProcessAllEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+// ---- The events -------------------------------------------------------------------------------
+
+void MainForm::customEvent(QEvent* pEvent)
+{
+    // The event of an acquisition thread comes through Qt's queue, whose lock the tools that check
+    // our threads cannot see: taking the lock it was posted under makes the hand-over plain.
+    {
+        std::lock_guard<std::mutex> lock(m_MutexPosted);
+    }
+    const int type = pEvent->type();
+    logger()->Info("MainForm::customEvent pEvent->type()={}", type);
+    switch (type)
+    {
+    case QEventIncNbOfImagesAcquiredType:
+        logger()->Info("MainForm::customEvent QEventIncNbOfImagesAcquiredType");
+        SetNbImagesAcquired(false);
+        break;
+    case QEventXRayCanBeSentType:
+    {
+        const bool bFlag = static_cast<QEventXRayCanBeSent*>(pEvent)->XRayCanBeSent();
+        logger()->Info("MainForm::customEvent QEventXRayCanBeSentType={}", bFlag);
+        XRayReadyCanBeSent(bFlag);
+        break;
+    }
+    case QEventButtonCancelClickedType:
+        logger()->Info("MainForm::customEvent QEventButtonCancelClickedType");
+        OnButtonCancelEvent();
+        break;
+    case QEventButtonScanClickedType:
+        logger()->Info("MainForm::customEvent QEventButtonScanClickedType => m_pUI->Scan()");
+        OnButtonScanEvent();
+        break;
+    case QEventButtonSaveClickedType:
+        logger()->Info("MainForm::customEvent QEventButtonSaveClickedType");
+        OnButtonSaveEvent();
+        break;
+    case QEventDoXferReadyType:
+        logger()->Info("MainForm::customEvent QEventDoXferReadyType");
+        OnDoXferReadyEvent(static_cast<QEventDoXferReady*>(pEvent)->ScanTag());
+        break;
+    case QEventEndLastTransferType:
+        logger()->Info("MainForm::customEvent QEventEndLastTransferType");
+        OnEndLastTransferEvent();
+        break;
+    default:
+        pEvent->ignore();
+        logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
+        return;
+    }
+    pEvent->accept();
+    logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
+}
+
+// Each call into the source below may end in a notification that the application answers by
+// disabling the source: the dialog is then retired (m_pUI null) but alive until the handler returns.
+
+void MainForm::OnButtonCancelEvent()
+{
+    if (m_bSetup)
+    {
+        if (m_pUI != nullptr)
+            m_pUI->CancelConfiguration();
+    }
+    else
+    {
+        cancelScan(true);
+        ui->pPushButton_Cancel->setEnabled(true);
+        // A transfer under way ends through the source (the cancel makes it drop the pending ones),
+        // which brings the settings back.
+        if (m_pUI != nullptr && !m_bTransferInProgress)
+            backToStandby();
+    }
+    popWaitCursor();
+}
+
+void MainForm::OnButtonScanEvent()
+{
+    if (m_eSensorState == tSensorState::Armed || m_bTransferInProgress)
+    {
+        // A second Scan while the first one runs: the sensors are armed already.
+        logger()->Info("MainForm::customEvent a scan is running already: Scan ignored");
+    }
+    else
+    {
+        // "Armed" before the call: the whole road of the image may run inside it (a manager that
+        // calls the application back at once), and its end shows "Standby" again.
+        SetSensorState(tSensorState::Armed);
+        if (!startScan() && m_pUI != nullptr)
+        {
+            // Nothing armed: the settings, Scan and About come back, so that the user can change a
+            // setting or try again.
+            backToStandby();
+        }
+    }
+    popWaitCursor();
+}
+
+void MainForm::OnButtonSaveEvent()
+{
+    if (m_bSetup)
+    {
+        SaveSettings();
+        OnButtonApplyParams();
+    }
+    if (m_pUI != nullptr)
+        m_pUI->Save();
+    popWaitCursor();
+}
+
+void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
+{
+    if (m_bCancelling || uScanTag != m_uScanTag.load())
+    {
+        logger()->Info("MainForm::customEvent QEventDoXferReadyType of a cancelled scan: dropped");
+        return;
+    }
+    if (m_bTransferInProgress)
+    {
+        // The sensors re-armed between two transfers of this scan: the application already knows.
+        logger()->Info("MainForm::customEvent QEventDoXferReadyType during the transfers: nothing to tell");
+        return;
+    }
+    if (m_pUI == nullptr)
+        return;
+    UpdateCtrlsOnXferReadyOrScanClick();
+    // Set before the call: the application may transfer every image from inside it (a manager that
+    // calls it back at once), and the end of the last transfer, handled there, clears it.
+    m_bTransferInProgress = true;
+    if (!m_pUI->DoXferReady())
+    {
+        // The application refused the image (or the source was not ready for it): no transfer will
+        // end this scan, so it ends here.
+        m_bTransferInProgress = false;
+        if (m_pUI != nullptr)
+            backToStandby();
+    }
+}
+
+void MainForm::OnEndLastTransferEvent()
+{
+    UpdateCtrlsOnEndLastTransfer();
+    m_bTransferInProgress = false;
+    SetSensorState(tSensorState::Standby);
+}
