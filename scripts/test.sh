@@ -48,4 +48,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== ThreadSanitizer build (threading tests)"
 bash scripts/build.sh build-tsan -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF
 # Debian's Qt is not built with ThreadSanitizer: its own locks are suppressed, nothing of ours.
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/qt5-tsan.supp" run_ctest build-tsan -L threads --no-tests=ignore
+# The threads tests run without a display here: Qt's X11 plugin and the GL library under it report
+# races of their own that no suppression of ours should hide.
+(unset DISPLAY WAYLAND_DISPLAY
+ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/qt5-tsan.supp" \
+   run_ctest build-tsan -L threads -LE x11 --no-tests=ignore)

@@ -18,6 +18,13 @@ using LogTest = LogFileTest;
 
 std::size_t ThreadCount()
 {
+    // ThreadSanitizer starts a background thread of its own when the process creates its first
+    // thread: start and end one before the first reading, so every reading counts that thread alike.
+    static const bool bWarmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)bWarmedUp;
     return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
 }
 

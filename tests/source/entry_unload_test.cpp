@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -17,6 +18,13 @@ namespace fs = std::filesystem;
 
 std::size_t ThreadCount()
 {
+    // ThreadSanitizer starts a background thread of its own when the process creates its first
+    // thread: start and end one before the first reading, so every reading counts that thread alike.
+    static const bool bWarmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)bWarmedUp;
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
