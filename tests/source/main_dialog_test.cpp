@@ -836,6 +836,63 @@ TEST_F(MainDialog, AnApplicationThatRefusesTheTransferReadyGetsTheDialogBackInSt
     EXPECT_TRUE(IsXferReady(app));
 }
 
+// A manager that calls the application back from inside the source's call (as the public manager
+// does for older applications): the application transfers the image and ends the transfers inside
+// its transfer-ready callback, while the dialog's handler is still on the stack.
+class MainDialogCalledBack : public MainDialog
+{
+protected:
+    static TW_UINT16 OnCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
+                                TW_MEMREF pData)
+    {
+        auto* pTest = static_cast<MainDialogCalledBack*>(pData);
+        pTest->m_Received[pTest->m_App].push_back(MSG);
+        if (MSG == MSG_XFERREADY)
+        {
+            pTest->m_rcTransfer = pTest->Native(pTest->m_App, pTest->m_Pixels);
+            TW_PENDINGXFERS xfers{};
+            pTest->m_rcEnd = pTest->Pending(pTest->m_App, MSG_ENDXFER, xfers);
+        }
+        return TWRC_SUCCESS;
+    }
+
+    static constexpr TW_UINT16 kNone = 0xFFFF; // no call made yet
+    TW_UINT32 m_App = 0;
+    Pixels m_Pixels;
+    TW_UINT16 m_rcTransfer = kNone;
+    TW_UINT16 m_rcEnd = kNone;
+};
+
+TEST_F(MainDialogCalledBack, TheWholeTransferInsideTheCallbackEndsInStandby)
+{
+    ManualExposures();
+    m_App = OpenWithDialog();
+    TW_CALLBACK2 callback{};
+    callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&MainDialogCalledBack::OnCallback);
+    callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
+    ASSERT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback),
+              TWRC_SUCCESS);
+    m_Manager.Dsm().SetNotificationDelivery(platform::DataSourceManager::NotificationDelivery::Callback);
+
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 1 && m_rcEnd != kNone; }));
+    EXPECT_EQ(m_rcTransfer, TWRC_XFERDONE);
+    EXPECT_EQ(m_rcEnd, TWRC_SUCCESS);
+    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_FALSE(IsXferReady(m_App));
+    EXPECT_TRUE(NoWaitCursor());
+
+    // The dialog is not stuck in its transfer: the next scan goes the same way.
+    m_rcEnd = kNone;
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 2 && m_rcEnd != kNone; }));
+    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "2" && SensorState() == "Standby"; }));
+}
+
 // A scan whose arming fails brings the settings, Scan and About back, in Standby, without a cursor.
 TEST_F(MainDialog, AScanThatFailsToArmGivesTheDialogBackInStandby)
 {

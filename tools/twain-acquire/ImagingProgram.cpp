@@ -1,7 +1,6 @@
 // One run of twain-acquire.
 #include "tools/twain-acquire/ImagingProgram.h"
 
-#include "tools/twain-acquire/ScanPress.h"
 #include "twain/ValueToText.h"
 
 #include <chrono>
@@ -496,6 +495,8 @@ bool ImagingProgram::pumpOnce()
         m_Notifications.push_back(event.TWMessage);
     while (auto note = m_Manager.TakeNotification(m_AppId))
         m_Notifications.push_back(note->Message);
+    if (m_Options.bShowDialog && ScanPress::Requested())
+        m_ScanPress.PressIfShown();
     if (m_PumpObserver)
         m_PumpObserver();
     if (rc != TWRC_FAILURE)
@@ -514,12 +515,8 @@ TW_UINT16 ImagingProgram::waitForNotification()
     // Without the dialog the source says so while it is being enabled; with it, after the scan.
     const bool bPersonWaits = m_Options.bShowDialog || m_Options.bSetup;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    ScanPress scanPress;
-    const bool bPressScan = m_Options.bShowDialog && ScanPress::Requested();
     while (true)
     {
-        if (bPressScan)
-            scanPress.PressIfShown();
         while (auto note = m_Manager.TakeNotification(m_AppId))
             m_Notifications.push_back(note->Message);
         if (!m_Notifications.empty())

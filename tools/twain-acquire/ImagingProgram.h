@@ -4,6 +4,7 @@
 #include "dsm/DataSourceManager.h"
 #include "tools/twain-acquire/AcquireOptions.h"
 #include "tools/twain-acquire/GrayImage.h"
+#include "tools/twain-acquire/ScanPress.h"
 #include "twain/twain.h"
 
 #include <chrono>
@@ -99,6 +100,8 @@ private:
     std::chrono::steady_clock::time_point m_Enabled;
     std::deque<TW_UINT16> m_Notifications; // taken from the source, not yet acted on
     std::function<void()> m_PumpObserver;
+    // QV_ACQUIRE_PRESS_SCAN=1 with --dialog: the pump presses the dialog's Scan once it is shown.
+    ScanPress m_ScanPress;
 };
 
 } // namespace tools
