@@ -14,11 +14,13 @@ run_ctest() { # <build-dir> [ctest options...]
 
 # One X server for the whole run, for the tests labelled "x11" only: every other test runs without
 # a display, as a host without one would. -displayfd makes the server pick a free display and say
-# which, so parallel runs cannot collide.
+# which, so parallel runs cannot collide. -noreset: an X server resets whenever its last client
+# leaves and drops the connections that arrive meanwhile, so tests that connect one after another
+# would fail at random.
 xvfb_pid=""
 trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }

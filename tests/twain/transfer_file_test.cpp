@@ -165,7 +165,7 @@ TEST_F(FileTransfer, AWriteThatComesUpShortLeavesAnOldFileAsItWasAndNoPartialFil
                 std::ofstream(path, std::ios::binary) << "the application's old image";
                 std::filesystem::permissions(path, std::filesystem::perms(0640));
             }
-            const std::vector<std::string> before = folderContents(home.path());
+            const std::vector<std::string> before = folderContents(home.Root());
             source.setState(dsState_XferReady);
             setUp(path, format);
             rlimit limit{};
@@ -178,7 +178,7 @@ TEST_F(FileTransfer, AWriteThatComesUpShortLeavesAnOldFileAsItWasAndNoPartialFil
             EXPECT_EQ(twrc, TWRC_FAILURE);
             EXPECT_EQ(status(), TWCC_FILEWRITEERROR);
             EXPECT_EQ(source.state(), dsState_XferReady);
-            EXPECT_EQ(folderContents(home.path()), before) << "no partial or temporary file is left";
+            EXPECT_EQ(folderContents(home.Root()), before) << "no partial or temporary file is left";
             EXPECT_EQ(std::filesystem::exists(path), bOldFile);
             if (bOldFile)
             {
@@ -201,7 +201,7 @@ TEST_F(FileTransfer, AReplacedFileKeepsItsPermissionsAndALinkToItStaysALink)
         std::ofstream(target, std::ios::binary) << "old";
         std::filesystem::permissions(target, std::filesystem::perms(0604));
         std::filesystem::create_symlink(target, link);
-        const std::vector<std::string> before = folderContents(home.path());
+        const std::vector<std::string> before = folderContents(home.Root());
         source.setState(dsState_XferReady);
         setUp(name, TWFF_BMP);
         ASSERT_EQ(transferFile(), TWRC_XFERDONE);
@@ -210,7 +210,7 @@ TEST_F(FileTransfer, AReplacedFileKeepsItsPermissionsAndALinkToItStaysALink)
         EXPECT_EQ(readFile(target).size(), 14u + 40u + 1024u + 8u * 5u);
         EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0604));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
-        EXPECT_EQ(folderContents(home.path()), before) << "no temporary file is left";
+        EXPECT_EQ(folderContents(home.Root()), before) << "no temporary file is left";
     }
 }
 
