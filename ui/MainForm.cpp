@@ -90,7 +90,11 @@ void MainForm::NotifyXRayCanBeSent(bool /*bCanBeSent*/)
 
 void MainForm::NotifyXferReadyIfNeeded()
 {
-    post(kDoXferReady);
+    // Called on an acquisition thread: the event goes to the application's thread through Qt's
+    // queue, whose lock ThreadSanitizer cannot see; the counter makes the hand-over visible.
+    auto* pEvent = new QEvent(static_cast<QEvent::Type>(kDoXferReady));
+    m_nPostedFromThreads.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, pEvent);
     QCoreApplication::processEvents();
 }
 
@@ -135,6 +139,7 @@ void MainForm::OnPushButton_Cancel_clicked()
 
 void MainForm::customEvent(QEvent* pEvent)
 {
+    m_nPostedFromThreads.load(std::memory_order_acquire);
     const int type = pEvent->type();
     logger()->Info("MainForm::customEvent pEvent->type()={}", type);
     if (type < kIncNbOfImagesAcquired || type > kEndLastTransfer)

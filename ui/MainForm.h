@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <memory>
 
 class GuiParameters;
@@ -68,4 +69,6 @@ private:
     bool m_bSetup;                   // the mode, fixed at construction
     bool m_bTransferInProgress = false;
     bool m_bReceiver = false; // installed as the notifications' receiver
+    // Events posted from acquisition threads: written there before each post, read before each event.
+    std::atomic<int> m_nPostedFromThreads{0};
 };
