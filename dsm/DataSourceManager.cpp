@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -113,7 +114,10 @@ void DataSourceManager::UnloadSource()
         m_pLibrary = nullptr;
         m_DsEntry = nullptr;
         for (auto& entry : m_Applications)
+        {
             entry.second->bSourceOpen = false;
+            entry.second->Callback = nullptr;
+        }
     }
     // Outside the lock: the source's library destructors may still call back.
     if (library != nullptr)
@@ -241,6 +245,8 @@ TW_UINT16 DataSourceManager::CloseSource(TW_UINT32 appId)
 TW_UINT16 DataSourceManager::Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                                   TW_MEMREF pData)
 {
+    if (DG == DG_CONTROL && (DAT == DAT_CALLBACK || DAT == DAT_CALLBACK2))
+        return registerCallback(appId, DAT, MSG, pData);
     DSENTRYPROC entry = nullptr;
     TW_IDENTITY* pOrigin = nullptr;
     {
@@ -270,6 +276,7 @@ TW_UINT16 DataSourceManager::Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, 
         {
             it->second->bSourceOpen = MSG == MSG_OPENDS;
             it->second->Source = *static_cast<TW_IDENTITY*>(pData);
+            it->second->Callback = nullptr; // registered anew for each opening
         }
     }
     return rc;
@@ -289,6 +296,87 @@ std::optional<TW_IDENTITY> DataSourceManager::OpenSourceIdentity(TW_UINT32 appId
     if (it == m_Applications.end() || !it->second->bSourceOpen)
         return std::nullopt;
     return it->second->Source;
+}
+
+TW_UINT16 DataSourceManager::registerCallback(TW_UINT32 appId, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    if (it == m_Applications.end())
+    {
+        m_LastError = "no application has Id " + std::to_string(appId);
+        return TWRC_FAILURE;
+    }
+    if (MSG != MSG_REGISTER_CALLBACK)
+    {
+        m_LastError = "the manager takes only MSG_REGISTER_CALLBACK with DAT_CALLBACK, not MSG " + hex(MSG);
+        return TWRC_FAILURE;
+    }
+    if (!it->second->bSourceOpen)
+    {
+        m_LastError = "application " + std::to_string(appId) + " has no source open to be called back for";
+        return TWRC_FAILURE;
+    }
+    if (pData == nullptr)
+    {
+        m_LastError = "MSG_REGISTER_CALLBACK without a record";
+        return TWRC_FAILURE;
+    }
+    // The records are packed: copied out rather than read in place.
+    TW_MEMREF procedure = nullptr;
+    TW_UINTPTR refCon = 0;
+    if (DAT == DAT_CALLBACK)
+    {
+        TW_CALLBACK callback;
+        std::memcpy(&callback, pData, sizeof callback);
+        procedure = callback.CallBackProc;
+        refCon = callback.RefCon;
+    }
+    else
+    {
+        TW_CALLBACK2 callback;
+        std::memcpy(&callback, pData, sizeof callback);
+        procedure = callback.CallBackProc;
+        refCon = callback.RefCon;
+    }
+    if (procedure == nullptr)
+    {
+        m_LastError = "MSG_REGISTER_CALLBACK without a procedure";
+        return TWRC_FAILURE;
+    }
+    it->second->Callback = reinterpret_cast<DSMENTRYPROC>(procedure);
+    it->second->RefCon = refCon;
+    return TWRC_SUCCESS;
+}
+
+void DataSourceManager::SetNotificationDelivery(NotificationDelivery delivery)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Delivery = delivery;
+}
+
+bool DataSourceManager::CallsBack(TW_UINT32 appId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Applications.find(appId);
+    return it != m_Applications.end() && callsBack(*it->second);
+}
+
+std::size_t DataSourceManager::CallbacksMade() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_CallbackCount;
+}
+
+bool DataSourceManager::callsBack(const Application& app) const
+{
+    if (app.Callback == nullptr || m_Delivery == NotificationDelivery::Queue)
+        return false;
+    if (m_Delivery == NotificationDelivery::Callback)
+        return true;
+    const TW_UINT16 major = app.Identity.ProtocolMajor;
+    const TW_UINT16 minor = app.Identity.ProtocolMinor;
+    return major < 2 || (major == 2 && minor <= 1);
 }
 
 std::optional<DataSourceManager::Notification> DataSourceManager::TakeNotification(TW_UINT32 appId)
@@ -405,35 +493,62 @@ std::uint64_t DataSourceManager::memBlockSize(TW_HANDLE handle)
                             { return memory.BlockSize(handle).value_or(0); });
 }
 
-TW_UINT16 DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
-                                        TW_UINT16 MSG)
+DataSourceManager::Delivery DataSourceManager::fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest,
+                                                          TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG)
 {
     noteCallbackThread();
     std::lock_guard<std::mutex> lock(m_Mutex);
+    Delivery delivery;
     const std::string triplet = "DG " + hex(DG) + " DAT " + hex(DAT) + " MSG " + hex(MSG);
     if (DG != DG_CONTROL || DAT != DAT_NULL || !isNotification(MSG))
-        return reject("the manager takes only notifications from a source, not " + triplet);
+    {
+        delivery.Rc = reject("the manager takes only notifications from a source, not " + triplet);
+        return delivery;
+    }
     if (pOrigin == nullptr || pDest == nullptr)
-        return reject("notification without origin or destination: " + triplet);
+    {
+        delivery.Rc = reject("notification without origin or destination: " + triplet);
+        return delivery;
+    }
     // The records are packed: their fields may sit at any even address, so they are read by value.
     const TW_UINT32 destId = pDest->Id;
     const TW_UINT32 originId = pOrigin->Id;
     auto it = m_Applications.find(destId);
     if (it == m_Applications.end())
-        return reject("notification for unknown application " + std::to_string(destId) + ": " + triplet);
+    {
+        delivery.Rc =
+            reject("notification for unknown application " + std::to_string(destId) + ": " + triplet);
+        return delivery;
+    }
     Application& app = *it->second;
     if (!app.bSourceOpen || app.Source.Id != originId)
-        return reject("notification from source " + std::to_string(originId) + ", which application " +
-                      std::to_string(destId) + " has not open: " + triplet);
+    {
+        delivery.Rc = reject("notification from source " + std::to_string(originId) + ", which application " +
+                             std::to_string(destId) + " has not open: " + triplet);
+        return delivery;
+    }
     if (m_Refused.count(MSG) != 0)
     {
         ++m_RefusedCount;
-        return TWRC_FAILURE;
+        return delivery;
     }
-    // Only queued: the application takes it on its own turn, so the source is never re-entered
-    // from inside its own call to the manager.
+    if (callsBack(app))
+    {
+        // Called by the entry point once the locks are released: the application may answer the
+        // notification at once, calling the source again while its DAT_NULL call is on the stack.
+        ++m_CallbackCount;
+        delivery.Callback = app.Callback;
+        delivery.Origin = app.Source;
+        delivery.Dest = app.Identity;
+        delivery.Message = MSG;
+        delivery.RefCon = reinterpret_cast<TW_MEMREF>(app.RefCon);
+        return delivery;
+    }
+    // Queued: the application takes it on its own turn, so the source is not re-entered from
+    // inside its own call to the manager.
     app.Queue.push_back(Notification{MSG, originId});
-    return TWRC_SUCCESS;
+    delivery.Rc = TWRC_SUCCESS;
+    return delivery;
 }
 
 void DataSourceManager::noteCallbackThread()
@@ -462,11 +577,21 @@ void DataSourceManager::fail(const std::string& text)
 extern "C" TW_UINT16 QvDsm_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
                                  TW_UINT16 MSG, TW_MEMREF pData)
 {
-    std::lock_guard<std::mutex> lock(platform::registryMutex());
-    if (platform::gpCurrent == nullptr)
+    platform::DataSourceManager::Delivery delivery;
     {
-        ++platform::gOrphanCalls;
-        return TWRC_FAILURE;
+        std::lock_guard<std::mutex> lock(platform::registryMutex());
+        if (platform::gpCurrent == nullptr)
+        {
+            ++platform::gOrphanCalls;
+            return TWRC_FAILURE;
+        }
+        delivery = platform::gpCurrent->fromSource(pOrigin, pDest, DG, DAT, MSG);
     }
-    return platform::gpCurrent->fromSource(pOrigin, pDest, DG, DAT, MSG);
+    if (delivery.Callback == nullptr)
+        return delivery.Rc;
+    // Outside every lock, touching nothing of the manager: the callback may call the manager and the
+    // source again, and the source then allocates and notifies through these same callbacks. The
+    // source hears what the application answered.
+    return delivery.Callback(&delivery.Origin, &delivery.Dest, DG_CONTROL, DAT_NULL, delivery.Message,
+                             delivery.RefCon);
 }

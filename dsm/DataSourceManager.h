@@ -28,8 +28,9 @@ namespace platform
 {
 
 // Loads one data source file, gives identities their Ids, hands the source its entry point and
-// memory callbacks before it opens, forwards the application's triplets, and queues the source's
-// notifications per application.
+// memory callbacks before it opens, forwards the application's triplets, and passes the source's
+// notifications on: queued per application, or by calling the application's registered callback
+// from inside the source's DAT_NULL call (NotificationDelivery).
 //
 // At most one manager exists at a time: the callbacks the source receives are plain C functions,
 // so they reach the manager through a process-wide pointer to the live one.
@@ -37,8 +38,10 @@ namespace platform
 // Threads: the application side (everything but the callbacks) is meant for one application
 // thread. The callbacks may come from any thread; a source should call them only on the thread that
 // calls its DS_Entry, and ForeignThreadCalls counts those that did not come from the thread that
-// made the manager. The manager's tables are guarded by m_Mutex, the memory by its own; no lock is
-// held while the manager calls into the source, and the callbacks never call into the source.
+// made the manager. The manager's tables are guarded by m_Mutex, the memory by its own. No lock is
+// held while the manager calls into the source or into an application's callback, so a callback
+// may call the manager, and through it the source, again; the manager's own callbacks never call
+// into the source.
 class DataSourceManager
 {
 public:
@@ -49,6 +52,20 @@ public:
     {
         Hand,
         Withhold
+    };
+
+    // How the source's notifications reach an application that registered a callback; one without
+    // a callback always finds them in its queue.
+    //  ByProtocol: as the public Linux manager does, an application of protocol 2.1 or older is
+    //              called back synchronously, from inside the source's DAT_NULL call; a newer one
+    //              finds them in its queue.
+    //  Queue:      always queued.
+    //  Callback:   always called back synchronously, whatever the application's protocol.
+    enum class NotificationDelivery
+    {
+        ByProtocol,
+        Queue,
+        Callback
     };
 
     struct Notification
@@ -91,11 +108,22 @@ public:
     // Identity MSG_CLOSEDS for the application's open source.
     TW_UINT16 CloseSource(TW_UINT32 appId);
     // Sends one triplet of the application to the source and returns the source's answer; a
-    // successful identity MSG_OPENDS or MSG_CLOSEDS is recorded as by OpenSource and CloseSource.
-    // TWRC_FAILURE, with LastError, when no source is loaded or the application is unknown.
+    // successful identity MSG_OPENDS or MSG_CLOSEDS is recorded as by OpenSource and CloseSource
+    // (closing also forgets the application's callback). TWRC_FAILURE, with LastError, when no
+    // source is loaded or the application is unknown. DAT_CALLBACK and DAT_CALLBACK2 with
+    // MSG_REGISTER_CALLBACK are the manager's own and never reach the source: they register the
+    // application's callback while it has its source open (TWRC_FAILURE, with LastError, otherwise,
+    // or for another message, no record or no procedure).
     TW_UINT16 Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
     bool IsSourceOpen(TW_UINT32 appId) const;
     std::optional<TW_IDENTITY> OpenSourceIdentity(TW_UINT32 appId) const;
+
+    // Chooses how notifications reach applications with a callback from now on (ByProtocol at first).
+    void SetNotificationDelivery(NotificationDelivery delivery);
+    // True when the application's notifications would call its callback now.
+    bool CallsBack(TW_UINT32 appId) const;
+    // Notifications delivered by calling an application's callback.
+    std::size_t CallbacksMade() const;
 
     // The oldest notification queued for the application, removed from its queue.
     std::optional<Notification> TakeNotification(TW_UINT32 appId);
@@ -128,6 +156,20 @@ private:
         bool bSourceOpen = false;
         TW_IDENTITY Source{};
         std::deque<Notification> Queue;
+        DSMENTRYPROC Callback = nullptr; // registered while the source is open
+        TW_UINTPTR RefCon = 0;           // handed back to the callback as its data pointer
+    };
+
+    // What the manager's entry point answers the source: a return code, or a callback of the
+    // application to call (with copies of both identities) once every lock is released.
+    struct Delivery
+    {
+        TW_UINT16 Rc = TWRC_FAILURE;
+        DSMENTRYPROC Callback = nullptr;
+        TW_IDENTITY Origin{};
+        TW_IDENTITY Dest{};
+        TW_UINT16 Message = MSG_NULL;
+        TW_MEMREF RefCon = nullptr;
     };
 
     friend TW_UINT16(::QvDsm_Entry)(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
@@ -142,8 +184,9 @@ private:
     // manager the call is counted as an orphan and answers the result type's empty value.
     template <typename Function> static auto onMemoryCallback(Function&& call);
 
-    TW_UINT16 fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
-                         TW_UINT16 MSG);
+    Delivery fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
+    bool callsBack(const Application& app) const; // under m_Mutex
+    TW_UINT16 registerCallback(TW_UINT32 appId, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
     void noteCallbackThread();
     TW_UINT16 reject(const std::string& text);
     void fail(const std::string& text);
@@ -162,6 +205,8 @@ private:
     std::size_t m_RefusedCount = 0;
     std::size_t m_RejectedCount = 0;
     std::size_t m_ForeignThreadCount = 0;
+    NotificationDelivery m_Delivery = NotificationDelivery::ByProtocol;
+    std::size_t m_CallbackCount = 0;
     std::string m_LastError;
 };
 

@@ -14,20 +14,19 @@ run_ctest() { # <build-dir> [ctest options...]
 
 # One X server for the whole run, for the tests labelled "x11" only: every other test runs without
 # a display, as a host without one would. -displayfd makes the server pick a free display and say
-# which, so parallel runs cannot collide. -noreset: an X server resets whenever its last client
-# leaves and drops the connections that arrive meanwhile, so tests that connect one after another
-# would fail at random.
+# which, so parallel runs cannot collide. -noreset: otherwise the server resets whenever its last
+# client leaves, and an x11 test that connects at that moment is refused.
 xvfb_pid=""
 trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
 x11_display=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 run_suite() { # <build-dir>: the tests without a display, then the x11 tests on the X server
-  run_ctest "$1" -LE x11
+  (unset DISPLAY WAYLAND_DISPLAY; run_ctest "$1" -LE x11)
   DISPLAY="$x11_display" run_ctest "$1" -L x11 --no-tests=ignore
 }
 

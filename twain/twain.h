@@ -183,6 +183,23 @@ struct TW_ENTRYPOINT
     DSM_MEMUNLOCK DSM_MemUnlock;
 };
 
+// What an application registers with the manager (DAT_CALLBACK, DAT_CALLBACK2 MSG_REGISTER_CALLBACK)
+// to be called with the source's notifications. The manager handles these itself; a source never
+// sees them. RefCon is the application's own value, 32 bits wide in the first form.
+struct TW_CALLBACK
+{
+    TW_MEMREF CallBackProc; // a DSMENTRYPROC
+    TW_UINT32 RefCon;
+    TW_UINT16 Message;
+};
+
+struct TW_CALLBACK2
+{
+    TW_MEMREF CallBackProc; // a DSMENTRYPROC
+    TW_UINTPTR RefCon;
+    TW_UINT16 Message;
+};
+
 struct TW_EVENT
 {
     TW_MEMREF pEvent;
@@ -246,6 +263,8 @@ typedef TW_UINT16(TW_CALLINGSTYLE* DSENTRYPROC)(TW_IDENTITY* pOrigin, TW_UINT32 
 #define DAT_USERINTERFACE 0x0009
 #define DAT_XFERGROUP 0x000a
 #define DAT_CUSTOMDSDATA 0x000c
+#define DAT_CALLBACK 0x0010
+#define DAT_CALLBACK2 0x0012
 #define DAT_ENTRYPOINT 0x0403
 #define DAT_IMAGEINFO 0x0101
 #define DAT_IMAGELAYOUT 0x0102
@@ -272,6 +291,7 @@ typedef TW_UINT16(TW_CALLINGSTYLE* DSENTRYPROC)(TW_IDENTITY* pOrigin, TW_UINT32 
 #define MSG_ENABLEDSUIONLY 0x0503
 #define MSG_PROCESSEVENT 0x0601
 #define MSG_ENDXFER 0x0701
+#define MSG_REGISTER_CALLBACK 0x0902
 #define MSG_RESETALL 0x0a01
 
 // Return codes.

@@ -19,20 +19,22 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(m_Dsm.LoadSource(QV_PROBE_SOURCE)) << m_Dsm.LastError(); }
 
-    // A registered application (TWAIN 2, control and image groups).
-    TW_UINT32 Register(const char* name)
+    // A registered application (TWAIN 2 unless told otherwise, control and image groups).
+    TW_UINT32 Register(const char* name, TW_UINT16 protocolMajor = TWON_PROTOCOLMAJOR,
+                       TW_UINT16 protocolMinor = TWON_PROTOCOLMINOR)
     {
         TW_IDENTITY app{};
-        app.ProtocolMajor = TWON_PROTOCOLMAJOR;
-        app.ProtocolMinor = TWON_PROTOCOLMINOR;
+        app.ProtocolMajor = protocolMajor;
+        app.ProtocolMinor = protocolMinor;
         app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
         std::strncpy(app.ProductName, name, sizeof app.ProductName - 1);
         return m_Dsm.RegisterApplication(app);
     }
 
-    TW_UINT32 RegisterAndOpen(const char* name)
+    TW_UINT32 RegisterAndOpen(const char* name, TW_UINT16 protocolMajor = TWON_PROTOCOLMAJOR,
+                              TW_UINT16 protocolMinor = TWON_PROTOCOLMINOR)
     {
-        const TW_UINT32 appId = Register(name);
+        const TW_UINT32 appId = Register(name, protocolMajor, protocolMinor);
         EXPECT_EQ(m_Dsm.OpenSource(appId), TWRC_SUCCESS) << m_Dsm.LastError();
         return appId;
     }
@@ -44,6 +46,8 @@ protected:
     }
 
     int ProbeState(TW_UINT32 appId) { return control<int (*)(TW_UINT32)>("ProbeSource_State")(appId); }
+    int ProbeDepth() { return control<int (*)()>("ProbeSource_Depth")(); }
+    int ProbeReentries() { return control<int (*)()>("ProbeSource_Reentries")(); }
     bool ProbeHadEntryPointAtOpen() { return control<int (*)()>("ProbeSource_EntryPointAtOpen")() != 0; }
     TW_UINT16 ProbeNotify(TW_UINT32 appId, TW_UINT16 MSG)
     {

@@ -10,8 +10,16 @@
 #include <map>
 #include <string>
 
-// It answers its identity, opens and closes per application, sends a transfer-ready when enabled,
-// and delivers a native image allocated through the manager's memory callbacks.
+// It answers its identity, opens and closes per application, sends a transfer-ready when enabled
+// without a dialog, and delivers a native image allocated through the manager's memory callbacks.
+// Enabled with its "dialog" (ShowUI) or for setup it shows nothing and sends nothing at once; it
+// takes MSG_PROCESSEVENT while enabled and, with FAKE_SOURCE_CLOSE_AFTER=<n> in the environment,
+// asks to be closed at the n-th event as a person closing its dialog would: by FAKE_SOURCE_CLOSE_WITH
+// "ok" (MSG_CLOSEDSOK), "req" (MSG_CLOSEDSREQ, the default) or "event-req" (MSG_CLOSEDSREQ in the
+// event's message), or with "drop" it falls back to state 4 on its own and refuses that event. With
+// FAKE_SOURCE_ACCEPT_CAPS set it accepts every capability it is set, with FAKE_SOURCE_REFUSE_ENABLE set it
+// refuses every enabling. Where QUORVIK_COMMON_APPDATA is set it writes a line per step of its life to
+// "fake_source_log" there.
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -23,6 +31,7 @@ struct Instance
     TW_IDENTITY Me{};
     int State = dsState_Loaded;
     TW_UINT16 Condition = TWCC_SUCCESS;
+    int Events = 0; // MSG_PROCESSEVENT taken while enabled
 };
 
 constexpr TW_UINT32 kImageBytes = 64;
@@ -67,6 +76,25 @@ TW_UINT16 notify(Instance& instance, TW_UINT16 MSG)
     return entry(&instance.Me, &instance.App, DG_CONTROL, DAT_NULL, MSG, nullptr);
 }
 
+// A line in the application folder's log of this source's life, for the tools' tests.
+void mark(const char* step)
+{
+    if (const char* folder = std::getenv("QUORVIK_COMMON_APPDATA"))
+        std::ofstream(std::string(folder) + "/fake_source_log", std::ios::app) << step << "\n";
+}
+
+int closeAfterEvents()
+{
+    const char* text = std::getenv("FAKE_SOURCE_CLOSE_AFTER");
+    return text != nullptr ? std::atoi(text) : 0;
+}
+
+std::string closeWith()
+{
+    const char* text = std::getenv("FAKE_SOURCE_CLOSE_WITH");
+    return text != nullptr ? text : "req";
+}
+
 TW_UINT16 fail(Instance& instance, TW_UINT16 condition)
 {
     instance.Condition = condition;
@@ -85,7 +113,34 @@ TW_UINT16 open(Instance& instance, TW_IDENTITY* pSource)
     // Leaves a mark in the application folder, so the tools' tests see which folder the source got.
     if (const char* folder = std::getenv("QUORVIK_COMMON_APPDATA"))
         std::ofstream(std::string(folder) + "/fake_source_opened") << "opened\n";
+    mark("opened");
     return TWRC_SUCCESS;
+}
+
+TW_UINT16 processEvent(Instance& instance, TW_EVENT* pEvent)
+{
+    if (instance.State < dsState_Enabled)
+        return fail(instance, TWCC_SEQERROR);
+    if (pEvent == nullptr)
+        return fail(instance, TWCC_BADVALUE);
+    pEvent->TWMessage = MSG_NULL;
+    if (instance.State == dsState_Enabled && ++instance.Events == closeAfterEvents())
+    {
+        const std::string with = closeWith();
+        mark(("asks to be closed: " + with).c_str());
+        if (with == "event-req")
+        {
+            pEvent->TWMessage = MSG_CLOSEDSREQ;
+            return TWRC_DSEVENT;
+        }
+        if (with == "drop")
+        {
+            instance.State = dsState_Open;
+            return fail(instance, TWCC_SEQERROR);
+        }
+        notify(instance, with == "ok" ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ);
+    }
+    return TWRC_NOTDSEVENT;
 }
 
 TW_UINT16 nativeImage(Instance& instance, TW_HANDLE* pHandle)
@@ -126,17 +181,29 @@ TW_UINT16 dispatch(Instance& instance, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MS
         instance.Condition = TWCC_SUCCESS;
         return TWRC_SUCCESS;
     }
-    if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && MSG == MSG_ENABLEDS)
+    if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY))
     {
+        if (pData == nullptr)
+            return fail(instance, TWCC_BADVALUE);
         if (instance.State != dsState_Open)
             return fail(instance, TWCC_SEQERROR);
-        instance.State = dsState_Enabled;
+        if (std::getenv("FAKE_SOURCE_REFUSE_ENABLE") != nullptr)
+            return fail(instance, TWCC_OPERATIONERROR);
+        if (MSG == MSG_ENABLEDSUIONLY || static_cast<TW_USERINTERFACE*>(pData)->ShowUI != 0)
+        {
+            mark(MSG == MSG_ENABLEDSUIONLY ? "enabled for setup" : "enabled with its dialog");
+            instance.State = dsState_Enabled;
+            instance.Events = 0;
+            return TWRC_SUCCESS;
+        }
+        mark("enabled");
+        // In state 6 before it tells: an application called back at once may transfer at once.
+        instance.State = dsState_XferReady;
         if (notify(instance, MSG_XFERREADY) != TWRC_SUCCESS)
         {
             instance.State = dsState_Open;
             return fail(instance, TWCC_SEQERROR);
         }
-        instance.State = dsState_XferReady;
         return TWRC_SUCCESS;
     }
     if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && MSG == MSG_DISABLEDS)
@@ -144,6 +211,7 @@ TW_UINT16 dispatch(Instance& instance, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MS
         if (instance.State != dsState_Enabled)
             return fail(instance, TWCC_SEQERROR);
         instance.State = dsState_Open;
+        mark("disabled");
         return TWRC_SUCCESS;
     }
     if (DG == DG_CONTROL && DAT == DAT_PENDINGXFERS && MSG == MSG_ENDXFER && pData != nullptr)
@@ -156,6 +224,10 @@ TW_UINT16 dispatch(Instance& instance, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MS
     }
     if (DG == DG_IMAGE && DAT == DAT_IMAGENATIVEXFER && MSG == MSG_GET && pData != nullptr)
         return nativeImage(instance, static_cast<TW_HANDLE*>(pData));
+    if (DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT)
+        return processEvent(instance, static_cast<TW_EVENT*>(pData));
+    if (DG == DG_CONTROL && DAT == DAT_CAPABILITY && MSG == MSG_SET && std::getenv("FAKE_SOURCE_ACCEPT_CAPS"))
+        return instance.State == dsState_Open ? TW_UINT16(TWRC_SUCCESS) : fail(instance, TWCC_SEQERROR);
     return fail(instance, TWCC_BADPROTOCOL);
 }
 
@@ -188,6 +260,7 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
         if (it->second.State != dsState_Open)
             return fail(it->second, TWCC_SEQERROR);
         gInstances.erase(it);
+        mark("closed");
         return TWRC_SUCCESS;
     }
     if (it == gInstances.end())
@@ -217,6 +290,12 @@ PROBE_EXPORT TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DA
 PROBE_EXPORT int ProbeSource_Reentries()
 {
     return gReentries;
+}
+
+// The DS_Entry calls under way now.
+PROBE_EXPORT int ProbeSource_Depth()
+{
+    return gDepth;
 }
 
 // True when the last MSG_OPENDS found the manager's entry point already handed over.

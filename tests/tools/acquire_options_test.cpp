@@ -23,6 +23,7 @@ TEST(AcquireOptions, NoArgumentsGiveTheDefaults)
     EXPECT_EQ(options.BitDepth, 8);
     EXPECT_EQ(options.ImageCount, 1);
     EXPECT_FALSE(options.bShowDialog);
+    EXPECT_FALSE(options.bSetup);
 }
 
 TEST(AcquireOptions, EachOptionSetsItsValueInBothForms)
@@ -50,6 +51,7 @@ TEST(AcquireOptions, EachOptionSetsItsValueInBothForms)
         {{"--appdata", "/tmp/a"}, [](const AcquireOptions& o) { return o.AppFolder == "/tmp/a"; }},
         {{"--dialog"}, [](const AcquireOptions& o) { return o.bShowDialog; }},
         {{"--dialog", "--no-dialog"}, [](const AcquireOptions& o) { return !o.bShowDialog; }},
+        {{"--setup"}, [](const AcquireOptions& o) { return o.bSetup && !o.bIdentity; }},
         {{"--help"}, [](const AcquireOptions& o) { return o.bHelp; }},
     };
     for (const Case& c : cases)
@@ -80,6 +82,8 @@ TEST(AcquireOptions, BadInputIsRefusedWithTheReason)
         {{"--format", "png"}, "--format"},
         {{"--format", "bmp", "--depth", "16"}, "--format tiff"},
         {{"--identity=yes"}, "takes no value"},
+        {{"--setup=yes"}, "takes no value"},
+        {{"--identity", "--setup"}, "--identity and --setup"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"stray"}, "unexpected argument stray"},
     };

@@ -1,6 +1,8 @@
-// twain-acquire run as a child process on the fake data source: the identity and the failures.
+// twain-acquire run as a child process on the fake data source: the identity, the failures, setup
+// and the dialog's close requests, and the source wound down after a signal.
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/tools/RunTool.h"
+#include "tools/twain-acquire/ImagingProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +108,112 @@ TEST_F(TwainAcquire, PrintsTheIdentityOfTheBuiltSourceByDefault)
           "SupportedGroups: 0x40000003\n", "Manufacturer:    Quorvik\n", "ProductFamily:   quorvik\n",
           "ProductName:     quorvik Twain\n"})
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "in:\n" << result.out;
+}
+
+TEST_F(TwainAcquire, SetupSaysWhichCloseCameAndWindsTheSourceDown)
+{
+    // The fake asks to be closed at its third event, as a person closing its dialog would.
+    struct Case
+    {
+        const char* with;
+        const char* out;
+    } cases[] = {
+        {"ok", "setup ended with MSG_CLOSEDSOK\n"},
+        {"req", "setup ended with MSG_CLOSEDSREQ\n"},
+        {"event-req", "setup ended with MSG_CLOSEDSREQ\n"},
+    };
+    const std::string log = m_Folder + "/fake_source_log";
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(log);
+        const RunResult result =
+            Run("--source " + quoted(QV_PROBE_SOURCE) + " --setup",
+                std::string("FAKE_SOURCE_CLOSE_AFTER=3 FAKE_SOURCE_CLOSE_WITH=") + c.with);
+        EXPECT_EQ(result.status, 0) << c.with << "\n" << result.err;
+        EXPECT_EQ(result.err, "") << c.with;
+        EXPECT_EQ(result.out, c.out) << c.with;
+        EXPECT_EQ(qvtest::ReadTextFile(log), std::string("opened\nenabled for setup\nasks to be closed: ") +
+                                                 c.with + "\ndisabled\nclosed\n")
+            << c.with;
+    }
+}
+
+TEST_F(TwainAcquire, WithTheDialogAClosedDialogEndsTheAcquisition)
+{
+    const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + " --dialog",
+                                 "FAKE_SOURCE_ACCEPT_CAPS=1 FAKE_SOURCE_CLOSE_AFTER=2");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "twain-acquire: the source asked to be closed before it had an image (MSG_CLOSEDSREQ)\n");
+    EXPECT_EQ(qvtest::ReadTextFile(m_Folder + "/fake_source_log"),
+              "opened\nenabled with its dialog\nasks to be closed: req\ndisabled\nclosed\n");
+}
+
+TEST_F(TwainAcquire, RefusedEnablingNamesTheCodesAndClosesTheSource)
+{
+    struct Case
+    {
+        const char* args;
+        const char* reason;
+    } cases[] = {
+        {" --setup", "the source could not be enabled for setup (TWRC_FAILURE, condition code 5 "
+                     "TWCC_OPERATIONERROR)\n"},
+        {" --dialog",
+         "the source could not be enabled (TWRC_FAILURE, condition code 5 TWCC_OPERATIONERROR)\n"},
+    };
+    const std::string log = m_Folder + "/fake_source_log";
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(log);
+        const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + c.args,
+                                     "FAKE_SOURCE_ACCEPT_CAPS=1 FAKE_SOURCE_REFUSE_ENABLE=1");
+        EXPECT_EQ(result.status, 1) << c.args;
+        EXPECT_EQ(result.err, std::string("twain-acquire: ") + c.reason) << c.args;
+        EXPECT_EQ(qvtest::ReadTextFile(log), "opened\nclosed\n") << c.args;
+    }
+}
+
+TEST_F(TwainAcquire, ASourceThatRefusesAnEventEndsTheWaitWithItsCodes)
+{
+    // It fell back to state 4 on its own: it is closed, not disabled again.
+    const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + " --setup",
+                                 "FAKE_SOURCE_CLOSE_AFTER=2 FAKE_SOURCE_CLOSE_WITH=drop");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "twain-acquire: the source refused an event (TWRC_FAILURE, condition code 11 "
+                          "TWCC_SEQERROR)\n");
+    EXPECT_EQ(qvtest::ReadTextFile(m_Folder + "/fake_source_log"),
+              "opened\nenabled for setup\nasks to be closed: drop\nclosed\n");
+}
+
+TEST_F(TwainAcquire, ASignalWhileWaitingStillDisablesAndClosesTheSource)
+{
+    // The program waits for a dialog that is never closed; once the source is enabled it gets SIGTERM.
+    const std::string log = m_Folder + "/fake_source_log";
+    const std::string script = quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_PROBE_SOURCE) +
+                               " --setup & p=$!; n=0; until grep -qs 'enabled for setup' " + quoted(log) +
+                               " || [ $n -ge 2000 ]; do sleep 0.01; n=$((n+1)); done; kill -TERM $p; wait $p";
+    const RunResult result = qvtest::RunCommand("sh -c " + quoted(script), m_Folder + "/stderr.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "twain-acquire: interrupted while waiting for the source\n");
+    EXPECT_EQ(qvtest::ReadTextFile(log), "opened\nenabled for setup\ndisabled\nclosed\n");
+}
+
+TEST(ImagingProgram, ThePumpObserverRunsAfterEveryRound)
+{
+    // Tests that drive a dialog run the program in their own process and act from this observer.
+    qvtest::TempHome home;
+    setenv("FAKE_SOURCE_CLOSE_AFTER", "3", 1);
+    tools::AcquireOptions options;
+    options.SourcePath = QV_PROBE_SOURCE;
+    options.bSetup = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    tools::ImagingProgram program(options, out, err);
+    int rounds = 0;
+    program.SetPumpObserver([&] { ++rounds; });
+    EXPECT_EQ(program.Run(), tools::kExitSuccess) << err.str();
+    EXPECT_EQ(rounds, 3); // the third event brought the close request
+    EXPECT_EQ(out.str(), "setup ended with MSG_CLOSEDSREQ\n");
 }

@@ -38,8 +38,8 @@ bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& o
             bHasValue = true;
         }
 
-        const bool bFlag =
-            name == "--identity" || name == "--dialog" || name == "--no-dialog" || name == "--help";
+        const bool bFlag = name == "--identity" || name == "--dialog" || name == "--no-dialog" ||
+                           name == "--setup" || name == "--help";
         if (bFlag)
         {
             if (bHasValue)
@@ -51,6 +51,8 @@ bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& o
                 options.bIdentity = true;
             else if (name == "--help")
                 options.bHelp = true;
+            else if (name == "--setup")
+                options.bSetup = true;
             else
                 options.bShowDialog = name == "--dialog";
             continue;
@@ -127,6 +129,11 @@ bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& o
             return false;
         }
     }
+    if (options.bIdentity && options.bSetup)
+    {
+        error = "--identity and --setup cannot go together: choose one";
+        return false;
+    }
     // BMP has no 16-bit grey: 16-bit images go to TIFF files unless BMP was asked for by name.
     if (options.BitDepth == 16 && !bFormatGiven)
         options.Format = ImageFileFormat::Tiff;
@@ -155,12 +162,18 @@ std::string AcquireUsage()
            "                     second and later images with -2, -3... before the extension\n"
            "                     (default: the working folder)\n"
            "  --appdata DIR      the common application-data folder (sets QUORVIK_COMMON_APPDATA)\n"
-           "  --dialog           enable the source with its dialog\n"
+           "  --dialog           enable the source with its dialog, and acquire the images that\n"
+           "                     are scanned there until the count is reached or the dialog closes\n"
            "  --no-dialog        enable the source without its dialog (default)\n"
+           "  --setup            show the source's dialog for its settings only (no images); ends\n"
+           "                     when the dialog is closed, and says whether it was closed with\n"
+           "                     its settings accepted (MSG_CLOSEDSOK) or not (MSG_CLOSEDSREQ)\n"
            "  --help             show this text\n"
            "\n"
            "Every image is written in the chosen format, whatever the mechanism; one line per image\n"
-           "gives its size, depth, mechanism, the time from enabling to the image, and its file.\n";
+           "gives its size, depth, mechanism, the time from enabling to the image, and its file.\n"
+           "While the source is enabled this program passes it its events every few milliseconds.\n"
+           "Ctrl-C while waiting for the source disables, closes and unloads it before exiting.\n";
 }
 
 } // namespace tools

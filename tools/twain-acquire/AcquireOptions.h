@@ -32,12 +32,14 @@ struct AcquireOptions
     std::string Output;
     std::string AppFolder; // becomes QUORVIK_COMMON_APPDATA; empty: the environment's value stays
     bool bShowDialog = false;
+    bool bSetup = false; // enable for setup only (the dialog without transfers) instead of acquiring
     bool bHelp = false;
 };
 
 // Parses the arguments that follow the program name ("--name value" or "--name=value"; a later
 // option overrides an earlier one). False, with a one-line reason in `error`, for an unknown
-// option or argument, a missing value, a value out of range, or 16 bits with BMP.
+// option or argument, a missing value, a value out of range, 16 bits with BMP, or --identity with
+// --setup.
 bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& options, std::string& error);
 
 std::string AcquireUsage();

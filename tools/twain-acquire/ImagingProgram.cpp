@@ -4,6 +4,7 @@
 #include "twain/ValueToText.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,46 @@ namespace tools
 {
 namespace
 {
+volatile std::sig_atomic_t g_Interrupted = 0;
+
+void onInterrupt(int)
+{
+    g_Interrupted = 1;
+}
+
+// SIGINT and SIGTERM ask the program to stop waiting while it runs, so that it still winds the
+// source down; the earlier handlers come back afterwards.
+class InterruptHandlers
+{
+public:
+    InterruptHandlers()
+    {
+        g_Interrupted = 0;
+        struct sigaction action = {};
+        action.sa_handler = &onInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND; // a second signal ends the process as it always did
+        sigaction(SIGINT, &action, &m_OldInt);
+        sigaction(SIGTERM, &action, &m_OldTerm);
+    }
+    ~InterruptHandlers()
+    {
+        sigaction(SIGINT, &m_OldInt, nullptr);
+        sigaction(SIGTERM, &m_OldTerm, nullptr);
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    struct sigaction m_OldInt = {};
+    struct sigaction m_OldTerm = {};
+};
+
+bool isNotification(TW_UINT16 MSG)
+{
+    return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK;
+}
+
 // A TW_STR32 field up to its terminator, never past the field even when a source left none.
 std::string text(const char (&field)[34])
 {
@@ -51,13 +92,19 @@ int ImagingProgram::Run()
 {
     if (!useAppFolder())
         return kExitFailure;
+    const InterruptHandlers interrupts;
     const std::string path = m_Options.SourcePath.empty() ? DefaultSourcePath() : m_Options.SourcePath;
     int status = kExitFailure;
     if (openSource(path))
-        status = m_Options.bIdentity ? printIdentity() : acquire();
+        status = m_Options.bIdentity ? printIdentity() : m_Options.bSetup ? setup() : acquire();
     if (!windDown())
         status = kExitFailure;
     return status;
+}
+
+void ImagingProgram::SetPumpObserver(std::function<void()> observer)
+{
+    m_PumpObserver = std::move(observer);
 }
 
 std::string ImagingProgram::DefaultSourcePath()
@@ -195,16 +242,22 @@ TW_UINT16 ImagingProgram::setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT
     return rc;
 }
 
-bool ImagingProgram::report(const std::string& what, TW_UINT16 rc)
+bool ImagingProgram::report(const std::string& what, TW_UINT16 rc, TW_UINT16* pCondition)
 {
+    if (pCondition != nullptr)
+        *pCondition = TWCC_SUCCESS;
     m_Err << "twain-acquire: " << what << " (" << convertReturnCode_toString(rc);
     if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS)
     {
         // The source keeps the condition code of its last failure until it is asked for it.
         TW_STATUS status{};
         if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS)
+        {
             m_Err << ", condition code " << status.ConditionCode << " "
                   << convertConditionCode_toString(status.ConditionCode);
+            if (pCondition != nullptr)
+                *pCondition = status.ConditionCode;
+        }
         else
             m_Err << ", no condition code";
     }
@@ -433,27 +486,84 @@ bool ImagingProgram::transferImage(int index)
     return true;
 }
 
-bool ImagingProgram::waitForXferReady()
+bool ImagingProgram::pumpOnce()
+{
+    TW_EVENT event{};
+    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+    // A source may also give a notification in the event itself, as on the message loops of old.
+    if (rc == TWRC_DSEVENT && isNotification(event.TWMessage))
+        m_Notifications.push_back(event.TWMessage);
+    while (auto note = m_Manager.TakeNotification(m_AppId))
+        m_Notifications.push_back(note->Message);
+    if (m_PumpObserver)
+        m_PumpObserver();
+    if (rc != TWRC_FAILURE)
+        return true;
+    // An enabled source takes every event: it is no longer enabled, or it is broken.
+    TW_UINT16 condition = TWCC_SUCCESS;
+    report("the source refused an event", rc, &condition);
+    // By its own word it is no longer enabled: it is only closed.
+    if (condition == TWCC_SEQERROR)
+        m_State = kOpen;
+    return false;
+}
+
+TW_UINT16 ImagingProgram::waitForNotification()
 {
     // Without the dialog the source says so while it is being enabled; with it, after the scan.
-    TW_EVENT event{};
-    for (int round = 0; round < 6000; ++round)
+    const bool bPersonWaits = m_Options.bShowDialog || m_Options.bSetup;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (true)
     {
         while (auto note = m_Manager.TakeNotification(m_AppId))
+            m_Notifications.push_back(note->Message);
+        if (!m_Notifications.empty())
         {
-            if (note->Message == MSG_XFERREADY)
-                return true;
-            if (note->Message == MSG_CLOSEDSREQ || note->Message == MSG_CLOSEDSOK)
-            {
-                m_Err << "twain-acquire: the source asked to be closed before it had an image\n";
-                return false;
-            }
+            const TW_UINT16 note = m_Notifications.front();
+            m_Notifications.pop_front();
+            return note;
         }
-        m_Manager.Call(m_AppId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (g_Interrupted != 0)
+        {
+            m_Err << "twain-acquire: interrupted while waiting for the source\n";
+            return MSG_NULL;
+        }
+        if (!bPersonWaits && std::chrono::steady_clock::now() >= deadline)
+        {
+            m_Err << "twain-acquire: no transfer-ready from the source within a minute\n";
+            return MSG_NULL;
+        }
+        if (!pumpOnce())
+            return MSG_NULL;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    m_Err << "twain-acquire: no transfer-ready from the source within a minute\n";
-    return false;
+}
+
+int ImagingProgram::setup()
+{
+    TW_USERINTERFACE ui{};
+    ui.ShowUI = 1;
+    ui.ModalUI = 0;
+    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui);
+    if (rc != TWRC_SUCCESS && rc != TWRC_CHECKSTATUS)
+    {
+        report("the source could not be enabled for setup", rc);
+        return kExitFailure;
+    }
+    m_State = kEnabled;
+    const TW_UINT16 note = waitForNotification();
+    if (note == MSG_NULL)
+        return kExitFailure;
+    if (note == MSG_XFERREADY)
+    {
+        // Enabled for setup, a source has no images to give; what it holds is dropped at the end.
+        m_State = kXferReady;
+        m_Err << "twain-acquire: the source offered an image in setup mode (MSG_XFERREADY)\n";
+        return kExitFailure;
+    }
+    // Either way the setup is over: MSG_CLOSEDSOK when the settings were accepted.
+    m_Out << "setup ended with " << convertMessage_toString(note) << std::endl;
+    return kExitSuccess;
 }
 
 int ImagingProgram::acquire()
@@ -473,34 +583,52 @@ int ImagingProgram::acquire()
         return kExitFailure;
     }
     m_State = kEnabled;
-    if (!waitForXferReady())
-        return kExitFailure;
-    m_State = kXferReady;
 
-    // The source's pending count after each transfer says whether another image follows.
+    // The source's pending count after each transfer says whether another image follows. With the
+    // dialog, each scan there brings a transfer-ready of its own, until the count is reached or the
+    // dialog is closed.
     int done = 0;
-    while (true)
+    while (done < m_Options.ImageCount)
     {
-        if (!transferImage(done + 1))
+        const TW_UINT16 note = waitForNotification();
+        if (note == MSG_NULL)
             return kExitFailure;
-        ++done;
-        TW_PENDINGXFERS pending{};
-        rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
-        if (rc != TWRC_SUCCESS)
+        if (note != MSG_XFERREADY)
         {
-            report("ending the transfer of image " + std::to_string(done) + " failed", rc);
-            m_State = kXferReady; // what the source still holds is dropped when winding down
+            m_Err << "twain-acquire: the source asked to be closed ";
+            if (done == 0)
+                m_Err << "before it had an image";
+            else
+                m_Err << "after " << done << " of " << m_Options.ImageCount << " images";
+            m_Err << " (" << convertMessage_toString(note) << ")\n";
             return kExitFailure;
         }
-        m_State = pending.Count != 0 ? kXferReady : kEnabled;
-        if (pending.Count == 0 || done == m_Options.ImageCount)
-            break;
-    }
-    if (done < m_Options.ImageCount)
-    {
-        m_Err << "twain-acquire: the source ended the transfers after " << done << " of "
-              << m_Options.ImageCount << " images\n";
-        return kExitFailure;
+        m_State = kXferReady;
+        TW_PENDINGXFERS pending{};
+        do
+        {
+            if (!transferImage(done + 1))
+                return kExitFailure;
+            ++done;
+            pending = TW_PENDINGXFERS{};
+            rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+            if (rc != TWRC_SUCCESS)
+            {
+                report("ending the transfer of image " + std::to_string(done) + " failed", rc);
+                m_State = kXferReady; // what the source still holds is dropped when winding down
+                return kExitFailure;
+            }
+            m_State = pending.Count != 0 ? kXferReady : kEnabled;
+            // The dialog stays alive between the transfers too.
+            if (m_Options.bShowDialog && !pumpOnce())
+                return kExitFailure;
+        } while (pending.Count != 0 && done < m_Options.ImageCount);
+        if (!m_Options.bShowDialog && done < m_Options.ImageCount)
+        {
+            m_Err << "twain-acquire: the source ended the transfers after " << done << " of "
+                  << m_Options.ImageCount << " images\n";
+            return kExitFailure;
+        }
     }
     return kExitSuccess;
 }

@@ -7,6 +7,8 @@
 #include "twain/twain.h"
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -20,7 +22,9 @@ enum ExitStatus
     kExitUsage = 2    // bad command line
 };
 
-// Owns the process's one Data Source Manager; runs on the main thread only.
+// Owns the process's one Data Source Manager; runs on the main thread only. While it runs, SIGINT and
+// SIGTERM only ask it to stop waiting (a second one ends the process as usual), so that the source
+// is still disabled, closed and unloaded.
 class ImagingProgram
 {
 public:
@@ -30,6 +34,10 @@ public:
     // Returns the process's exit status. Whatever happens, the source is left disabled, closed and
     // unloaded.
     int Run();
+
+    // Called after every round of the event pump, on this thread. Tests drive the source's dialog
+    // from it; null: nothing.
+    void SetPumpObserver(std::function<void()> observer);
 
     // quorviktwain.ds in the folder above this program's (the build tree's bin/), else the built
     // source's path when the build knows it, else the first.
@@ -59,8 +67,18 @@ private:
     TW_UINT16 setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value);
     // Writes "twain-acquire: <what> (return code ..., condition code ...)" to the error stream,
     // asking the source for the condition code the failure left. Returns false.
-    bool report(const std::string& what, TW_UINT16 rc);
-    bool waitForXferReady();
+    // The condition code read goes into *pCondition too, when given (TWCC_SUCCESS when none was read).
+    bool report(const std::string& what, TW_UINT16 rc, TW_UINT16* pCondition = nullptr);
+    // Enables for setup only, pumps until the source asks to be closed, says which request came.
+    int setup();
+    // One round of the application's loop: passes the source an event (MSG_PROCESSEVENT) and keeps
+    // the notifications that came, queued by the manager or given in the event's message. False,
+    // reported with the codes, when the source refused the event.
+    bool pumpOnce();
+    // Pumps every few milliseconds until a notification comes and returns it. MSG_NULL, reported,
+    // when the source refused an event, the wait was interrupted or, without the dialog, when none
+    // came within a minute: with the dialog a person may take their time.
+    TW_UINT16 waitForNotification();
     // Transfers the index-th image (1-based) by the chosen mechanism and writes it to its file.
     bool transferImage(int index);
     // The file of the index-th image under the output folder or file name.
@@ -79,6 +97,8 @@ private:
     TW_IDENTITY m_Source{};
     SourceState m_State = kLoaded;
     std::chrono::steady_clock::time_point m_Enabled;
+    std::deque<TW_UINT16> m_Notifications; // taken from the source, not yet acted on
+    std::function<void()> m_PumpObserver;
 };
 
 } // namespace tools
