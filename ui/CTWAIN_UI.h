@@ -68,6 +68,9 @@ public:
     void BeginTriplet() override;
     void EndTriplet() override;
     bool IsInCall() const override { return m_nTripletDepth > 0 || m_nActionDepth > 0; }
+    // Something of this source runs below the current triplet: a triplet that this one is nested
+    // in, or a dialog action (whose handler is on the stack).
+    bool IsNestedCall() const { return m_nTripletDepth > 1 || m_nActionDepth > 0; }
     bool HasDeferredTeardown() const override;
     void SendHeldCloseRequest() override;
 

@@ -344,7 +344,7 @@ void QT_UI::DestroyTWAINGUI()
     logger()->Info("Enter QT_UI::DestroyTWAINGUI()");
     CTWAIN_UI::DestroyTWAINGUI();
     Shown shown = takeShown();
-    if (IsInCall() && (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pChildWnd != nullptr))
+    if (IsNestedCall() && (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pChildWnd != nullptr))
     {
         // A dialog handler, or the event processing of our own application, is still on the stack:
         // hide and detach now, delete when the outermost call has returned.

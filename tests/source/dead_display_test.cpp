@@ -2,6 +2,7 @@
 // abort the host). Enabling with the dialog fails with its code, the no-sensor message goes to the
 // standard error stream, and the host goes on and exits normally. Each case runs in a child process,
 // so an abort would show as the child's status.
+#include "tests/support/DeadDisplay.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "twain/twain.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +21,6 @@
 
 namespace
 {
-// A display number that no server on this machine answers.
-const char* kDeadDisplay = ":87";
-
 struct ChildResult
 {
     bool bExited = false;
@@ -62,20 +59,14 @@ ChildResult runHost(const std::string& folder, const std::function<int()>& work)
     return result;
 }
 
-// TODO: enabled with the display check that opens a connection (platform/Display).
 class DeadDisplay : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        struct stat info
-        {
-        };
-        if (stat("/tmp/.X11-unix/X87", &info) == 0)
-            GTEST_SKIP() << "an X server answers on " << kDeadDisplay;
         unsetenv("QT_QPA_PLATFORM");
         unsetenv("WAYLAND_DISPLAY");
-        setenv("DISPLAY", kDeadDisplay, 1);
+        setenv("DISPLAY", qvtest::DeadDisplay().c_str(), 1);
     }
     void Scenario(const std::string& text)
     {
@@ -106,7 +97,7 @@ int enableWith(qvtest::ManagerWithBuiltSource& manager, TW_UINT32 app, TW_UINT16
     return manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
 }
 
-TEST_F(DeadDisplay, DISABLED_NoSensorTheMessageGoesToStandardErrorAndTheHostGoesOn)
+TEST_F(DeadDisplay, NoSensorTheMessageGoesToStandardErrorAndTheHostGoesOn)
 {
     Scenario("sensor plugged=no\n");
     const ChildResult result = runHost(m_Folder.Root(),
@@ -131,7 +122,7 @@ TEST_F(DeadDisplay, DISABLED_NoSensorTheMessageGoesToStandardErrorAndTheHostGoes
         << result.stderrText;
 }
 
-TEST_F(DeadDisplay, DISABLED_EnablingWithTheDialogFailsAndWithoutItWorks)
+TEST_F(DeadDisplay, EnablingWithTheDialogFailsAndWithoutItWorks)
 {
     Scenario("sensor exposure=0\n");
     const ChildResult result =

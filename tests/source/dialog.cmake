@@ -2,7 +2,8 @@
 # X server that scripts/test.sh starts for the tests labelled x11. The test process plays the host:
 # without Qt of its own unless a test makes one, it finds the source's widgets in the one libQt5.
 set(QV_DIALOG_X11_PROPERTIES "")
-foreach(test entry_dialog main_dialog)
+
+foreach(test entry_dialog main_dialog entry_dialog_reentry)
   add_executable(source_${test}_test ${test}_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
   target_link_libraries(source_${test}_test PRIVATE qv_test_support Qt5::Widgets GTest::gtest_main xcb)
   target_compile_definitions(source_${test}_test PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

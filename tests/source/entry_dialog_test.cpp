@@ -127,7 +127,7 @@ TEST_F(DialogCycles, AHostWithOnlyACoreApplicationIsRefusedWithoutAWidget)
     for (TW_UINT16 MSG : {MSG_ENABLEDS, MSG_ENABLEDSUIONLY})
     {
         EXPECT_EQ(UserInterface(MSG, 1), TWRC_FAILURE);
-        EXPECT_EQ(m_Manager.ConditionCode(m_App), TWCC_OPERATIONERROR);
+        EXPECT_EQ(m_LastConditionCode, TWCC_OPERATIONERROR);
         EXPECT_EQ(State(), EnabledState::NotEnabled);
         EXPECT_EQ(QCoreApplication::instance(), &host);
     }

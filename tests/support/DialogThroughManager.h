@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -86,12 +87,22 @@ protected:
         Open(m_App);
     }
 
+    // A failed enabling or disabling also reads its condition code (the status query resets it) into
+    // m_LastConditionCode and reports it, so a test's own assertion on the return code tells why.
     TW_UINT16 UserInterface(TW_UINT16 MSG, TW_BOOL showUI, TW_HANDLE hParent = nullptr)
     {
         TW_USERINTERFACE ui{};
         ui.ShowUI = showUI;
         ui.hParent = hParent;
-        return m_Manager.Call(m_App, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
+        const TW_UINT16 rc = m_Manager.Call(m_App, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
+        m_LastConditionCode = TWCC_SUCCESS;
+        if (rc != TWRC_SUCCESS)
+        {
+            m_LastConditionCode = m_Manager.ConditionCode(m_App);
+            std::cerr << "DAT_USERINTERFACE " << MSG << " answered " << rc << ", condition code "
+                      << m_LastConditionCode << std::endl;
+        }
+        return rc;
     }
     TW_UINT16 Enable(TW_BOOL showUI, TW_HANDLE hParent = nullptr)
     {
@@ -171,6 +182,7 @@ protected:
     }
 
     TW_UINT32 m_App = 0;
+    int m_LastConditionCode = TWCC_SUCCESS; // of the last DAT_USERINTERFACE that failed
     std::vector<TW_UINT16> m_Received;
     char m_OsEvent[32] = {};
 };

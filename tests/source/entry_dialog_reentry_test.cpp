@@ -1,0 +1,165 @@
+// Re-entry: the application answers a notification from inside the source's own call (our manager
+// calls its callback synchronously, as the public Linux manager does for applications of protocol
+// 2.1 and older) while the dialog's handler, and the Qt application the source made, are still on the
+// stack. A nested disable hides the dialog and deletes it once the outermost call has returned; a
+// nested close is refused.
+#include "tests/support/DialogThroughManager.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+using qvtest::EnabledState;
+
+class DialogReentry : public qvtest::DialogThroughManager
+{
+protected:
+    void SetUp() override
+    {
+        qvtest::DialogThroughManager::SetUp();
+        if (IsSkipped())
+            return;
+        TW_CALLBACK2 callback{};
+        callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&DialogReentry::onCallback);
+        callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
+        ASSERT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback),
+                  TWRC_SUCCESS)
+            << m_Manager.LastError();
+        m_Manager.Dsm().SetNotificationDelivery(platform::DataSourceManager::NotificationDelivery::Callback);
+    }
+
+    // What the application does inside the callback, for each notification.
+    std::function<void(TW_UINT16 MSG)> m_React;
+    std::vector<TW_UINT16> m_Nested; // return codes of the nested triplets, in order
+    int m_NestedCode = -1;           // the condition code after the nested close
+
+    TW_UINT16 Nested(TW_UINT16 DAT, TW_UINT16 MSG, void* pData)
+    {
+        const TW_UINT16 rc = m_Manager.Call(m_App, DG_CONTROL, DAT, MSG, pData);
+        m_Nested.push_back(rc);
+        return rc;
+    }
+    // Disables from inside the callback, then tries to close: the close must be refused.
+    void DisableThenTryToClose()
+    {
+        TW_USERINTERFACE ui{};
+        Nested(DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+        // Still there, hidden: deleted only when the outermost call returns.
+        QWidget* pDialog = FindDialog();
+        m_bDialogHiddenInside = pDialog != nullptr && !pDialog->isVisible();
+        TW_IDENTITY source = *m_Manager.Dsm().OpenSourceIdentity(m_App);
+        Nested(DAT_IDENTITY, MSG_CLOSEDS, &source);
+        m_NestedCode = m_Manager.ConditionCode(m_App);
+    }
+    bool m_bDialogHiddenInside = false;
+
+private:
+    static TW_UINT16 onCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
+                                TW_MEMREF pData)
+    {
+        auto* pTest = static_cast<DialogReentry*>(pData);
+        pTest->m_Received.push_back(MSG);
+        if (pTest->m_React)
+            pTest->m_React(MSG);
+        return TWRC_SUCCESS;
+    }
+};
+
+// The window's close is handled inside MSG_PROCESSEVENT: its close request comes back as a disable.
+TEST_F(DialogReentry, ANestedDisableFromTheCloseRequestDefersTheDialogsDeletion)
+{
+    m_React = [&](TW_UINT16 MSG)
+    {
+        if (MSG == MSG_CLOSEDSREQ)
+            DisableThenTryToClose();
+    };
+    ASSERT_EQ(Enable(1), TWRC_SUCCESS);
+    QCoreApplication::postEvent(FindDialog(), new QCloseEvent());
+    PumpOnce();
+
+    ASSERT_TRUE(Received(MSG_CLOSEDSREQ));
+    ASSERT_EQ(m_Nested.size(), 2u);
+    EXPECT_EQ(m_Nested[0], TWRC_SUCCESS);
+    EXPECT_EQ(m_Nested[1], TWRC_FAILURE);
+    EXPECT_EQ(m_NestedCode, TWCC_SEQERROR);
+    EXPECT_TRUE(m_bDialogHiddenInside);
+    // The outermost call has returned: dialog and application are gone.
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(State(), EnabledState::NotEnabled);
+    EXPECT_EQ(m_Manager.Dsm().CloseSource(m_App), TWRC_SUCCESS);
+}
+
+// Setup mode's Cancel and Save, each handled from its posted event inside MSG_PROCESSEVENT.
+TEST_F(DialogReentry, ANestedDisableFromSetupCancelOrSave)
+{
+    for (const char* pszButton : {"pPushButton_Cancel", "pPushButton_Save"})
+    {
+        m_Nested.clear();
+        m_React = [&](TW_UINT16 MSG)
+        {
+            if (MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK)
+                DisableThenTryToClose();
+        };
+        ASSERT_EQ(EnableForSetup(), TWRC_SUCCESS) << pszButton;
+        FindInDialog<QPushButton>(pszButton)->click();
+        ASSERT_TRUE(PumpUntil([&] { return !m_Nested.empty(); })) << pszButton;
+        EXPECT_EQ(m_Nested[0], TWRC_SUCCESS) << pszButton;
+        EXPECT_EQ(QCoreApplication::instance(), nullptr) << pszButton;
+        EXPECT_EQ(State(), EnabledState::NotEnabled) << pszButton;
+    }
+}
+
+// The transfer-ready of a scan from the dialog: the application resets the transfers and disables
+// from inside it, while the dialog's handler waits for DoXferReady to return.
+TEST_F(DialogReentry, ANestedResetAndDisableFromTheTransferReady)
+{
+    m_React = [&](TW_UINT16 MSG)
+    {
+        if (MSG != MSG_XFERREADY)
+            return;
+        TW_PENDINGXFERS xfers{};
+        Nested(DAT_PENDINGXFERS, MSG_RESET, &xfers);
+        TW_USERINTERFACE ui{};
+        Nested(DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    };
+    ASSERT_EQ(Enable(1), TWRC_SUCCESS);
+    FindInDialog<QPushButton>("pPushButton_Scan")->click();
+    ASSERT_TRUE(PumpUntil([&] { return m_Nested.size() == 2; }));
+    EXPECT_EQ(m_Nested[0], TWRC_SUCCESS);
+    EXPECT_EQ(m_Nested[1], TWRC_SUCCESS);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(State(), EnabledState::NotEnabled);
+    // Enabled again afterwards, the dialog comes back.
+    ASSERT_EQ(Enable(1), TWRC_SUCCESS);
+    EXPECT_NE(FindDialog(), nullptr);
+    EXPECT_EQ(Disable(), TWRC_SUCCESS);
+}
+
+// A host with its own Qt application runs the dialog from its own loop, outside any triplet: the
+// nested disable still waits until the dialog's handler has returned.
+TEST_F(DialogReentry, ANestedDisableFromTheHostsOwnEventLoop)
+{
+    int argc = 0;
+    QApplication host(argc, nullptr);
+    m_React = [&](TW_UINT16 MSG)
+    {
+        if (MSG == MSG_CLOSEDSREQ)
+            DisableThenTryToClose();
+    };
+    ASSERT_EQ(Enable(1), TWRC_SUCCESS);
+    QCoreApplication::postEvent(FindDialog(), new QCloseEvent());
+    QCoreApplication::processEvents(); // the host's loop delivers the close
+    ASSERT_EQ(m_Nested.size(), 2u);
+    EXPECT_EQ(m_Nested[0], TWRC_SUCCESS);
+    EXPECT_EQ(m_Nested[1], TWRC_FAILURE);
+    QCoreApplication::processEvents(); // and then the deferred deletion
+    EXPECT_EQ(TopLevelWidgetCount(), 0);
+    EXPECT_EQ(m_Manager.Dsm().CloseSource(m_App), TWRC_SUCCESS);
+}
+} // namespace
