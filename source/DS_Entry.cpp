@@ -228,6 +228,7 @@ void onProcessExit()
     if (g_Ending != Ending::None)
         return;
     g_Ending = Ending::ProcessExit;
+    CTWAINDS_Quorvik::SetProcessExiting();
     try
     {
         deleteAllSources("process exit");

@@ -5,6 +5,7 @@
 // nested close is refused.
 #include "tests/support/DialogThroughManager.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPushButton>
 
@@ -107,6 +108,8 @@ TEST_F(DialogReentry, ANestedDisableFromSetupCancelOrSave)
                 DisableThenTryToClose();
         };
         ASSERT_EQ(EnableForSetup(), TWRC_SUCCESS) << pszButton;
+        // Save is enabled by the first change.
+        FindInDialog<QAbstractButton>("checkBoxInfiniteImages")->click();
         FindInDialog<QPushButton>(pszButton)->click();
         ASSERT_TRUE(PumpUntil([&] { return !m_Nested.empty(); })) << pszButton;
         EXPECT_EQ(m_Nested[0], TWRC_SUCCESS) << pszButton;

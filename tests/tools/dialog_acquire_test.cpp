@@ -6,6 +6,7 @@
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tools/twain-acquire/ImagingProgram.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QWidget>
@@ -88,6 +89,8 @@ TEST_F(DialogAcquire, SetupEndsWithCloseOkWhenThePersonSaves)
     EXPECT_EQ(Run(
                   [](QWidget* pDialog)
                   {
+                      // Save is enabled by the first change.
+                      pDialog->findChild<QAbstractButton*>("checkBoxInfiniteImages")->click();
                       pDialog->findChild<QPushButton*>("pPushButton_Save")->click();
                       return true;
                   }),
