@@ -4,7 +4,8 @@ find_package(spdlog REQUIRED)
 find_package(fmt REQUIRED)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(INIH REQUIRED IMPORTED_TARGET INIReader)
+# inih's C parser: its INIReader joins the values of a key given twice, which the settings reader must not.
+pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
 
 # Debian's core and imgproc OpenCV packages ship no CMake package file.
 find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

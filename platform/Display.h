@@ -1,23 +1,19 @@
 // Whether a desktop to show windows on can be reached: the Linux form of "the interactive desktop".
 #pragma once
 
-#include <cstdlib>
-
 namespace platform
 {
 
-// True when Qt could open a display: DISPLAY or WAYLAND_DISPLAY is set, or QT_QPA_PLATFORM names a
-// platform (offscreen, for example). Without one, constructing a QApplication aborts the host
-// process, so the source must not construct one.
-inline bool CanOpenDisplay()
-{
-    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    {
-        const char* pszValue = std::getenv(pszName);
-        if (pszValue != nullptr && *pszValue != '\0')
-            return true;
-    }
-    return false;
-}
+// True when the platform Qt would use can actually open its display. Qt aborts the whole host
+// process when QApplication's constructor cannot connect, so this tries a connection first:
+// - QT_QPA_PLATFORM "xcb": an X11 connection to DISPLAY must open (libxcb, loaded at run time; a
+//   DISPLAY naming a server that does not run counts as none);
+// - "wayland" (or one of its variants): the compositor's socket must accept a connection;
+// - unset: X11 as above, or in a Wayland session (XDG_SESSION_TYPE) either of the two, as Qt
+//   chooses its platform from the session;
+// - any other platform ("offscreen", "minimal", ...) needs no server and counts as a display.
+// A list of platforms separated by ';' is tried in order, as Qt does.
+// Connecting to a live server that never answers blocks here, as it would block Qt.
+bool CanOpenDisplay();
 
 } // namespace platform

@@ -3,15 +3,19 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 namespace platform
 {
 namespace
 {
-thread_local std::string tLastError;
+// A plain array, not a std::string: a thread-local object with a destructor would keep the module
+// that holds this code (the data source) loaded until the thread ends, whatever dlclose is called.
+thread_local char tLastError[512];
 
 void remember(const char* error)
 {
-    tLastError = error != nullptr ? error : "";
+    std::snprintf(tLastError, sizeof(tLastError), "%s", error != nullptr ? error : "");
 }
 } // namespace
 
@@ -19,7 +23,7 @@ void* LoadLibraryByPath(const std::string& path)
 {
     if (path.empty())
     {
-        tLastError = "empty library path";
+        remember("empty library path");
         return nullptr;
     }
     // dlopen searches the loader's path for a name without a slash; a path never is searched.
@@ -34,7 +38,7 @@ void* LoadLibraryFromSearchPath(const std::string& fileName)
 {
     if (fileName.empty())
     {
-        tLastError = "empty library name";
+        remember("empty library name");
         return nullptr;
     }
     void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);

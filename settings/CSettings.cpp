@@ -1,6 +1,13 @@
 // The processing and acquisition settings kept in "processing.ini", with a factory bank and three user banks.
 #include "settings/CSettings.h"
 
+#include "logging/Log.h"
+#include "platform/LocalPath.h"
+#include "platform/RegularFile.h"
+
+#include <cstdint>
+#include <string>
+
 namespace
 {
 void assignFrom(const QVariant& value, bool& member)
@@ -29,10 +36,32 @@ QString ownCopy(const QString& text)
 {
     return QString(text.constData(), text.size());
 }
-void store(QSettings& settings, const QString& key, const QVariant& value)
+// Without a store (the file was skipped) nothing is written.
+void store(QSettings* pSettings, const QString& key, const QVariant& value)
 {
-    settings.setValue(ownCopy(key),
-                      value.type() == QVariant::String ? QVariant(ownCopy(value.toString())) : value);
+    if (pSettings == nullptr)
+        return;
+    pSettings->setValue(ownCopy(key),
+                        value.type() == QVariant::String ? QVariant(ownCopy(value.toString())) : value);
+}
+
+// "processing.ini" holds some 120 short lines.
+constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
+
+// The store on the file, or none when something other than a regular file of a sensible size lies
+// there: QSettings would block in open() on a FIFO, or read a link to /dev/zero until memory ran out.
+// The values then come from the defaults and nothing is written, so the thing is left as it is.
+std::unique_ptr<QSettings> OpenStore(const QString& fileName)
+{
+    const std::string path = platform::ToLocalPath(fileName);
+    const platform::FileKind kind = platform::RegularFileOfAtMost(path, kMaxFileBytes);
+    if (kind == platform::FileKind::NotRegular || kind == platform::FileKind::TooLarge)
+    {
+        logs::Log::getInstance()->Warn("CSettings skipped {}: {}; the defaults are used and nothing is saved",
+                                       path, platform::FileKindText(kind));
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
 }
 
 const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
@@ -73,8 +102,7 @@ template <typename F> void CSettings::ForEachBankedKey(F&& f)
 }
 
 CSettings::CSettings(const QString& fileName)
-    : m_pQSettings(std::make_unique<QSettings>(fileName, QSettings::IniFormat)), m_bXferCountInfinite(false),
-      m_nXferCount(1)
+    : m_pQSettings(OpenStore(fileName)), m_bXferCountInfinite(false), m_nXferCount(1)
 {
     ForEachBankedKey(
         [this](const QString& key, const QVariant& defaultValue, auto&)
@@ -116,23 +144,25 @@ QVariant CSettings::LoadParameter(const QString& key)
     if (entry == m_Parameters.constEnd())
         return QVariant(0);
     const QVariant defaultValue = entry->GetDefautlValue();
+    if (!m_pQSettings)
+        return defaultValue;
     if (m_pQSettings->contains(key))
         return m_pQSettings->value(key, defaultValue);
-    store(*m_pQSettings, key, defaultValue);
+    store(m_pQSettings.get(), key, defaultValue);
     return defaultValue;
 }
 
 void CSettings::SaveParameter(const QString& key, const QVariant& value)
 {
     if (m_Parameters.contains(key))
-        store(*m_pQSettings, key, value);
+        store(m_pQSettings.get(), key, value);
 }
 
 void CSettings::LoadBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    store(*m_pQSettings, kCurrentBankKey, bank);
+    store(m_pQSettings.get(), kCurrentBankKey, bank);
     m_nXferCount = LoadParameter(kXferCountKey).toInt();
     m_bXferCountInfinite = LoadParameter(kXferCountInfiniteKey).toBool();
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
@@ -143,11 +173,11 @@ void CSettings::SaveBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    store(*m_pQSettings, kCurrentBankKey, bank);
-    store(*m_pQSettings, kXferCountKey, m_nXferCount);
-    store(*m_pQSettings, kXferCountInfiniteKey, m_bXferCountInfinite);
+    store(m_pQSettings.get(), kCurrentBankKey, bank);
+    store(m_pQSettings.get(), kXferCountKey, m_nXferCount);
+    store(m_pQSettings.get(), kXferCountInfiniteKey, m_bXferCountInfinite);
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
-                     { store(*m_pQSettings, GetProcessingKeyName(key, bank), QVariant(member)); });
+                     { store(m_pQSettings.get(), GetProcessingKeyName(key, bank), QVariant(member)); });
 }
 
 void CSettings::LoadCurrentBank()

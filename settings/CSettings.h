@@ -99,6 +99,7 @@ private:
     // Calls f(bare key, default, member) for each banked key, in the file's order.
     template <typename F> void ForEachBankedKey(F&& f);
 
+    // Null when the file was skipped (not a regular file, or far too large): defaults, nothing saved.
     std::unique_ptr<QSettings> m_pQSettings;
     // The registry of known keys and their defaults.
     QHash<QString, SettingParameter> m_Parameters;

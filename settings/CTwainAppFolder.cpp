@@ -3,9 +3,9 @@
 
 #include "logging/Log.h"
 #include "platform/Folders.h"
+#include "platform/LocalPath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 
 std::string CTwainAppFolder::m_strTwainFolder;
@@ -37,10 +37,7 @@ bool CTwainAppFolder::CreateDefaultFolders()
     bool bAllCreated = true;
     for (const char* sub : {"sensors_ffc", "sensors_parameters", "processing_parameters"})
     {
-        // decodeName is the exact inverse of how Qt turns the path back into file-system bytes, so a
-        // non-ASCII folder name reaches the disk unchanged.
-        const QString path = QFile::decodeName(QByteArray::fromStdString(m_strTwainFolder + sub));
-        if (!QDir().mkpath(path))
+        if (!QDir().mkpath(platform::FromLocalPath(m_strTwainFolder + sub)))
             bAllCreated = false;
     }
     return bAllCreated;

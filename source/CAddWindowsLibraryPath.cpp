@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "platform/DllDirectory.h"
+#include "platform/LocalPath.h"
 
 CAddWindowsLibraryPath::CAddWindowsLibraryPath(const QString& folder)
 {
@@ -16,7 +17,7 @@ CAddWindowsLibraryPath::CAddWindowsLibraryPath(const QString& folder)
     // Paths that the source builds use '/' only, whatever separators the caller mixed in.
     QString directory = folder;
     directory.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    platform::SetDllDirectory(directory.toUtf8().toStdString());
+    platform::SetDllDirectory(platform::ToLocalPath(directory));
     m_bSet = true;
 }
 

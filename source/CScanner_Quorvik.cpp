@@ -3,6 +3,7 @@
 #include "source/CScanner_Quorvik.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
 #include "settings/CSettings.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -67,7 +68,7 @@ logs::Log* Log()
 CScanner_Quorvik::CScanner_Quorvik()
     : QObject(nullptr),
       m_pSettings(std::make_unique<CSettings>(QString("%1%2").arg(
-          QString::fromStdString(QuorvikDevice::GetTwainAppFolder("processing_parameters", true)),
+          platform::FromLocalPath(QuorvikDevice::GetTwainAppFolder("processing_parameters", true)),
           QStringLiteral("processing.ini"))))
 {
     resetScanner();
@@ -308,7 +309,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
 bool CScanner_Quorvik::LoadProcessingLibrary()
 {
     const std::string strFolder = QuorvikDevice::GetTwainAppFolder("processing/" QV_LIBRARY_FOLDER, false);
-    return m_ImageProcessing.LoadProcessingLibrary(QString::fromLatin1(strFolder.c_str()));
+    return m_ImageProcessing.LoadProcessingLibrary(platform::FromLocalPath(strFolder));
 }
 
 void CScanner_Quorvik::GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const

@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/LocalPath.h"
 #include "platform/ModuleExit.h"
 #include "platform/ModulePath.h"
 #include "settings/ReadSettingsFile.h"
@@ -97,7 +98,7 @@ bool setUpProcess()
         gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
         const std::string sdkFolder =
             QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
-        if (!gpDynamicLoadQuorvik->Load(QFile::decodeName(QByteArray::fromStdString(sdkFolder))))
+        if (!gpDynamicLoadQuorvik->Load(platform::FromLocalPath(sdkFolder)))
         {
             ReleaseDsGlobals();
             logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");

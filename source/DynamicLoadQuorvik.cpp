@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/LocalPath.h"
 #include "source/CAddWindowsLibraryPath.h"
 
 #include <type_traits>
@@ -86,7 +87,7 @@ bool DynamicLoadQuorvik::Load(const QString& folder)
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     path += QStringLiteral("libsensa2usb.so");
-    const std::string localPath = path.toLocal8Bit().toStdString();
+    const std::string localPath = platform::ToLocalPath(path);
     logs::Log::getInstance()->Info("DynamicLoad{}::Load {}", GetDeviceTwainName(), localPath);
 
     m_pLibrary = platform::LoadLibraryByPath(localPath);

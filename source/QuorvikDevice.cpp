@@ -2,6 +2,8 @@
 #include "source/QuorvikDevice.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
+#include "platform/RegularFile.h"
 #include "settings/CTwainAppFolder.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -29,6 +31,22 @@ namespace
 constexpr int kParameterStreamVersion = 19;
 // 19 values of 4 bytes: the 18 fields, Param10 twice.
 constexpr qint64 kParameterFileSize = 76;
+// The files the source reads are regular files within these bounds; anything else (a FIFO, a link to
+// a device) could block the open or never end, and is skipped. A flat-field image of the largest
+// sensor is some 6 MB.
+constexpr std::uint64_t kMaxParameterFileBytes = 64 * 1024;
+constexpr std::uint64_t kMaxFfcFileBytes = 64 * 1024 * 1024;
+
+// True for a file that must not be read: logged as skipped, with the function that skips it.
+bool IsSkipped(const char* function, const std::string& path, std::uint64_t maxBytes)
+{
+    const platform::FileKind kind = platform::RegularFileOfAtMost(path, maxBytes);
+    if (kind != platform::FileKind::NotRegular && kind != platform::FileKind::TooLarge)
+        return false;
+    logs::Log::getInstance()->Warn("{}::{} skipped {}: {}", GetDeviceTwainName(), function, path,
+                                   platform::FileKindText(kind));
+    return true;
+}
 
 // Reads one parameter file whole into `parameters`; a file too short to hold every value leaves
 // them untouched. `bOpened` tells whether the file could be opened at all.
@@ -462,9 +480,7 @@ void QuorvikDevice::run()
 
 QString QuorvikDevice::GetParameterFilePath(const std::string& strName) const
 {
-    return QStringLiteral("%1%2.bin")
-        .arg(QString::fromLatin1(GetTwainAppFolder("sensors_parameters", true).c_str()),
-             QString::fromStdString(strName));
+    return platform::FromLocalPath(GetTwainAppFolder("sensors_parameters", true) + strName + ".bin");
 }
 
 bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
@@ -473,7 +489,9 @@ bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
     for (const std::string& strName : {m_strSerialNumber, std::string("default_sensor_parameters")})
     {
         const QString path = GetParameterFilePath(strName);
-        const std::string strPath = path.toLocal8Bit().toStdString();
+        const std::string strPath = platform::ToLocalPath(path);
+        if (IsSkipped("LoadParameters", strPath, kMaxParameterFileBytes))
+            continue;
         bool bOpened = false;
         if (ReadParameterFile(path, parameters, bOpened))
         {
@@ -499,7 +517,7 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
     if (!file.open(QIODevice::WriteOnly))
     {
         logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
     QDataStream stream(&file);
@@ -508,7 +526,7 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
     if (stream.status() != QDataStream::Ok || !file.commit())
     {
         logs::Log::getInstance()->Error("{}::SaveParameters error writing file {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
     return true;
@@ -541,9 +559,7 @@ bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bAp
 
 QString QuorvikDevice::GetFfcFilePath() const
 {
-    return QStringLiteral("%1%2.FFC")
-        .arg(QString::fromLatin1(GetTwainAppFolder("sensors_ffc", true).c_str()),
-             QString::fromStdString(m_strSerialNumber));
+    return platform::FromLocalPath(GetTwainAppFolder("sensors_ffc", true) + m_strSerialNumber + ".FFC");
 }
 
 bool QuorvikDevice::CheckFfcExist() const
@@ -559,20 +575,22 @@ bool QuorvikDevice::LoadFfc()
     logs::Log::getInstance()->Info("Enter {}::LoadFfc for device {}", GetDeviceTwainName(), GetName());
     m_bFfcLoaded = false;
     const QString path = GetFfcFilePath();
-    const QByteArray localPath = path.toLocal8Bit();
+    const std::string localPath = platform::ToLocalPath(path);
+    // The SDK reads the file itself: it must not be handed one that it would never finish.
+    if (IsSkipped("LoadFfc", localPath, kMaxFfcFileBytes))
+        return false;
     // Opened only to find out whether the SDK will be able to read it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
-        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
-                                        localPath.toStdString());
+        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(), localPath);
         return false;
     }
-    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.constData()) !=
+    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.c_str()) !=
         SENSA2_SUCCESS)
     {
         logs::Log::getInstance()->Error("{}::LoadFfc error Sensa2_LoadCorrectionImageFile {}",
-                                        GetDeviceTwainName(), localPath.toStdString());
+                                        GetDeviceTwainName(), localPath);
         return false;
     }
     m_bFfcLoaded = true;
@@ -610,14 +628,14 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
     if (!file.open(QIODevice::WriteOnly))
     {
         logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
     QDataStream stream(&file);
     if (stream.writeRawData(pBuffer.get(), size) != size || !file.commit())
     {
         logs::Log::getInstance()->Error("{}::LoadFfc write file error {}", GetDeviceTwainName(),
-                                        path.toLocal8Bit().toStdString());
+                                        platform::ToLocalPath(path));
         return false;
     }
 

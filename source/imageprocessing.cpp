@@ -3,6 +3,7 @@
 #include "source/imageprocessing.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
 #include "source/CAddWindowsLibraryPath.h"
 
 #include <QLibrary>
@@ -29,8 +30,7 @@ bool imageprocessing::LoadProcessingLibrary(const QString& folder)
         path += '/';
     // QLibrary adds the platform's "lib" prefix and ".so" suffix.
     path += "tonalbridge";
-    logs::Log::getInstance()->Info("imageprocessing::LoadProcessingLibrary {}",
-                                   std::string(path.toLocal8Bit().constData()));
+    logs::Log::getInstance()->Info("imageprocessing::LoadProcessingLibrary {}", platform::ToLocalPath(path));
 
     m_pLibrary = new QLibrary(path);
     if (!m_pLibrary->load())

@@ -2,6 +2,8 @@
 #include "twain/CTWAINDS_Base.h"
 
 #include "logging/Log.h"
+#include "platform/LocalPath.h"
+#include "twain/AtomicFile.h"
 #include "twain/CTWAINContainerFix32.h"
 #include "twain/CTWAINContainerInt.h"
 #include "twain/CTiffWriter.h"
@@ -10,11 +12,9 @@
 #include "twain/ValueToText.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,13 +120,12 @@ bool writeBmpFile(const std::string& path, const unsigned char* pBitmap)
     return written && !file.fail();
 }
 
-// Removes what a failed write left behind. Only a plain file goes: the name may be a device such
-// as /dev/null or /dev/full, or a link that the application made, and those stay.
-void removePartialFile(const std::string& path)
+// A BMP file written whole under the name, or not at all: an older file of that name stays as it
+// was when the write fails.
+bool writeBmpFileInPlace(const std::string& path, const unsigned char* pBitmap)
 {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
-        std::filesystem::remove(path, ec);
+    AtomicFile file(path);
+    return !file.WritePath().empty() && writeBmpFile(file.WritePath(), pBitmap) && file.Commit();
 }
 
 // The home folder for the debug copies with a separator at its end; empty when there is none.
@@ -138,11 +137,6 @@ QString debugCopyFolder()
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     return folder;
-}
-
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
 }
 
 // The application's file name, read within its field whether or not it ends in a zero byte.
@@ -551,13 +545,12 @@ TW_INT16 CTWAINDS_Base::saveImageFileAsBMP()
             setConditionCode(TWCC_LOWMEMORY);
             return TWRC_FAILURE;
         }
-        bWritten = writeBmpFile(path, bitmap.data());
+        bWritten = writeBmpFileInPlace(path, bitmap.data());
     }
     _DSM_Free(hBitmap);
     if (!bWritten)
     {
         logger()->Error("Leave CTWAINDS_Base::saveImageFileAsBMP cannot write {}", path);
-        removePartialFile(path);
         setConditionCode(TWCC_FILEWRITEERROR);
         return TWRC_FAILURE;
     }
@@ -581,23 +574,24 @@ TW_INT16 CTWAINDS_Base::saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileNa
         float xDpi = 0.0f;
         float yDpi = 0.0f;
         getImageResolutionDpi(xDpi, yDpi);
-        const std::string path = fileName;
-        CTiffWriter writer(path, static_cast<long>(g.width), static_cast<long>(g.height),
+        // Written whole under the name, or not at all: an older file of that name stays as it was.
+        AtomicFile file(fileName);
+        CTiffWriter writer(file.WritePath(), static_cast<long>(g.width), static_cast<long>(g.height),
                            static_cast<int>(g.bitsPerPixel), static_cast<unsigned long>(g.srcRowBytes));
         writer.setXResolution(static_cast<int>(xDpi), 1);
         writer.setYResolution(static_cast<int>(yDpi), 1);
         // The whole image in one write; close() tells whether it all reached the file.
-        bool bWritten = writer.writeImageHeader();
+        bool bWritten = !file.WritePath().empty() && writer.writeImageHeader();
         bWritten = bWritten && writer.WriteTIFFData(reinterpret_cast<char*>(image.data()),
                                                     static_cast<unsigned long>(g.rawSize()));
-        bWritten = writer.close() && bWritten;
+        bWritten = writer.close() && bWritten && file.Commit();
         if (bWritten)
         {
             twrc = TWRC_XFERDONE;
         }
         else
         {
-            removePartialFile(path);
+            logger()->Error("CTWAINDS_Base::saveImageFileAsTIFF cannot write {}", fileName);
             if (bSetConditionCode)
                 setConditionCode(TWCC_FILEWRITEERROR);
         }
@@ -718,12 +712,12 @@ void CTWAINDS_Base::SaveImageToFile(TW_HANDLE hImage, const QString& extension)
     if (extension == "bmp")
     {
         LockedHandle bitmap(hImage);
-        if (bitmap.data() != nullptr && !writeBmpFile(localPath(path), bitmap.data()))
-            logger()->Warn("CTWAINDS_Base::SaveImageToFile cannot write {}", localPath(path));
+        if (bitmap.data() != nullptr && !writeBmpFileInPlace(platform::ToLocalPath(path), bitmap.data()))
+            logger()->Warn("CTWAINDS_Base::SaveImageToFile cannot write {}", platform::ToLocalPath(path));
     }
     else if (extension == "tiff")
     {
-        saveImageFileAsTIFF(hImage, localPath(path).c_str(), false);
+        saveImageFileAsTIFF(hImage, platform::ToLocalPath(path).c_str(), false);
     }
 }
 
@@ -737,6 +731,12 @@ void CTWAINDS_Base::SaveRawImageToFile(const char* data, int size, int width, in
                                       .arg(width)
                                       .arg(height)
                                       .arg(bitsPerPixel);
-    std::ofstream file(localPath(path), std::ios::out | std::ios::binary | std::ios::trunc);
-    file.write(data, size);
+    AtomicFile file(platform::ToLocalPath(path));
+    if (file.WritePath().empty())
+        return;
+    std::ofstream stream(file.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    stream.write(data, size);
+    stream.close();
+    if (stream.good())
+        file.Commit();
 }

@@ -205,11 +205,14 @@ TEST_F(LogTest, TheFileIsRotatedBeforeAnEntryWouldPassFiveMebibytes)
 
 TEST_F(LogTest, DestroyClosesTheFileAndTheNextBuildRotatesItAgain)
 {
+    const std::size_t threadsBefore = ThreadCount();
     WriteFile(kLogName, "");
     logs::Log::getInstance()->Info("first run");
+    EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "the flusher";
     logs::Log::Destroy();
     EXPECT_EQ(Messages(), std::vector<std::string>{"first run"})
         << "closing the file writes what was buffered";
+    EXPECT_EQ(ThreadCount(), threadsBefore) << "the flusher ends with the object";
 
     logs::Log* log = logs::Log::getInstance();
     ASSERT_NE(log, nullptr);

@@ -1,13 +1,27 @@
-// The platform layer's folders, global memory, library loading, DLL-directory value and module path.
+// The platform layer's folders, global memory, library loading, DLL-directory value, module path,
+// display check and regular-file check.
+#include "platform/Display.h"
 #include "platform/DllDirectory.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ModulePath.h"
+#include "platform/RegularFile.h"
+#include "tests/support/DeadDisplay.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 TEST(Folders, CommonAppDataFollowsTheVariableOrFallsBack)
 {
@@ -15,7 +29,8 @@ TEST(Folders, CommonAppDataFollowsTheVariableOrFallsBack)
     {
         const char* value;
         const char* expected;
-    } cases[] = {{nullptr, "/var/lib"}, {"", "/var/lib"}, {"/tmp/x", "/tmp/x"}, {"/tmp/x//", "/tmp/x"}, {"/", "/"}};
+    } cases[] = {
+        {nullptr, "/var/lib"}, {"", "/var/lib"}, {"/tmp/x", "/tmp/x"}, {"/tmp/x//", "/tmp/x"}, {"/", "/"}};
     for (const Case& c : cases)
     {
         if (c.value == nullptr)
@@ -67,4 +82,111 @@ TEST(ModulePath, FindsTheModuleOfAnAddress)
     const std::string path = platform::ModulePathOf(reinterpret_cast<const void*>(&platform::ModulePathOf));
     EXPECT_NE(path.find("platform_test"), std::string::npos) << path;
     EXPECT_EQ(platform::ModulePathOf(nullptr), "");
+}
+
+namespace
+{
+// A folder with a Unix socket that accepts connections, as a Wayland compositor's does.
+class ListeningSocket
+{
+public:
+    ListeningSocket()
+    {
+        char pattern[] = "/tmp/qvdisplay-XXXXXX";
+        m_Folder = mkdtemp(pattern);
+        m_Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_Folder + "/wayland-7";
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(m_Fd, 4);
+    }
+    ~ListeningSocket()
+    {
+        close(m_Fd);
+        std::filesystem::remove_all(m_Folder);
+    }
+    const std::string& Folder() const { return m_Folder; }
+
+private:
+    std::string m_Folder;
+    int m_Fd = -1;
+};
+} // namespace
+
+TEST(Display, CountsOnlyWhereAConnectionOpensOrNoServerIsNeeded)
+{
+    const ListeningSocket compositor;
+    const std::string dead = qvtest::DeadDisplay();
+    struct Case
+    {
+        const char* name;
+        const char* platform; // QT_QPA_PLATFORM, null: unset
+        std::string display;  // DISPLAY, "": unset
+        const char* wayland;  // WAYLAND_DISPLAY under the compositor's folder, null: unset
+        const char* session;  // XDG_SESSION_TYPE, null: unset
+        bool expected;
+    } cases[] = {
+        {"nothing set", nullptr, "", nullptr, nullptr, false},
+        {"a dead X server", nullptr, dead, nullptr, nullptr, false},
+        {"a dead X server named for xcb", "xcb", dead, nullptr, nullptr, false},
+        {"offscreen", "offscreen", "", nullptr, nullptr, true},
+        {"minimal with options", "minimal:enable_fonts", dead, nullptr, nullptr, true},
+        {"a live compositor", "wayland", "", "wayland-7", nullptr, true},
+        {"a compositor that is not there", "wayland", "", "wayland-8", nullptr, false},
+        {"a wayland session left to Qt", nullptr, dead, "wayland-7", "wayland", true},
+        {"a wayland variable without the session", nullptr, dead, "wayland-7", nullptr, false},
+        {"a list falls back to its next entry", "wayland;offscreen", "", "wayland-8", nullptr, true},
+        {"a list of dead ones", "xcb;wayland", dead, "wayland-8", nullptr, false},
+    };
+    setenv("XDG_RUNTIME_DIR", compositor.Folder().c_str(), 1);
+    unsetenv("WAYLAND_SOCKET");
+    for (const Case& c : cases)
+    {
+        const auto set = [](const char* name, const char* value)
+        {
+            if (value == nullptr || *value == '\0')
+                unsetenv(name);
+            else
+                setenv(name, value, 1);
+        };
+        set("QT_QPA_PLATFORM", c.platform);
+        set("DISPLAY", c.display.c_str());
+        set("WAYLAND_DISPLAY", c.wayland);
+        set("XDG_SESSION_TYPE", c.session);
+        EXPECT_EQ(platform::CanOpenDisplay(), c.expected) << c.name;
+    }
+}
+
+TEST(RegularFile, OnlyARegularFileWithinTheBoundIsRead)
+{
+    char pattern[] = "/tmp/qvregular-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string file = folder + "/ten";
+    std::ofstream(file) << "0123456789";
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(file, folder + "/link");
+    std::filesystem::create_symlink(fifo, folder + "/link-to-fifo");
+    struct Case
+    {
+        std::string path;
+        std::uint64_t maxBytes;
+        platform::FileKind expected;
+    } cases[] = {
+        {file, 10, platform::FileKind::Regular},
+        {file, 9, platform::FileKind::TooLarge},
+        {folder + "/link", 10, platform::FileKind::Regular},
+        {folder + "/missing", 10, platform::FileKind::Absent},
+        {"", 10, platform::FileKind::Absent},
+        {fifo, 10, platform::FileKind::NotRegular},
+        {folder + "/link-to-fifo", 10, platform::FileKind::NotRegular},
+        {folder, 10, platform::FileKind::NotRegular},
+        {"/dev/null", 10, platform::FileKind::NotRegular},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::RegularFileOfAtMost(c.path, c.maxBytes), c.expected)
+            << c.path << " " << c.maxBytes;
+    std::filesystem::remove_all(folder);
 }

@@ -77,6 +77,30 @@ TEST_F(SettingsFile, SectionsAndKeysIgnoreCaseAndBooleansTakeTheirWords)
     EXPECT_FALSE(gbAllowGuiXferCountChange);
 }
 
+TEST_F(SettingsFile, AKeyGivenTwiceTakesItsLastValueAndIsLogged)
+{
+    // Sections and keys match without regard to case, so these are one key each.
+    Write("[General]\n16bitImageMsbAlign=true\n16bitImageMsbAlign=true\n16bitimagemsbalign=true\n"
+          "FfcBankIndex=0\nAllowGuiXferCountChange=yes\n[general]\nFfcBankIndex=1\n"
+          "AllowGuiXferCountChange=no\n");
+    ReadSettingsFile();
+    EXPECT_TRUE(gbShift16bitMs);
+    EXPECT_EQ(static_cast<int>(geFfcLocation), 1);
+    EXPECT_FALSE(gbAllowGuiXferCountChange);
+
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "[warning]ReadSettingsFile=> General/16bitImageMsbAlign is given more than once: "
+                         "the last value counts"),
+              1u)
+        << log;
+    EXPECT_EQ(Count(log, "[warning]ReadSettingsFile=> General/16bitimagemsbalign is given more than once"),
+              1u);
+    EXPECT_EQ(Count(log, "[warning]ReadSettingsFile=> general/FfcBankIndex is given more than once"), 1u);
+    EXPECT_EQ(
+        Count(log, "[warning]ReadSettingsFile=> general/AllowGuiXferCountChange is given more than once"),
+        1u);
+}
+
 TEST_F(SettingsFile, AMalformedLineDoesNotStopTheReading)
 {
     Write("[General]\nthis line has no equals sign\nAllowGuiXferCountChange=true\n");

@@ -57,13 +57,14 @@ TEST_F(DeviceFfc, MissingAndUnreadableFiles)
     EXPECT_FALSE(device->LoadFfc());
     EXPECT_FALSE(device->IsFfcLoaded());
 
-    // A file that exists but cannot be opened is not handed to the SDK.
+    // Something that exists but is no regular file is not handed to the SDK.
     std::filesystem::create_directories(File());
     EXPECT_TRUE(device->CheckFfcExist());
     EXPECT_FALSE(device->LoadFfc());
     EXPECT_FALSE(device->IsFfcLoaded());
     EXPECT_EQ(sim.CountCalls("Sensa2_LoadCorrectionImageFile"), 0);
-    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 2);
+    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 1);
+    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc skipped " + File() + ": not a regular file"), 1);
 }
 
 TEST_F(DeviceFfc, LoadFromTheFile)

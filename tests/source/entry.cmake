@@ -19,3 +19,18 @@ gtest_discover_tests(source_entry_triplets_test)
 foreach(test entry_setup entry_random)
   gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 endforeach()
+
+# A host that uses spdlog itself, the same shared library as the source.
+add_executable(source_host_logging_test host_logging_test.cpp)
+target_link_libraries(source_host_logging_test PRIVATE qv_test_support spdlog::spdlog GTest::gtest_main)
+add_dependencies(source_host_logging_test quorviktwain sensa2usb)
+# The source's logger runs its flusher thread.
+gtest_discover_tests(source_host_logging_test PROPERTIES LABELS threads ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
+
+# Unloading after a refused open; the source's logger runs its flusher thread meanwhile.
+add_executable(source_entry_unload_test entry_unload_test.cpp)
+target_link_libraries(source_entry_unload_test PRIVATE qv_test_support GTest::gtest_main)
+add_dependencies(source_entry_unload_test quorviktwain sensa2usb)
+gtest_discover_tests(source_entry_unload_test PROPERTIES LABELS threads ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")

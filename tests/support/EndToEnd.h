@@ -275,6 +275,8 @@ inline std::vector<RawImage> TakeExposures(Sensa2SimLibrary& sim, const std::str
 class EndToEndTest : public SourceThroughManager
 {
 protected:
+    explicit EndToEndTest(const std::string& leaf = std::string()) : SourceThroughManager(leaf) {}
+
     virtual std::string Scenario() const { return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"; }
 
     void SetUp() override

@@ -52,7 +52,7 @@ bool InstallBuiltLibraries(const std::string& commonAppData)
     return true;
 }
 
-InstalledAppFolder::InstalledAppFolder()
+InstalledAppFolder::InstalledAppFolder(const std::string& leaf) : TempHome(LogFile::Absent, leaf)
 {
     if (!InstallBuiltLibraries(Root()))
         throw std::runtime_error("cannot install the built libraries from " + BuiltAppTree());

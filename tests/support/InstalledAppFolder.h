@@ -24,7 +24,7 @@ bool InstallBuiltLibraries(const std::string& commonAppData);
 class InstalledAppFolder : public TempHome
 {
 public:
-    InstalledAppFolder();
+    explicit InstalledAppFolder(const std::string& leaf = std::string());
 
     // The installed SDK folder, "<root>/quorvik_twain/quorvik_sdk/x64", and its library.
     std::string SdkFolder() const;

@@ -11,6 +11,8 @@
 #include <opencv2/core/utility.hpp>
 #endif
 
+#include <string>
+
 namespace qvtest
 {
 
@@ -41,6 +43,9 @@ inline const char* StateName(SourceState state)
 class SourceThroughManager : public ::testing::Test
 {
 protected:
+    // The application folder's root may be given a leaf name of its own (see TempHome).
+    explicit SourceThroughManager(const std::string& leaf = std::string()) : m_Folder(leaf) {}
+
     void SetUp() override
     {
 #ifdef QV_SERIAL_OPENCV

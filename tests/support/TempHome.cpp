@@ -12,12 +12,15 @@
 namespace qvtest
 {
 
-TempHome::TempHome(LogFile logFile)
+TempHome::TempHome(LogFile logFile, const std::string& leaf)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
-    m_root = pattern;
+    m_temporary = pattern;
+    m_root = leaf.empty() ? pattern : pattern + "/" + leaf;
+    if (!leaf.empty())
+        std::filesystem::create_directory(m_root);
     setenv("HOME", m_root.c_str(), 1);
     setenv("QUORVIK_COMMON_APPDATA", m_root.c_str(), 1);
     if (logFile == LogFile::Present)
@@ -28,7 +31,7 @@ TempHome::~TempHome()
 {
     logs::Log::Destroy();
     std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    std::filesystem::remove_all(m_temporary, ignored);
 }
 
 std::string TempHome::LogText() const

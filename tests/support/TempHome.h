@@ -21,7 +21,9 @@ public:
         Present
     };
 
-    explicit TempHome(LogFile logFile = LogFile::Absent);
+    // With a leaf name the root is a folder of that name inside the temporary one (a name with a
+    // space or letters beyond ASCII, say).
+    explicit TempHome(LogFile logFile = LogFile::Absent, const std::string& leaf = std::string());
     // Ends the process's logger first: it keeps the log file in this folder open.
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -36,6 +38,7 @@ public:
     std::string LogText() const;
 
 private:
+    std::string m_temporary; // what mkdtemp made, removed whole
     std::string m_root;
 };
 

@@ -1,5 +1,6 @@
 // twain-acquire run as a child process on the built source and the simulated sensor: the files it
 // writes for every mechanism, depth and format, several images, and a failed acquisition.
+#include "tests/support/DeadDisplay.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/tools/RunTool.h"
 
@@ -207,16 +208,44 @@ TEST_F(TwainAcquisition, TakesEveryImageOfTheCountUnderOneFileName)
     EXPECT_FALSE(std::filesystem::exists(m_Installed.Root() + "/shot-4.bmp"));
 }
 
-TEST_F(TwainAcquisition, FailsWithTheConditionCodeWhenNoSensorIsPlugged)
+// Where the source's "no sensor" box can go: no display at all, or a display whose server does not
+// run (Qt would abort the host in its application's constructor). Either way the box is written to
+// standard error and the program ends with the failure.
+struct DisplayCase
 {
-    // The source searches for a while before it gives up; this is the one test that waits for that.
+    const char* name;
+    bool bDeadServer; // DISPLAY names a server that does not run; else no display variable at all
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoSensor : public TwainAcquisition, public ::testing::WithParamInterface<DisplayCase>
+{
+};
+
+TEST_P(NoSensor, FailsWithTheConditionCodeAndTheBoxOnStandardError)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        unsetenv(name);
+    if (GetParam().bDeadServer)
+        setenv("DISPLAY", qvtest::DeadDisplay().c_str(), 1);
+    // The source searches for a while before it gives up; these are the tests that wait for that.
     qvtest::WriteTextFile(m_Installed.Root() + "/scenario.txt", "sensor plugged=no\n");
     const RunResult result = Acquire("--output " + quoted(OutputFolder()));
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 1) << "-1: the program did not end by itself\n" << result.err;
     EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Error: Quorvik Twain: No sensor detected."), std::string::npos) << result.err;
     EXPECT_NE(
         result.err.find("twain-acquire: the source could not be enabled (TWRC_FAILURE, condition code "),
         std::string::npos)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "image-001.bmp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, NoSensor,
+                         ::testing::Values(DisplayCase{"NoDisplay", false}, DisplayCase{"DeadServer", true}),
+                         [](const ::testing::TestParamInfo<DisplayCase>& info)
+                         { return std::string(info.param.name); });

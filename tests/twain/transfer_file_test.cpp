@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -136,28 +138,79 @@ TEST_F(FileTransfer, AFailedWriteReportsAFileWriteErrorLeavesNoFileAndCanBeRetri
         }
 }
 
-TEST_F(FileTransfer, AWriteThatComesUpShortRemovesThePartialFile)
+// The names of the files in the folder.
+std::vector<std::string> folderContents(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileTransfer, AWriteThatComesUpShortLeavesAnOldFileAsItWasAndNoPartialFile)
 {
     // A file size limit makes the write stop part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
     source.setImage(200, 100, 16);
-    for (TW_UINT16 format : {TW_UINT16(TWFF_BMP), TW_UINT16(TWFF_TIFF)})
+    const std::string path = pathIn("short");
+    for (bool bOldFile : {false, true})
+        for (TW_UINT16 format : {TW_UINT16(TWFF_BMP), TW_UINT16(TWFF_TIFF)})
+        {
+            SCOPED_TRACE(std::string(format == TWFF_BMP ? "BMP" : "TIFF") +
+                         (bOldFile ? " over an old file" : ""));
+            std::filesystem::remove(path);
+            if (bOldFile)
+            {
+                std::ofstream(path, std::ios::binary) << "the application's old image";
+                std::filesystem::permissions(path, std::filesystem::perms(0640));
+            }
+            const std::vector<std::string> before = folderContents(home.Root());
+            source.setState(dsState_XferReady);
+            setUp(path, format);
+            rlimit limit{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit saved = limit;
+            limit.rlim_cur = 4096;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            const TW_UINT16 twrc = transferFile();
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+            EXPECT_EQ(twrc, TWRC_FAILURE);
+            EXPECT_EQ(status(), TWCC_FILEWRITEERROR);
+            EXPECT_EQ(source.state(), dsState_XferReady);
+            EXPECT_EQ(folderContents(home.Root()), before) << "no partial or temporary file is left";
+            EXPECT_EQ(std::filesystem::exists(path), bOldFile);
+            if (bOldFile)
+            {
+                const std::vector<unsigned char> old = readFile(path);
+                EXPECT_EQ(std::string(old.begin(), old.end()), "the application's old image");
+            }
+        }
+}
+
+TEST_F(FileTransfer, AReplacedFileKeepsItsPermissionsAndALinkToItStaysALink)
+{
+    source.setImage(8, 5, 8);
+    const std::string target = pathIn("target.bmp");
+    const std::string link = pathIn("link.bmp");
+    for (const std::string& name : {target, link})
     {
-        SCOPED_TRACE(format == TWFF_BMP ? "BMP" : "TIFF");
+        SCOPED_TRACE(name);
+        std::filesystem::remove(target);
+        std::filesystem::remove(link);
+        std::ofstream(target, std::ios::binary) << "old";
+        std::filesystem::permissions(target, std::filesystem::perms(0604));
+        std::filesystem::create_symlink(target, link);
+        const std::vector<std::string> before = folderContents(home.Root());
         source.setState(dsState_XferReady);
-        const std::string path = pathIn("short");
-        setUp(path, format);
-        rlimit limit{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit saved = limit;
-        limit.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const TW_UINT16 twrc = transferFile();
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-        EXPECT_EQ(twrc, TWRC_FAILURE);
-        EXPECT_EQ(status(), TWCC_FILEWRITEERROR);
-        EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_EQ(source.state(), dsState_XferReady);
+        setUp(name, TWFF_BMP);
+        ASSERT_EQ(transferFile(), TWRC_XFERDONE);
+        EXPECT_EQ(endTransfer(), TWRC_SUCCESS);
+
+        EXPECT_EQ(readFile(target).size(), 14u + 40u + 1024u + 8u * 5u);
+        EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0604));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(folderContents(home.Root()), before) << "no temporary file is left";
     }
 }
 
