@@ -64,6 +64,17 @@ void FreeLibrary(void* library)
         dlclose(library);
 }
 
+bool PinLibrary(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    // RTLD_NOLOAD finds the loaded library without loading anything; RTLD_NODELETE marks it for good.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (library == nullptr)
+        remember(dlerror());
+    return library != nullptr;
+}
+
 std::string LastLibraryError()
 {
     return tLastError;

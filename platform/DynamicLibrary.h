@@ -21,6 +21,10 @@ void* GetProcAddress(void* library, const char* name);
 // Unloads a library loaded by LoadLibraryByPath or LoadLibraryFromSearchPath; null is ignored.
 void FreeLibrary(void* library);
 
+// Keeps the already loaded library at the path loaded until the process ends, whoever unloads it
+// later. False when it is not loaded.
+bool PinLibrary(const std::string& path);
+
 // The dynamic loader's text for the last failure on this thread, or "".
 std::string LastLibraryError();
 

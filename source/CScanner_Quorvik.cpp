@@ -7,10 +7,12 @@
 #include "settings/CSettings.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/LeftOpenDevices.h"
 #include "source/QuorvikDevice.h"
 #include "source/QuorvikException.h"
 #include "twain/CTiffWriter.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -23,12 +25,6 @@
 #else
 #define QV_LIBRARY_FOLDER "x32"
 #endif
-
-std::vector<QuorvikDevice*>& CScanner_Quorvik::DevicesLeftOpen()
-{
-    static auto* pDevices = new std::vector<QuorvikDevice*>;
-    return *pDevices;
-}
 
 namespace
 {
@@ -97,38 +93,61 @@ bool CScanner_Quorvik::resetScanner()
     return bRet;
 }
 
-void CScanner_Quorvik::ReleaseDevice(QuorvikDevice* pDevice, bool bEventThreadStarted)
+void CScanner_Quorvik::ReleaseDevice(QuorvikDevice* pDevice)
 {
-    // A sensor whose handle is already gone (closed by a failed cancel) has no thread left to wait for.
+    // A handle already closed (by a cancel whose disarm failed) is not closed again.
     void* hDevice = pDevice->GetHandle();
+    bool bClosed = true;
     if (hDevice != nullptr)
     {
-        const bool bClosed =
-            gpDynamicLoadQuorvik != nullptr && gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(hDevice) == 1;
+        bClosed = gpDynamicLoadQuorvik != nullptr && gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(hDevice) == 1;
         if (!bClosed)
         {
             QuorvikException error("CScanner_Quorvik::CloseQuorvikDevices error: " + NameOf(pDevice), true,
                                    "");
             Log()->Error("{}", error.GetErrorText());
-            if (bEventThreadStarted)
-            {
-                // Its event thread still waits on the open handle: deleting the object would block
-                // the host for ever. The thread ends when the SDK is terminated.
-                Log()->Error("CScanner_Quorvik::CloseQuorvikDevices device {} left open", NameOf(pDevice));
-                DevicesLeftOpen().push_back(pDevice);
-                return;
-            }
         }
     }
-    delete pDevice;
+    // Closing ends the event thread's wait; without it nothing ends that thread before the SDK is
+    // terminated, so there is nothing to wait for here.
+    const QDeadlineTimer deadline(bClosed ? QuorvikDevice::kThreadEndBoundMs : 0);
+    if (pDevice->WaitForThreadsEnd(deadline))
+    {
+        delete pDevice;
+        return;
+    }
+    Log()->Error("CScanner_Quorvik::CloseQuorvikDevices device {} left open", NameOf(pDevice));
+    LeftOpenDevices::Keep(pDevice);
 }
 
 void CScanner_Quorvik::CloseQuorvikDevices()
 {
     for (QuorvikDevice* pDevice : m_vecDevices)
-        ReleaseDevice(pDevice, true);
+        ReleaseDevice(pDevice);
     m_vecDevices.clear();
     ForgetCurrentImage();
+    // Sensors left open earlier whose threads have ended since go now.
+    LeftOpenDevices::DeleteEnded(QDeadlineTimer(0));
+}
+
+void CScanner_Quorvik::ReleaseUnusableDevices()
+{
+    for (auto it = m_vecDevices.begin(); it != m_vecDevices.end();)
+    {
+        QuorvikDevice* pDevice = *it;
+        if (pDevice->IsUsable() && !pDevice->IsAcquisitionThreadRunning())
+        {
+            ++it;
+            continue;
+        }
+        // Its disarm failed (its handle closed, or refused closing), or its thread did not end in time:
+        // no later scan can count on it. Released now; the next enabling searches again.
+        Log()->Error("CScanner_Quorvik::ReleaseUnusableDevices device {} could not be stopped: released",
+                     NameOf(pDevice));
+        ReleaseDevice(pDevice);
+        it = m_vecDevices.erase(it);
+        ForgetCurrentImage();
+    }
 }
 
 bool CScanner_Quorvik::AnyAcquisitionThreadRunning() const
@@ -250,7 +269,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
             Log()->Error(
                 "CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetParameters: for Device {} ",
                 strName);
-            ReleaseDevice(pDevice, false);
+            ReleaseDevice(pDevice);
             return;
         }
         parameters.DoseOptimization = static_cast<std::int32_t>(u32Dose);
@@ -263,7 +282,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
         Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_SetParameters or "
                      "m_Sensa2_SetParametersExt: for Device {} ",
                      strName);
-        ReleaseDevice(pDevice, false);
+        ReleaseDevice(pDevice);
         return;
     }
     if (sdk.m_Sensa2_SetParametersExt(hDevice, kParameterExtDoseOptimization,
@@ -272,7 +291,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
         Log()->Error(
             "CScanner_Quorvik::updateDevicesList Error calling m_Sensa2_SetParametersExt: for Device {} ",
             strName);
-        ReleaseDevice(pDevice, false);
+        ReleaseDevice(pDevice);
         return;
     }
 
@@ -325,6 +344,9 @@ bool CScanner_Quorvik::armDevices()
     bool bSuccess = true;
     try
     {
+        // Sensors that could not be stopped have been released: with none left there is no scan.
+        if (m_vecDevices.empty())
+            throw QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm");
         for (QuorvikDevice* pDevice : m_vecDevices)
         {
             Log()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(pDevice));
@@ -364,23 +386,51 @@ bool CScanner_Quorvik::disarmDevices()
 void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
 {
     Log()->Info("Enter CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
+    // One bound for all: the sensors were all asked to stop before the wait began.
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
     for (const QuorvikDevice* pDevice : m_vecDevices)
     {
-        while (pDevice->IsAcquisitionThreadRunning())
-            QThread::msleep(kThreadPollMs);
+        while (pDevice->IsAcquisitionThreadRunning() && !deadline.hasExpired())
+            QThread::msleep(
+                static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, kThreadPollMs)));
     }
+    ReleaseUnusableDevices();
     Log()->Info("Leave CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
     Log()->Flush();
 }
 
-void CScanner_Quorvik::LaunchAllAcquisitionThreads()
+bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
 {
     Log()->Info("Enter CScanner_Quorvik::LaunchAllAcquisitionThreads");
     ForgetCurrentImage();
-    QuorvikDevice::PrepareAcquisition();
-    for (QuorvikDevice* pDevice : m_vecDevices)
-        pDevice->LaunchAcquisitionThread();
-    Log()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads");
+    // A thread of the last scan still in its last lines may hold the image mutex that clearing the
+    // image flag takes: every one has ended (bounded) before the flag is cleared.
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+    bool bLaunched =
+        std::all_of(m_vecDevices.begin(), m_vecDevices.end(),
+                    [&deadline](QuorvikDevice* pDevice) { return pDevice->WaitForLastThread(deadline); });
+    if (bLaunched)
+    {
+        QuorvikDevice::PrepareAcquisition();
+        for (QuorvikDevice* pDevice : m_vecDevices)
+        {
+            if (!pDevice->LaunchAcquisitionThread())
+            {
+                bLaunched = false;
+                break;
+            }
+        }
+    }
+    if (!bLaunched)
+    {
+        // A sensor without its thread would never deliver, and the wait would end at once without an
+        // image: the scan as a whole fails instead, and what was started is stopped.
+        Log()->Error(
+            "CScanner_Quorvik::LaunchAllAcquisitionThreads an acquisition thread could not be started");
+        CancelPendingAcquisition(false);
+    }
+    Log()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads bLaunched={}", bLaunched);
+    return bLaunched;
 }
 
 bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan)
@@ -419,6 +469,11 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     }
     else
     {
+        // The thread that ended first may be a loser's, while the winner's is still in its last lines;
+        // its image is already marked, and its thread is waited for too, so that nothing of it still
+        // runs when the sensors are armed again.
+        const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+        std::vector<QuorvikDevice*> vecToCancel;
         for (QuorvikDevice* pDevice : m_vecDevices)
         {
             if (pDevice->IsImageAvailable())
@@ -427,14 +482,23 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
                 Log()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads Image available for for device:{}",
                     NameOf(pDevice));
+                if (pDevice->IsAcquisitionThreadRunning() &&
+                    !pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan))
+                    Log()->Error("CScanner_Quorvik::WaitForAllAcquisitionThreads the thread of device:{} "
+                                 "still runs",
+                                 NameOf(pDevice));
             }
             else
             {
                 Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads CancelAcquisition for device:{}",
                             NameOf(pDevice));
-                pDevice->CancelAcquisition(bGuiStartScan);
+                pDevice->RequestAcquisitionStop();
+                vecToCancel.push_back(pDevice);
             }
         }
+        for (QuorvikDevice* pDevice : vecToCancel)
+            pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan);
+        ReleaseUnusableDevices();
     }
     Log()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
     Log()->Flush();
@@ -443,8 +507,13 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
 
 void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents)
 {
+    // Every sensor is asked to stop before any is waited for, so one bound covers them all.
     for (QuorvikDevice* pDevice : m_vecDevices)
-        pDevice->CancelAcquisition(bProcessEvents);
+        pDevice->RequestAcquisitionStop();
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+    for (QuorvikDevice* pDevice : m_vecDevices)
+        pDevice->WaitForAcquisitionEnd(deadline, bProcessEvents);
+    ReleaseUnusableDevices();
 }
 
 bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)

@@ -25,9 +25,10 @@ class QuorvikDevice;
 // settings and the binding of the processing bridge. The concrete source holds it by value.
 //
 // Ownership: the object owns the settings object, the processing binding and the sensor objects of
-// m_vecDevices. A sensor is released by closing its SDK handle first and then deleting the object
-// (which waits for its event thread). A sensor whose handle the SDK refuses to close would block
-// that deletion for ever; it is logged and left open, held in a process-wide list, instead.
+// m_vecDevices. A sensor is released by closing its SDK handle first, then waiting (bounded) for its
+// threads and deleting the object. A sensor whose handle the SDK refuses to close, or whose threads
+// do not end within their bound, is logged and handed to LeftOpenDevices, which deletes it once its
+// threads have ended. A sensor that a cancel could not stop is released from the set at once.
 //
 // Threads: every member runs on the application's thread. The sensors' acquisition threads touch
 // only their own sensor; the sensor set reads a sensor's image and flags only after its thread has
@@ -76,14 +77,21 @@ public:
     // Disarms every sensor, then waits until no acquisition thread runs. False when one could not
     // be disarmed; the others are disarmed all the same.
     bool disarmDevices();
+    // Waits, at most QuorvikDevice::kThreadEndBoundMs for all, until no acquisition thread runs; a
+    // sensor whose thread still runs then is released from the set.
     void WaitUntilAcquisitionThreadsFinished();
-    // A new scan: no sensor holds an image; one acquisition thread started per sensor.
-    void LaunchAllAcquisitionThreads();
+    // A new scan: no sensor holds an image; one acquisition thread started per sensor. False when a
+    // thread could not be started: the scan is then cancelled, no sensor is left armed or waiting.
+    bool LaunchAllAcquisitionThreads();
     // Polls until an acquisition thread has ended or *pbCanceled is set, processing the dialog's
-    // events between the polls when the dialog started the scan; then cancels the sensors that hold
-    // no image. True when a sensor holds an image and the scan was not cancelled.
+    // events between the polls when the dialog started the scan; then waits for the thread of the
+    // sensor that holds the image and cancels the others. True when a sensor holds an image and the
+    // scan was not cancelled. The wait for the exposure itself has no bound: it ends with the
+    // exposure, the cancel flag, or the SDK's failure (a disarm, a close, an unplugged sensor).
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
-    // Disarms every armed sensor and waits for its thread.
+    // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
+    // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and
+    // its handle had to be closed) is released from the set.
     void CancelPendingAcquisition(bool bProcessEvents);
     // Makes the sensor that holds the image the current one and prepares its image: the size only
     // when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
@@ -119,9 +127,12 @@ private:
     // Opens and configures the sensor of one search entry and appends it to the list. A sensor that
     // cannot be opened or configured is left out; a failed device-information query throws.
     void AddDevice(const char* pszEntry);
-    // Closes the sensor's handle and deletes it; when the SDK refuses to close the handle while the
-    // event thread runs, the sensor is logged and left open instead (deleting it would wait for ever).
-    static void ReleaseDevice(QuorvikDevice* pDevice, bool bEventThreadStarted);
+    // Closes the sensor's handle (unless a cancel closed it already) and deletes the sensor once its
+    // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
+    // their bound, goes to LeftOpenDevices instead.
+    static void ReleaseDevice(QuorvikDevice* pDevice);
+    // Releases the sensors that a cancel could not stop, or that are unusable after it.
+    void ReleaseUnusableDevices();
     // No image is current, and nothing is known about how it was prepared.
     void ForgetCurrentImage();
     void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);
@@ -137,9 +148,4 @@ private:
     bool m_bRotationFixed = false;
     int m_nImageRotation = 0;
     bool m_bPixelsPrepared = false;
-
-    // Sensors whose handle the SDK refused to close: never deleted, so no caller waits for their
-    // event threads, which end when the SDK is terminated. The list itself is never destroyed either,
-    // so the sensors stay reachable until the process ends.
-    static std::vector<QuorvikDevice*>& DevicesLeftOpen();
 };

@@ -204,9 +204,8 @@ TW_INT16 CTWAINDS_Quorvik::enableDS(TW_USERINTERFACE* pData)
 
     if (pData->ShowUI == 0)
     {
-        if (!ArmAllDevices())
+        if (!ArmAllDevices() || !AcquireAllDevices())
             return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_SEQERROR);
-        AcquireAllDevices();
         if (!DoXferReadyEvent())
         {
             m_Scanner.CancelPendingAcquisition(false);
@@ -317,14 +316,21 @@ bool CTWAINDS_Quorvik::ArmAllDevices()
     return bSuccess;
 }
 
-void CTWAINDS_Quorvik::AcquireAllDevices()
+bool CTWAINDS_Quorvik::AcquireAllDevices()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::AcquireAllDevices");
     m_bAcquisitionError = false;
-    m_Scanner.LaunchAllAcquisitionThreads();
+    // A sensor whose thread could not be started would be skipped without a word: the scan fails
+    // instead, as a failed arming does (the sensor set has stopped what it started).
+    if (!m_Scanner.LaunchAllAcquisitionThreads())
+    {
+        logger()->Error("Leave CTWAINDS_Quorvik::AcquireAllDevices error");
+        return false;
+    }
     logger()->Info("CTWAINDS_Quorvik::AcquireAllDevices m_pGUI->NotifyXrayCanBeSent(true)");
     DialogNotifications::NotifyXRayCanBeSent(true);
     logger()->Info("Leave CTWAINDS_Quorvik::AcquireAllDevices");
+    return true;
 }
 
 bool CTWAINDS_Quorvik::StartScanning()

@@ -69,7 +69,9 @@ public:
     TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
 
     // Scan control, for enabling without the dialog and for the dialog's controller.
-    void AcquireAllDevices();
+    // Starts one acquisition thread per armed sensor; false when one could not be started (the scan
+    // is then cancelled).
+    bool AcquireAllDevices();
     bool ArmAllDevices();
     bool StartScanning();
     void StopScanning();

@@ -305,7 +305,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
     if (m_Xfers.Count != 0)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: => ArmAllDevices");
-        if (!ArmAllDevices())
+        if (!ArmAllDevices() || !AcquireAllDevices())
         {
             logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_Open");
             m_CurrentState = dsState_Open;
@@ -313,7 +313,6 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
             setConditionCode(TWCC_SEQERROR);
             return TWRC_FAILURE;
         }
-        AcquireAllDevices();
     }
 
     if (pXfers == nullptr)

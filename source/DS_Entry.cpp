@@ -2,15 +2,20 @@
 #include "source/DS_Entry.h"
 
 #include "logging/Log.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/LocalPath.h"
+#include "platform/ModuleExit.h"
+#include "platform/ModulePath.h"
 #include "settings/ReadSettingsFile.h"
 #include "source/CTWAINDS_Quorvik.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/LeftOpenDevices.h"
 #include "source/QuorvikDevice.h"
 #include "source/QuorvikException.h"
 #include "source/UiThread.h"
 #include "twain/DSMInterface.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 
@@ -37,14 +42,27 @@ TW_IDENTITY CTWAINDS_Base::m_TheIdentity = {
     "quorvik Twain",
 };
 
-std::list<_DS_inst> g_lstDS;
+// Never destroyed among the process's exit handlers: the unload handler, which the loader runs after
+// them, still walks it. The unload handler frees it as its last act.
+std::list<_DS_inst>& g_lstDS = *new std::list<_DS_inst>;
 
 namespace
 {
+// Which of the two ends of the library's life has begun: from then on nothing is set up again.
+enum class Ending
+{
+    None,
+    ProcessExit, // the exit handler has run: every source is gone, the SDK terminated
+    Unload       // the unload handler has run: the instance list is freed
+};
+Ending g_Ending = Ending::None;
+
 logs::Log* logger()
 {
     return logs::Log::getInstance();
 }
+
+void onProcessExit();
 
 bool isIdentity(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_UINT16 wanted)
 {
@@ -74,13 +92,19 @@ bool setUpProcess()
     }
     ReadSettingsFile();
 
-    gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
-    const std::string sdkFolder = QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
-    if (!gpDynamicLoadQuorvik->Load(platform::FromLocalPath(sdkFolder)))
+    // A binding kept by the last teardown (a thread of a sensor left open still runs in it) is used
+    // again as it is: loading anew would replace what that thread still reads.
+    if (gpDynamicLoadQuorvik == nullptr)
     {
-        ReleaseDsGlobals();
-        logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");
-        return false;
+        gpDynamicLoadQuorvik = new DynamicLoadQuorvik();
+        const std::string sdkFolder =
+            QuorvikDevice::GetTwainAppFolder("quorvik_sdk/" QV_LIBRARY_FOLDER, false);
+        if (!gpDynamicLoadQuorvik->Load(platform::FromLocalPath(sdkFolder)))
+        {
+            ReleaseDsGlobals();
+            logger()->Error("DS_Entry gpDynamicLoadQuorvik->LoadLibrary failed");
+            return false;
+        }
     }
 
     logger()->Info("DS_Entry => call Sensa2_InitLib");
@@ -92,7 +116,35 @@ bool setUpProcess()
         ReleaseDsGlobals();
         return false;
     }
+    // A host may end the process with sources still open. Exit handlers run in the reverse order of
+    // their registration, and the SDK's static objects (made by the time its initialisation returns)
+    // are destroyed among them: registered now, ours runs before those and stops our threads while
+    // the SDK still works. An SDK that was unloaded and loaded again since the last registration
+    // registered its objects anew, so each set-up registers once more. The handler belongs to this
+    // library: unloading it runs the handler (which then finds nothing to do) and removes it.
+    if (!platform::AtModuleExit(onProcessExit))
+        logger()->Error("DS_Entry cannot register the exit handler");
     return true;
+}
+
+// A thread of a sensor left open that did not end even after the SDK was terminated still runs in
+// the SDK's code and will return into this library's: neither may be unmapped under it, and the
+// logger it writes to stays too. Deliberate, and logged once.
+void keepLoadedForRunningThreads()
+{
+    static bool s_bLogged = false;
+    if (!s_bLogged)
+    {
+        s_bLogged = true;
+        logger()->Error("ds: DS_Entry {} sensor(s) left open still run a thread: the SDK library and "
+                        "this library stay loaded",
+                        LeftOpenDevices::Count());
+    }
+    // From inside the library's own unloading nothing can keep it any more.
+    if (g_Ending == Ending::Unload)
+        logger()->Error("ds: DS_Entry unloaded while a sensor's thread still runs");
+    else if (!platform::PinLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&DS_Entry))))
+        logger()->Error("ds: DS_Entry cannot keep this library loaded: {}", platform::LastLibraryError());
 }
 
 // Runs when the last source object is gone; the next object sets everything up again.
@@ -103,6 +155,13 @@ void tearDownProcess()
     {
         const QuorvikException error("ds: DS_Entry error calling Sensa2_TerminateLib", true, "");
         std::cerr << error.GetErrorText() << std::endl;
+    }
+    // Terminating closes the handles that the SDK refused to close, so the event threads of the
+    // sensors left open end now; the SDK and the logger go only once none of them runs.
+    if (!LeftOpenDevices::DeleteEnded(QDeadlineTimer(QuorvikDevice::kThreadEndBoundMs)))
+    {
+        keepLoadedForRunningThreads();
+        return;
     }
     logger()->Info("ds: DS_Entry Log::Destroy()");
     logs::Log::Destroy();
@@ -165,6 +224,37 @@ TW_UINT16 refuseForeignThread(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEM
     return TWRC_FAILURE;
 }
 
+// Deletes every source object of every application and tears the process-wide services down:
+// the way out when the host exits or unloads the library without closing its sources.
+void deleteAllSources(const char* pszWhy)
+{
+    // Sensors left open by an earlier teardown whose threads did not end get one more chance too.
+    if (g_lstDS.empty() && LeftOpenDevices::Count() == 0)
+        return;
+    logger()->Warn("ds: {} with {} source(s) still open => delete them", pszWhy, g_lstDS.size());
+    for (const _DS_inst& inst : g_lstDS)
+        delete inst.pDS;
+    g_lstDS.clear();
+    tearDownProcess();
+}
+
+// Registered as an exit handler of this library after each set-up. Runs among the process's exit handlers
+// (or, when the library is unloaded first, as part of its unloading, after the unload handler).
+void onProcessExit()
+{
+    if (g_Ending != Ending::None)
+        return;
+    g_Ending = Ending::ProcessExit;
+    try
+    {
+        deleteAllSources("process exit");
+    }
+    catch (...)
+    {
+        std::cerr << "ds: process exit: unknown exception" << std::endl;
+    }
+}
+
 TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
 {
     if (UiThread::IsForeign())
@@ -191,6 +281,13 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
             logger()->Error("DS_Entry pOrigin is NULL _DG={} _DAT={} _MSG={}", DG, DAT, MSG);
             return TWRC_FAILURE;
         }
+        // A host's own exit handler that still talks to the source after ours has torn it down
+        // gets no new set-up: the SDK may already be gone.
+        if (g_Ending != Ending::None)
+        {
+            std::cerr << "DS_Entry: the process is ending: no source object is made" << std::endl;
+            return TWRC_FAILURE;
+        }
         if (g_lstDS.empty() && !setUpProcess())
             return TWRC_FAILURE;
         pDS = createSource(*pOrigin);
@@ -212,31 +309,37 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
 
 // The library's unloading stands in for the process detach: a manager library that the source
 // loaded itself goes with it. Sources that their applications never closed go first: their
-// acquisition threads run this library's code and must have ended before it is unmapped.
+// threads run this library's code and must have ended before it is unmapped. At process exit the
+// exit handler has done that already, before the SDK's static objects went.
 __attribute__((destructor)) void unloadDataSourceLibrary()
 {
+    const bool bExited = g_Ending == Ending::ProcessExit;
+    g_Ending = Ending::Unload;
     try
     {
-        if (!g_lstDS.empty())
-        {
-            logger()->Warn("ds: unloaded with {} source(s) still open => delete them", g_lstDS.size());
-            for (const _DS_inst& inst : g_lstDS)
-                delete inst.pDS;
-            g_lstDS.clear();
-            tearDownProcess();
-        }
+        if (!bExited)
+            deleteAllSources("unloaded");
     }
     catch (...)
     {
         std::cerr << "ds: unloading: unknown exception" << std::endl;
     }
     unLoadDSMLib();
+    delete &g_lstDS;
 }
 } // namespace
+
+bool IsProcessExiting()
+{
+    return g_Ending == Ending::ProcessExit;
+}
 
 void ReleaseDsGlobals()
 {
     if (gpDynamicLoadQuorvik == nullptr)
+        return;
+    // A sensor left open may still have a thread in the SDK: the binding stays for it.
+    if (!LeftOpenDevices::DeleteEnded(QDeadlineTimer(0)))
         return;
     delete gpDynamicLoadQuorvik;
     gpDynamicLoadQuorvik = nullptr;

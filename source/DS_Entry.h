@@ -15,12 +15,16 @@ struct _DS_inst
 };
 
 // One entry per application that has a source object, in order of creation. Touched only by
-// DS_Entry, on the thread on which the manager calls it. Objects still listed when the library is
-// unloaded are not deleted: by then the host may have torn down what they would use.
-extern std::list<_DS_inst> g_lstDS;
+// DS_Entry, on the thread on which the manager calls it, and by the library's exit and unload
+// handlers, which delete the objects still listed. The list lives until the unload handler is done.
+extern std::list<_DS_inst>& g_lstDS;
 
 // Deletes the SDK binding (unloading the SDK library) when there is one.
 void ReleaseDsGlobals();
+
+// True once the exit handler runs, while the host process ends without having closed its sources:
+// other libraries' static objects (Qt's among them) may already be destroyed by then.
+bool IsProcessExiting();
 
 // The one export of the library. The manager calls it with the application's identity as origin;
 // the identity query and the close are answered without a source object, every other triplet goes

@@ -106,11 +106,12 @@ QuorvikDevice::QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, cons
 
 QuorvikDevice::~QuorvikDevice()
 {
-    // The handle is closed before destruction, so neither thread still waits in the SDK.
-    if (isRunning() || m_bThreadRunning.load())
-        logs::Log::getInstance()->Info("{}::~{} waiting for the acquisition thread end", GetDeviceTwainName(),
-                                       GetDeviceTwainName());
-    wait();
+    // The owner deletes the object only once both threads have ended (HasRunningThreads false), so
+    // the bounded waits below only collect what is left of their ends.
+    const QDeadlineTimer deadline(kThreadEndBoundMs);
+    if (!wait(deadline))
+        logs::Log::getInstance()->Error("{}::~{} the acquisition thread still runs", GetDeviceTwainName(),
+                                        GetDeviceTwainName());
     // run's last store released the image it wrote; reading the flag acquires it, whatever
     // QThread::wait's own lock guarantees.
     m_bThreadRunning.load(std::memory_order_acquire);
@@ -118,7 +119,7 @@ QuorvikDevice::~QuorvikDevice()
     {
         logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
                                        GetDeviceTwainName());
-        m_ThreadXrayDetected->wait();
+        m_ThreadXrayDetected->wait(deadline);
         delete m_ThreadXrayDetected;
         m_ThreadXrayDetected = nullptr;
         logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
@@ -179,7 +180,7 @@ bool QuorvikDevice::Arm()
     m_bArmed = false;
     try
     {
-        if (m_hDevice == nullptr)
+        if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         if (gpDynamicLoadQuorvik->m_Sensa2_ArmDevice(m_hDevice, 0) != SENSA2_SUCCESS)
@@ -201,7 +202,7 @@ bool QuorvikDevice::Disarm()
 {
     try
     {
-        if (m_hDevice == nullptr)
+        if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         if (m_bArmed)
@@ -223,7 +224,13 @@ bool QuorvikDevice::Disarm()
     return !m_bArmed;
 }
 
-void QuorvikDevice::CancelAcquisition(bool bProcessEvents)
+bool QuorvikDevice::CancelAcquisition(bool bProcessEvents)
+{
+    RequestAcquisitionStop();
+    return WaitForAcquisitionEnd(QDeadlineTimer(kThreadEndBoundMs), bProcessEvents);
+}
+
+void QuorvikDevice::RequestAcquisitionStop()
 {
     logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
                                    GetName());
@@ -245,66 +252,83 @@ void QuorvikDevice::CancelAcquisition(bool bProcessEvents)
             logs::Log::getInstance()->Error("{}::CancelAcquisition", GetDeviceTwainName());
         }
     }
+    if (!bDisarmFailed || !m_bThreadRunning || GetHandle() == nullptr)
+        return;
 
+    // The sensor stays armed and its thread could wait for ever: closing the handle is the one call
+    // that ends every pending wait on it (the event thread's as well). Either way the sensor is
+    // beyond use: the sensor set releases it, and the next enabling searches again.
+    m_bUnusable = true;
+    logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
+                                    GetDeviceTwainName(), GetName());
+    if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
+    {
+        const QuorvikException error(
+            GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(), true, "");
+        std::cerr << error.GetErrorText() << std::endl;
+        logs::Log::getInstance()->Error("{}", error.GetErrorText());
+        return;
+    }
+    // The SDK may give the number to the next handle it opens: never close it again.
+    m_bHandleClosed = true;
+    m_bArmed = false;
+}
+
+bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents)
+{
     // A thread that is no longer armed may still be fetching its image and announcing it: it is
     // waited for as well, so the caller never reads or releases what the thread still writes.
-    if (m_bThreadRunning)
+    const bool bWasRunning = m_bThreadRunning.load(std::memory_order_acquire);
+    if (bWasRunning)
     {
-        bool bClosed = false;
-        if (bDisarmFailed && m_hDevice != nullptr)
-        {
-            // The sensor stays armed and its thread could wait for ever: closing the handle is the
-            // one call that ends every pending wait on it (the event thread's as well).
-            logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
-                                            GetDeviceTwainName(), GetName());
-            if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
-            {
-                const QuorvikException error(
-                    GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(),
-                    true, "");
-                std::cerr << error.GetErrorText() << std::endl;
-                logs::Log::getInstance()->Error("{}", error.GetErrorText());
-            }
-            bClosed = true;
-        }
         logs::Log::getInstance()->Info(
             "{}::CancelAcquisition Wait until acquisition thread is finished to synchronize for device={}",
             GetDeviceTwainName(), GetName());
-        while (m_bThreadRunning.load(std::memory_order_acquire))
+        while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
         {
             if (bProcessEvents)
                 DialogNotifications::ProcessAllEvents();
-            QThread::msleep(50);
+            QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
         }
-        // run has returned; this waits only for the thread's own end.
-        wait();
+    }
+    // Once run has returned, only the thread's own end is left to wait for.
+    const bool bEnded = !m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline);
+    if (!bEnded)
+        logs::Log::getInstance()->Error(
+            "{}::CancelAcquisition acquisition thread of device={} did not end within {} ms",
+            GetDeviceTwainName(), GetName(), kThreadEndBoundMs);
+    else if (bWasRunning)
         logs::Log::getInstance()->Info("{}::CancelAcquisition acquisition thread is finished for device={}",
                                        GetDeviceTwainName(), GetName());
-        // The thread no longer reads the handle: forget it, so nothing calls the SDK on a closed one.
-        if (bClosed)
-            m_hDevice = nullptr;
-    }
     logs::Log::getInstance()->Info("Leave {}::CancelAcquisition", GetDeviceTwainName());
+    return bEnded;
 }
 
-void QuorvikDevice::LaunchAcquisitionThread()
+bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
+{
+    // The thread of the last scan has normally ended before its image was handed over; one still in
+    // its last lines is waited for, so that a quick re-arming never skips this sensor.
+    while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
+        QThread::msleep(1);
+    if (!m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline))
+        return true;
+    logs::Log::getInstance()->Error(
+        "{}::LaunchAcquisitionThread acquisition thread still running for device {}", GetDeviceTwainName(),
+        GetName());
+    return false;
+}
+
+bool QuorvikDevice::LaunchAcquisitionThread()
 {
     logs::Log::getInstance()->Info("Enter {}::LaunchAcquisitionThread for device {}", GetDeviceTwainName(),
                                    GetName());
-    if (m_bThreadRunning)
-    {
-        logs::Log::getInstance()->Error(
-            "{}::LaunchAcquisitionThread acquisition thread still running for device {}",
-            GetDeviceTwainName(), GetName());
-        return;
-    }
-    // The previous run has returned; its thread may still be ending, and a running QThread would
-    // not start again.
-    wait();
+    if (!WaitForLastThread(QDeadlineTimer(kThreadEndBoundMs)))
+        return false;
     m_bImageAvailable = false;
     m_bThreadStarted = false;
     m_bThreadRunning = true;
     start(QThread::InheritPriority);
+    const QDeadlineTimer startDeadline(kThreadStartBoundMs);
     while (!m_bThreadStarted)
     {
         // A thread that could not be created never reports that it runs.
@@ -314,11 +338,20 @@ void QuorvikDevice::LaunchAcquisitionThread()
             logs::Log::getInstance()->Error(
                 "{}::LaunchAcquisitionThread cannot start the thread for device {}", GetDeviceTwainName(),
                 GetName());
-            return;
+            return false;
+        }
+        // It may still start later, armed: the caller cancels the scan, which stops it.
+        if (startDeadline.hasExpired())
+        {
+            logs::Log::getInstance()->Error(
+                "{}::LaunchAcquisitionThread the thread did not start within {} ms for device {}",
+                GetDeviceTwainName(), kThreadStartBoundMs, GetName());
+            return false;
         }
         QThread::msleep(1); // a thread starts within a millisecond or two; every re-arming waits for it
     }
     logs::Log::getInstance()->Info("Leave {}::LaunchAcquisitionThread", GetDeviceTwainName());
+    return true;
 }
 
 void QuorvikDevice::PrepareAcquisition()
@@ -341,6 +374,28 @@ bool QuorvikDevice::IsImageAvailable() const
 bool QuorvikDevice::IsAcquisitionThreadRunning() const
 {
     return m_bThreadRunning.load(std::memory_order_acquire);
+}
+
+bool QuorvikDevice::HasRunningThreads() const
+{
+    return IsAcquisitionThreadRunning() || isRunning() ||
+           (m_ThreadXrayDetected != nullptr && m_ThreadXrayDetected->isRunning());
+}
+
+bool QuorvikDevice::WaitForThreadsEnd(const QDeadlineTimer& deadline)
+{
+    // wait() also answers true for a thread that never started.
+    bool bEnded = wait(deadline) && !IsAcquisitionThreadRunning();
+    if (m_ThreadXrayDetected != nullptr)
+        bEnded = m_ThreadXrayDetected->wait(deadline) && bEnded;
+    return bEnded;
+}
+
+void QuorvikDevice::ReleaseImage()
+{
+    if (IsAcquisitionThreadRunning() || isRunning())
+        return;
+    m_pImage.reset();
 }
 
 DeviceImage QuorvikDevice::GetDeviceImage() const

@@ -4,6 +4,7 @@
 #include "source/DeviceImage.h"
 #include "source/Sensa2Types.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -40,14 +41,21 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
 //   only the first to take it keeps its image and announces transfer-ready.
 //
-// Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), then
-// waited for; the event thread by closing the handle, then waited for by the destructor. Destroy the
-// object only after its handle is closed: the destructor waits for both threads.
+// Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
+// event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
+// than kThreadEndBoundMs. Delete the object only once HasRunningThreads is false: a thread that the
+// SDK keeps beyond the bound keeps its object (the sensor set hands it to LeftOpenDevices).
 class QuorvikDevice : public QThread
 {
     Q_OBJECT
 
 public:
+    // How long the application's thread waits for a thread of the sensor to end once it was asked to
+    // (disarm, close, termination of the SDK): a thread still running then is left running.
+    static constexpr int kThreadEndBoundMs = 1000;
+    // How long LaunchAcquisitionThread waits for the new thread to report that it runs.
+    static constexpr int kThreadStartBoundMs = 5000;
+
     // `pId` holds the sensor's `idCount` identification bytes, which make its serial number.
     QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId, std::size_t idCount,
                   unsigned short u16Width, unsigned short u16Height);
@@ -61,14 +69,24 @@ public:
     // Disarms an armed sensor (no SDK call when it is not armed) and forgets the image-available
     // state; true when the sensor is not armed afterwards.
     bool Disarm();
-    // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms, processing the
-    // dialog's events in between when `bProcessEvents`. When the disarm fails while the thread still
-    // waits in the SDK, the handle is closed so that the wait ends; the sensor is then unusable and
-    // GetHandle gives null.
-    void CancelAcquisition(bool bProcessEvents);
-    // Starts the acquisition thread and returns once it runs. Refused (logged) while the thread of
-    // the previous scan still runs.
-    void LaunchAcquisitionThread();
+    // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms up to
+    // kThreadEndBoundMs, processing the dialog's events in between when `bProcessEvents`. True when no
+    // acquisition thread runs afterwards. The two halves follow.
+    bool CancelAcquisition(bool bProcessEvents);
+    // The asking half of the cancel: disarms an armed sensor. When the disarm fails while the thread
+    // still waits in the SDK, the handle is closed so that the wait ends; the sensor is then unusable
+    // (IsUsable false) and, once its thread has ended, GetHandle gives null.
+    void RequestAcquisitionStop();
+    // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
+    // the acquisition thread has ended or the deadline has passed. True when it has ended.
+    bool WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents);
+    // Waits until the acquisition thread of the last scan has ended, at most until the deadline;
+    // false (logged) when it still runs then.
+    bool WaitForLastThread(const QDeadlineTimer& deadline);
+    // Starts the acquisition thread and returns once it runs; a thread of the previous scan that is
+    // still ending is waited for first (WaitForLastThread, kThreadEndBoundMs). False (logged) when no
+    // thread could be started.
+    bool LaunchAcquisitionThread();
     // Before the threads of a scan are launched: no sensor has kept an image yet.
     static void PrepareAcquisition();
     void ResetImageAvailable();
@@ -76,8 +94,17 @@ public:
     bool IsImageAvailable() const;
     // The acquisition thread of the current scan has not ended yet (false when none was launched).
     bool IsAcquisitionThreadRunning() const;
+    // The acquisition thread or the event thread still runs, in our code or in the SDK's.
+    bool HasRunningThreads() const;
+    // Waits until both threads have ended, at most until the deadline; true when they have.
+    bool WaitForThreadsEnd(const QDeadlineTimer& deadline);
+    // The handle can still be used: it was not closed by a cancel whose disarm failed.
+    bool IsUsable() const { return !m_bUnusable; }
+    // Frees the kept image now; nothing while the acquisition thread runs (it may be writing it).
+    void ReleaseImage();
 
-    void* GetHandle() const { return m_hDevice; }
+    // Null once a cancel has closed the handle.
+    void* GetHandle() const { return m_bHandleClosed ? nullptr : m_hDevice; }
     Sensa2_DEVICE_INFO GetDeviceInfo() const { return m_DeviceInfo; }
     std::string GetSerialNumber() const { return m_strSerialNumber; }
     unsigned short GetWidth() const { return m_u16Width; }
@@ -178,6 +205,10 @@ private:
     std::atomic<bool> m_bThreadStarted{false};
     // Set before the acquisition thread starts, cleared (releasing its writes) as the last act of run.
     std::atomic<bool> m_bThreadRunning{false};
+    // A cancel whose disarm failed while the thread waited tried to close the handle to end the wait
+    // (m_bUnusable), and succeeded (m_bHandleClosed). Application's thread only.
+    bool m_bUnusable = false;
+    bool m_bHandleClosed = false;
     Sensa2_DEVICE_INFO m_DeviceInfo;
     _tDeviceParameters m_Parameters;
     void* m_hDevice;

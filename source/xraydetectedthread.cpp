@@ -3,6 +3,9 @@
 
 #include "logging/Log.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/QuorvikDevice.h"
+
+#include <QDeadlineTimer>
 
 #include <cstdint>
 
@@ -12,7 +15,8 @@ xraydetectedthread::xraydetectedthread(void* hDevice, QObject* pParent) : QThrea
 
 xraydetectedthread::~xraydetectedthread()
 {
-    wait();
+    // The owner has waited for the thread's end before deleting it; this only collects it.
+    wait(QDeadlineTimer(QuorvikDevice::kThreadEndBoundMs));
     m_bRunEnded.load(std::memory_order_acquire);
 }
 

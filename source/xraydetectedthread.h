@@ -21,7 +21,7 @@ class xraydetectedthread : public QThread
 public:
     // hDevice: the sensor's SDK handle, borrowed; the sensor set closes it, which ends the thread.
     xraydetectedthread(void* hDevice, QObject* pParent);
-    // Waits for run to end: the owner closes the handle first, so this returns.
+    // The owner closes the handle and waits for run to end (bounded) before it deletes the object.
     ~xraydetectedthread() override;
 
 signals:

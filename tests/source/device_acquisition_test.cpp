@@ -252,13 +252,15 @@ TEST_F(DeviceAcquisition, DestructionWaitsForTheAcquisitionThread)
     EXPECT_EQ(sim.OpenHandleCount(), 0);
 }
 
+// The launch waits for the last thread (bounded), then refuses: the caller learns that this sensor
+// has no thread for the scan.
 TEST_F(DeviceAcquisition, LaunchWhileTheThreadRunsIsRefused)
 {
     Start(kOneSensor);
     DevicePtr device = Open();
     ASSERT_TRUE(device);
     ArmAndLaunch(*device);
-    device->LaunchAcquisitionThread();
+    EXPECT_FALSE(device->LaunchAcquisitionThread());
     EXPECT_EQ(qvtest::CountLines(Log(), "LaunchAcquisitionThread acquisition thread still running"), 1);
     ASSERT_EQ(sim.Expose(0), 1);
     ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));

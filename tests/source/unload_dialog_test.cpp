@@ -82,8 +82,7 @@ TEST_P(DialogUnload, TheShownDialogGoesWithTheModuleAndTheHostShowsItAgain)
 }
 
 // The host returns from its work and exits without disabling, closing or unloading anything.
-// TODO: enabled with the teardown at process exit (the source's threads stopped before the SDK's statics go).
-TEST_P(DialogUnload, DISABLED_AHostThatExitsWithTheDialogShownEndsWithItsOwnStatus)
+TEST_P(DialogUnload, AHostThatExitsWithTheDialogShownEndsWithItsOwnStatus)
 {
     const pid_t child = fork();
     ASSERT_NE(child, -1);

@@ -1,0 +1,204 @@
+// Stopping the sensors of a scan when the SDK does not cooperate: a sensor that can be neither
+// disarmed nor closed, one whose disarm fails but whose close works, and a winner whose thread is
+// still in its last lines when the wait looks. Every wait is bounded; nothing here times anything.
+#include "tests/support/SensorSetFixture.h"
+
+#include "source/DialogNotifications.h"
+#include "source/IDialogNotifications.h"
+#include "source/LeftOpenDevices.h"
+
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+const char* const kTwoManualSensors = "sensor name=\"Sensor A\" id=000000A1 size=64x48 exposure=manual\n"
+                                      "sensor name=\"Sensor B\" id=000000B2 size=80x40 exposure=manual\n";
+
+// Stands in for the dialog and holds the winning acquisition thread inside its transfer-ready
+// notification (after the image is marked as there, before the thread ends) until the application's
+// thread next processes the dialog's events: the window in which a wait could take the loser's end
+// for the end of the scan.
+class HoldingNotifications : public IDialogNotifications
+{
+public:
+    void NotifyXRayCanBeSent(bool) override {}
+    void NotifyIncNbOfImagesAcquired() override {}
+    void NotifyEndLastTransfer() override {}
+    void NotifyXferReadyIfNeeded() override
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_bHolding = true;
+        m_Changed.notify_all();
+        // Bounded only against a hang of the test itself.
+        m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_bReleased; });
+        m_bHolding = false;
+    }
+    void ProcessAllEvents() override { Release(); }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bReleased = true;
+        m_Changed.notify_all();
+    }
+    bool WaitHolding()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_bHolding; });
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_bHolding = false;
+    bool m_bReleased = false;
+};
+} // namespace
+
+class SensorStopTest : public SensorSetTest
+{
+protected:
+    void TearDown() override
+    {
+        notifications.Release();
+        scanner.reset();
+        // Terminating the SDK closes what it refused to close; every sensor left open then goes.
+        if (sim.IsLoaded())
+            sim.TerminateLib();
+        EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
+        DialogNotifications::SetReceiver(nullptr);
+        SensorSetTest::TearDown();
+    }
+
+    void StartTwo(const std::string& strExtra = "")
+    {
+        Start(kTwoManualSensors + strExtra);
+        ASSERT_TRUE(scanner->updateDevicesList());
+        ASSERT_EQ(Devices().size(), 2u);
+        sim.ClearCallLog();
+    }
+
+    QuorvikDevice* Device(std::size_t nIndex) const { return Devices()[nIndex].GetDevice(); }
+
+    void ArmAndLaunch(int nWaiting = 2)
+    {
+        ASSERT_TRUE(scanner->armDevices());
+        ASSERT_TRUE(scanner->LaunchAllAcquisitionThreads());
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", nWaiting, kBoundMs), 1);
+    }
+
+    HoldingNotifications notifications;
+};
+
+// The cancel cannot end the thread of a sensor whose disarm and close both fail: after its bound
+// the call returns, that sensor is out of the set and kept until the SDK's termination ends its
+// threads, and the other sensor stays usable.
+TEST_F(SensorStopTest, ASensorThatCanBeNeitherDisarmedNorClosedIsLeftOpenAndTheOtherStays)
+{
+    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
+             "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
+    ArmAndLaunch();
+
+    scanner->CancelPendingAcquisition(false);
+    EXPECT_EQ(DeviceNames(), std::vector<std::string>{"Sensor A"});
+    EXPECT_EQ(LeftOpenDevices::Count(), 1u);
+    EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 1) << "B's thread still waits in the SDK";
+    EXPECT_NE(LogText().find("device Sensor B could not be stopped: released"), std::string::npos);
+
+    // The sensor left is scanned as before.
+    ArmAndLaunch(2);
+    ASSERT_EQ(sim.Expose(0), 1);
+    bool bCanceled = false;
+    EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_TRUE(scanner->UpdateImageInfos(true));
+
+    // Terminating the SDK ends the kept sensor's waits; then it goes.
+    scanner.reset();
+    ASSERT_EQ(sim.TerminateLib(), 1);
+    EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
+    EXPECT_EQ(LeftOpenDevices::Count(), 0u);
+    EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
+    EXPECT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 0), 0);
+}
+
+// A disarm that fails while the close works ends the thread by the close, and leaves a sensor
+// without a handle: it is released from the set at once, so no later scan counts it as armed, and
+// the next search finds it again.
+TEST_F(SensorStopTest, AFailedDisarmWhoseCloseWorkedReleasesTheSensorAndTheOtherRearms)
+{
+    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=1 text=\"disarm refused\"\n");
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(0), 1);
+
+    bool bCanceled = false;
+    ASSERT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_EQ(DeviceNames(), std::vector<std::string>{"Sensor A"});
+    EXPECT_EQ(LeftOpenDevices::Count(), 0u);
+    EXPECT_EQ(sim.OpenHandleCount(), 1);
+    ASSERT_TRUE(scanner->UpdateImageInfos(true));
+    EXPECT_NE(scanner->GetImage(), nullptr);
+    scanner->ResetDevicesImageAvailable();
+
+    // Re-arming arms what is left, and the next image comes.
+    ArmAndLaunch(1);
+    ASSERT_EQ(sim.Expose(0), 1);
+    EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_EQ(LogText().find("invalid handle"), std::string::npos);
+
+    scanner->ResetDevicesImageAvailable();
+    ASSERT_TRUE(scanner->updateDevicesList());
+    EXPECT_EQ(DeviceNames(), (std::vector<std::string>{"Sensor A", "Sensor B"}));
+}
+
+// The loser ends first (its image could not be fetched) while the winner's thread still runs its
+// last lines: the wait ends only once the winner's thread has ended too, so a re-arming right after
+// it finds no thread running.
+TEST_F(SensorStopTest, TheWaitEndsWithTheWinnersThreadNotTheLosers)
+{
+    StartTwo("fail function=Sensa2_GetImageFile sensor=0 text=\"transfer failed\"\n");
+    DialogNotifications::SetReceiver(&notifications);
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(1), 1);
+    ASSERT_TRUE(notifications.WaitHolding());
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !Device(0)->IsAcquisitionThreadRunning(); }));
+
+    // The events are processed only while the application's thread waits for the winner.
+    bool bCanceled = false;
+    EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, true));
+    // Had the wait ended with the winner still running, the winner would have been released.
+    ASSERT_EQ(DeviceNames(), (std::vector<std::string>{"Sensor A", "Sensor B"}));
+    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+    EXPECT_TRUE(Device(1)->IsImageAvailable());
+    ASSERT_TRUE(scanner->UpdateImageInfos(true));
+    scanner->ResetDevicesImageAvailable();
+
+    ArmAndLaunch();
+    EXPECT_EQ(LogText().find("acquisition thread still running"), std::string::npos);
+}
+
+// A thread that is still running when the sensors are armed again is not skipped without a word:
+// the launch fails after its bound, and the scan is cancelled as a whole.
+TEST_F(SensorStopTest, RearmingWhileAThreadStillRunsFailsTheLaunchInsteadOfSkippingTheSensor)
+{
+    StartTwo();
+    DialogNotifications::SetReceiver(&notifications);
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(notifications.WaitHolding());
+
+    EXPECT_FALSE(scanner->LaunchAllAcquisitionThreads());
+    EXPECT_NE(LogText().find("LaunchAcquisitionThread acquisition thread still running for device Sensor A"),
+              std::string::npos);
+    // B was disarmed and its thread ended; A, whose thread did not end in time, is out of the set.
+    EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
+    EXPECT_EQ(DeviceNames(), std::vector<std::string>{"Sensor B"});
+    EXPECT_EQ(LeftOpenDevices::Count(), 1u);
+
+    notifications.Release();
+    EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
+}
