@@ -10,7 +10,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -35,19 +34,6 @@ CTWAINDS_Quorvik::CTWAINDS_Quorvik(TW_IDENTITY AppID) : m_AppID(AppID)
     m_pGUI = CreateUI(this);
 }
 
-namespace
-{
-// Set by SetProcessExiting; read on the same thread, the one that runs the exit handlers.
-bool g_bProcessExiting = false;
-// The controllers left as they were at process exit.
-std::vector<IDialogController*>* g_pKeptAtExit = nullptr;
-} // namespace
-
-void CTWAINDS_Quorvik::SetProcessExiting()
-{
-    g_bProcessExiting = true;
-}
-
 CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
 {
     logger()->Info("Enter CTWAINDS_Quorvik~CTWAINDS_Quorvik");
@@ -55,22 +41,9 @@ CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
     // left it in state 4, and an unloaded or exiting host closes nothing. The acquisition threads
     // post to the dialog, so they end first; then the dialog, its window and the Qt application.
     m_Scanner.CancelPendingAcquisition(false);
-    if (g_bProcessExiting)
-    {
-        // Deliberately not freed (see SetProcessExiting); kept where a leak checker still sees it.
-        if (m_pGUI != nullptr)
-        {
-            if (g_pKeptAtExit == nullptr)
-                g_pKeptAtExit = new std::vector<IDialogController*>();
-            g_pKeptAtExit->push_back(m_pGUI);
-        }
-    }
-    else
-    {
-        if (m_pGUI != nullptr)
-            m_pGUI->DestroyTWAINGUI();
-        DestroyUI(m_pGUI);
-    }
+    if (m_pGUI != nullptr)
+        m_pGUI->DestroyTWAINGUI();
+    DestroyUI(m_pGUI);
     m_pGUI = nullptr;
     for (auto& entry : m_BitDepthMap)
         delete entry.second;

@@ -39,12 +39,6 @@ public:
     CTWAINDS_Quorvik(const CTWAINDS_Quorvik&) = delete;
     CTWAINDS_Quorvik& operator=(const CTWAINDS_Quorvik&) = delete;
 
-    // Said once by the entry point when the process has begun to exit (its exit handlers run). The
-    // destructor then leaves the dialog's controller and its Qt objects as they are: Qt's plugins,
-    // loaded after this library, may already have destroyed their static data, and deleting a
-    // window would run into it. The process is ending; nothing of them needs to be given back.
-    static void SetProcessExiting();
-
     // The base's dispatcher inside the controller's bracket. Nested in a triplet or a dialog action
     // of this source, MSG_CLOSEDS (it would delete this object) and enabling while a closed dialog
     // still waits for its deletion answer TWRC_FAILURE with TWCC_SEQERROR. A close request that the

@@ -228,7 +228,6 @@ void onProcessExit()
     if (g_Ending != Ending::None)
         return;
     g_Ending = Ending::ProcessExit;
-    CTWAINDS_Quorvik::SetProcessExiting();
     try
     {
         deleteAllSources("process exit");
@@ -329,6 +328,11 @@ __attribute__((destructor)) void unloadDataSourceLibrary()
     delete &g_lstDS;
 }
 } // namespace
+
+bool IsProcessExiting()
+{
+    return g_Ending == Ending::ProcessExit;
+}
 
 void ReleaseDsGlobals()
 {

@@ -22,6 +22,10 @@ extern std::list<_DS_inst>& g_lstDS;
 // Deletes the SDK binding (unloading the SDK library) when there is one.
 void ReleaseDsGlobals();
 
+// True once the exit handler runs, while the host process ends without having closed its sources:
+// other libraries' static objects (Qt's among them) may already be destroyed by then.
+bool IsProcessExiting();
+
 // The one export of the library. The manager calls it with the application's identity as origin;
 // the identity query and the close are answered without a source object, every other triplet goes
 // to the application's object, made on its first triplet. Returns a TWAIN return code; where it

@@ -82,8 +82,9 @@ bool CTWAIN_UI::Scan()
     {
         logger()->Info("CTWAIN_UI::Scan() ArmAllDevices");
         m_bScanning = m_pDS->ArmAllDevices();
+        // A sensor whose thread could not start fails the scan as a failed arming does.
         if (m_bScanning)
-            m_pDS->AcquireAllDevices();
+            m_bScanning = m_pDS->AcquireAllDevices();
     }
     logger()->Info("Leave CTWAIN_UI::Scan() m_bScanning={}", m_bScanning);
     return m_bScanning;

@@ -5,6 +5,8 @@
 #include "platform/Display.h"
 #include "platform/ModulePath.h"
 #include "platform/X11Window.h"
+#include "source/DS_Entry.h"
+#include "source/DialogNotifications.h"
 #include "source/UiThread.h"
 #include "ui/MainForm.h"
 
@@ -103,6 +105,11 @@ QT_UI::~QT_UI()
 {
     // The source tears the dialog down before it deletes the controller; nothing of it may outlive
     // the controller in any case, and no bracket is open any more.
+    if (IsProcessExiting())
+    {
+        DestroyTWAINGUI();
+        return;
+    }
     for (Shown& shown : m_vecRetired)
         deleteShown(shown);
     m_vecRetired.clear();
@@ -344,7 +351,20 @@ void QT_UI::DestroyTWAINGUI()
     logger()->Info("Enter QT_UI::DestroyTWAINGUI()");
     CTWAIN_UI::DestroyTWAINGUI();
     Shown shown = takeShown();
-    if (IsNestedCall() && (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pChildWnd != nullptr))
+    if (IsProcessExiting())
+    {
+        // The host exits with the dialog shown: Qt's own static objects (its plugins' among them)
+        // may already be gone, so deleting a widget or the application now could crash the exit.
+        // They go with the process.
+        logger()->Warn(
+            "QT_UI::DestroyTWAINGUI the process is exiting: the dialog and its Qt objects are left");
+        leaveToProcessExit(shown);
+        for (Shown& retired : m_vecRetired)
+            leaveToProcessExit(retired);
+        m_vecRetired.clear();
+    }
+    else if (IsNestedCall() &&
+             (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pChildWnd != nullptr))
     {
         // A dialog handler, or the event processing of our own application, is still on the stack:
         // hide and detach now, delete when the outermost call has returned.
@@ -358,6 +378,16 @@ void QT_UI::DestroyTWAINGUI()
         deleteShown(shown);
     }
     logger()->Info("Leave QT_UI::DestroyTWAINGUI()");
+}
+
+void QT_UI::leaveToProcessExit(Shown& shown)
+{
+    // Only our own bookkeeping, no call into Qt: the receiver and the thread's claim are plain atomics.
+    if (shown.pDlg != nullptr)
+        DialogNotifications::RemoveReceiver(shown.pDlg);
+    if (shown.bClaimedThread)
+        UiThread::Release();
+    shown = Shown();
 }
 
 void QT_UI::FinishDeferredTeardown()
