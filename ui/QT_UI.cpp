@@ -383,8 +383,9 @@ void QT_UI::DestroyTWAINGUI()
 void QT_UI::leaveToProcessExit(Shown& shown)
 {
     // Only our own bookkeeping, no call into Qt: the receiver and the thread's claim are plain atomics.
-    if (shown.pDlg != nullptr)
-        DialogNotifications::RemoveReceiver(shown.pDlg);
+    DialogNotifications* pNotifications = Notifications();
+    if (shown.pDlg != nullptr && pNotifications != nullptr)
+        pNotifications->RemoveReceiver(shown.pDlg);
     if (shown.bClaimedThread)
         UiThread::Release();
     shown = Shown();

@@ -88,7 +88,7 @@ private:
     Shown takeShown();
     static void deleteShown(Shown& shown);
     // Forgets what a display made without deleting it, for a process that is ending.
-    static void leaveToProcessExit(Shown& shown);
+    void leaveToProcessExit(Shown& shown);
 
     MainForm* m_pDlg = nullptr;         // owned: the dialog of the last display
     QWidget* m_pChildWnd = nullptr;     // owned: bare widget whose native window is a child of hParent
