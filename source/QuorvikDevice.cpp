@@ -26,6 +26,13 @@
 
 namespace
 {
+// Whether something other than a regular file (a FIFO, a device, a folder, or a link to one) has the
+// name; an absent file is fine to write.
+bool IsNoRegularFile(const QString& path)
+{
+    return platform::RegularFileOfAtMost(platform::ToLocalPath(path), UINT64_MAX) ==
+           platform::FileKind::NotRegular;
+}
 
 // The parameter file's stream version; for 32-bit integers it changes nothing.
 constexpr int kParameterStreamVersion = 19;
@@ -513,9 +520,11 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
 {
     logs::Log::getInstance()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
     const QString path = GetParameterFilePath(m_strSerialNumber);
-    // Written beside the file and renamed over it, so a failed write leaves the old file whole.
+    // Written beside the file and renamed over it, so a failed write leaves the old file whole. A
+    // name that is no regular file (a FIFO, a device, a link to one) is not written: the rename would
+    // replace what it names.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (IsNoRegularFile(path) || !file.open(QIODevice::WriteOnly))
     {
         logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}", GetDeviceTwainName(),
                                         platform::ToLocalPath(path));
@@ -624,9 +633,9 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
 
     const QString path = GetFfcFilePath();
     // Written beside the file and renamed over it: a failed write leaves no partial file, and an
-    // earlier file stays as it was.
+    // earlier file stays as it was. A name that is no regular file is not written (see SaveParameters).
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (IsNoRegularFile(path) || !file.open(QIODevice::WriteOnly))
     {
         logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
                                         platform::ToLocalPath(path));

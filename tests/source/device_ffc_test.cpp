@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +142,18 @@ TEST_F(DeviceFfc, FailedDownloads)
                   c.bNewFileKept ? Flash(tSensa2FfcLocation::Location1) : previous);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"001AB2FF.FFC"});
     }
+}
+
+// A link to a FIFO where the file should be: the download would replace the FIFO with the file.
+TEST_F(DeviceFfc, DownloadLeavesANameThatIsNoRegularFileAlone)
+{
+    const std::string fifo = Folder() + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, File());
+    EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 1);
 }
 
 TEST_F(DeviceFfc, DownloadWithoutItsFolderFails)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +158,18 @@ TEST_F(DeviceParameters, SaveReportsWriteFailuresAndKeepsTheFallback)
     EXPECT_FALSE(Device().SaveParameters(Record(1)));
     EXPECT_EQ(qvtest::CountLines(Log(), "SaveParameters error"), 2);
     EXPECT_FALSE(std::filesystem::exists(OwnFile()));
+}
+
+// A link to a FIFO where the file should be: saving would replace the FIFO with the file.
+TEST_F(DeviceParameters, SaveLeavesANameThatIsNoRegularFileAlone)
+{
+    const std::string fifo = Folder() + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, OwnFile());
+    EXPECT_FALSE(Device().SaveParameters(Record(1)));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(OwnFile()));
+    EXPECT_EQ(qvtest::CountLines(Log(), "SaveParameters error"), 1);
 }
 
 TEST_F(DeviceParameters, RecordInForceAndImageSize)
