@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef QV_SERIAL_OPENCV
+#include <opencv2/core/utility.hpp>
+#endif
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -26,6 +30,11 @@ protected:
     {
         if (!qvtest::UseScreen(qvtest::ScreenOfTest()))
             GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
+#ifdef QV_SERIAL_OPENCV
+        // The bridge's OpenCV hands its loops to TBB workers, which ThreadSanitizer cannot follow
+        // (neither is built with it): run them on the calling thread, so the rest stays checked.
+        cv::setNumThreads(1);
+#endif
         qvtest::WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
         m_Options.SourcePath = qvtest::BuiltDataSource();

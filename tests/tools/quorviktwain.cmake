@@ -10,6 +10,10 @@ target_link_libraries(tools_dialog_acquire_test PRIVATE qv_twain_acquire qv_test
                                                         GTest::gtest_main)
 target_compile_definitions(tools_dialog_acquire_test PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 add_dependencies(tools_dialog_acquire_test quorviktwain sensa2usb tonalbridge)
+if(QV_SANITIZE STREQUAL "thread") # the bridge's OpenCV runs serially (see the test's set-up)
+  target_link_libraries(tools_dialog_acquire_test PRIVATE qv_opencv)
+  target_compile_definitions(tools_dialog_acquire_test PRIVATE QV_SERIAL_OPENCV)
+endif()
 set(QV_TOOLS_TSAN_OPTIONS
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
 gtest_discover_tests(tools_dialog_acquire_test TEST_PREFIX "offscreen." PROPERTIES LABELS threads
