@@ -23,23 +23,6 @@
 #include <system_error>
 #include <thread>
 
-// Read by LeakSanitizer in the sanitized build (unused otherwise), in every test that links the
-// harness: Qt's platform plugins keep a few allocations of their own past the application's end,
-// the offscreen platform's screen and cursor and the buffer of the X11 platform's D-Bus connection;
-// only those are skipped. Their allocation stacks run through Qt's libraries, which the fast
-// unwinder cannot follow to the plugin's frames. The sanitizer's runtime finds both functions among
-// the program's exported symbols. (The user-interface tests' own main has the same two.)
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:libdbus-1.so\n";
-}
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace qvtest
 {
 namespace
