@@ -181,18 +181,10 @@ TW_UINT16 DataSourceManager::OpenSource(TW_UINT32 appId, TW_IDENTITY* pSource)
     TW_IDENTITY source{};
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Applications.find(appId);
-        if (m_DsEntry == nullptr)
-        {
-            m_LastError = "no data source is loaded";
+        Application* pApp = applicationWithSource(appId);
+        if (pApp == nullptr)
             return TWRC_FAILURE;
-        }
-        if (it == m_Applications.end())
-        {
-            m_LastError = "no application has Id " + std::to_string(appId);
-            return TWRC_FAILURE;
-        }
-        if (it->second->bSourceOpen)
+        if (pApp->bSourceOpen)
         {
             m_LastError = "application " + std::to_string(appId) + " already has its source open";
             return TWRC_FAILURE;
@@ -251,19 +243,11 @@ TW_UINT16 DataSourceManager::Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, 
     TW_IDENTITY* pOrigin = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Applications.find(appId);
-        if (m_DsEntry == nullptr)
-        {
-            m_LastError = "no data source is loaded";
+        Application* pApp = applicationWithSource(appId);
+        if (pApp == nullptr)
             return TWRC_FAILURE;
-        }
-        if (it == m_Applications.end())
-        {
-            m_LastError = "no application has Id " + std::to_string(appId);
-            return TWRC_FAILURE;
-        }
         entry = m_DsEntry;
-        pOrigin = &it->second->Identity;
+        pOrigin = &pApp->Identity;
     }
     // No lock while the source runs: it calls back into the manager on this thread.
     const TW_UINT16 rc = entry(pOrigin, DG, DAT, MSG, pData);
@@ -280,6 +264,22 @@ TW_UINT16 DataSourceManager::Call(TW_UINT32 appId, TW_UINT32 DG, TW_UINT16 DAT, 
         }
     }
     return rc;
+}
+
+DataSourceManager::Application* DataSourceManager::applicationWithSource(TW_UINT32 appId)
+{
+    if (m_DsEntry == nullptr)
+    {
+        m_LastError = "no data source is loaded";
+        return nullptr;
+    }
+    auto it = m_Applications.find(appId);
+    if (it == m_Applications.end())
+    {
+        m_LastError = "no application has Id " + std::to_string(appId);
+        return nullptr;
+    }
+    return it->second.get();
 }
 
 bool DataSourceManager::IsSourceOpen(TW_UINT32 appId) const

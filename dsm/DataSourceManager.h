@@ -186,6 +186,8 @@ private:
 
     Delivery fromSource(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
     bool callsBack(const Application& app) const; // under m_Mutex
+    // The application with that Id while a source is loaded; null (with m_LastError) otherwise. Under m_Mutex.
+    Application* applicationWithSource(TW_UINT32 appId);
     TW_UINT16 registerCallback(TW_UINT32 appId, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
     void noteCallbackThread();
     TW_UINT16 reject(const std::string& text);
