@@ -1,11 +1,10 @@
 // Whether a desktop to show windows on can be reached: a connection to the display is tried.
 #include "platform/Display.h"
 
-#include "platform/DynamicLibrary.h"
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,31 +22,15 @@ std::string Environment(const char* name)
     return value != nullptr ? value : "";
 }
 
-// libxcb is what Qt's own X11 platform connects through; loading it at run time keeps it out of
-// the build's dependencies. Without it, Qt could not connect either.
+// Through libxcb, as Qt's own X11 platform connects.
 bool CanConnectToX11()
 {
     if (Environment("DISPLAY").empty())
         return false;
-    void* library = LoadLibraryFromSearchPath("libxcb.so.1");
-    if (library == nullptr)
-        return false;
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    const auto connect = reinterpret_cast<Connect>(GetProcAddress(library, "xcb_connect"));
-    const auto hasError = reinterpret_cast<HasError>(GetProcAddress(library, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(GetProcAddress(library, "xcb_disconnect"));
-    bool bConnected = false;
-    if (connect != nullptr && hasError != nullptr && disconnect != nullptr)
-    {
-        // Never null: a failed connection is an object in an error state, freed the same way.
-        void* connection = connect(nullptr, nullptr);
-        bConnected = connection != nullptr && hasError(connection) == 0;
-        if (connection != nullptr)
-            disconnect(connection);
-    }
-    FreeLibrary(library);
+    // Never null: a failed connection is an object in an error state, freed the same way.
+    xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);
+    const bool bConnected = xcb_connection_has_error(pConnection) == 0;
+    xcb_disconnect(pConnection);
     return bConnected;
 }
 
