@@ -534,8 +534,9 @@ bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
             m_nCurrentDevice = static_cast<int>(i);
         }
         bFound = true;
-        m_nRight = pDevice->GetWidth();
-        m_nBottom = pDevice->GetHeight();
+        // The image's own size: the sensor's may have changed since it was taken.
+        m_nRight = pDevice->GetImageWidth();
+        m_nBottom = pDevice->GetImageHeight();
         Log()->Info("CScanner_Quorvik::UpdateImageInfos u16Width={} u16Height={}", m_nRight, m_nBottom);
         // A failed processing step still leaves an image to transfer; only pixels that cannot be
         // made to match the reported size make the preparation fail.
@@ -703,8 +704,8 @@ bool CScanner_Quorvik::GetImageInfo(TW_UINT16& u16Width, TW_UINT16& u16Height) c
     const QuorvikDevice* pDevice = CurrentDevice();
     if (pDevice == nullptr)
         return false;
-    u16Width = pDevice->GetWidth();
-    u16Height = pDevice->GetHeight();
+    u16Width = pDevice->GetImageWidth();
+    u16Height = pDevice->GetImageHeight();
     return true;
 }
 

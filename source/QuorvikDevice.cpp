@@ -334,6 +334,8 @@ bool QuorvikDevice::LaunchAcquisitionThread()
     m_bImageAvailable = false;
     m_bThreadStarted = false;
     m_bThreadRunning = true;
+    m_u16ScanWidth = m_u16Width;
+    m_u16ScanHeight = m_u16Height;
     start(QThread::InheritPriority);
     const QDeadlineTimer startDeadline(kThreadStartBoundMs);
     while (!m_bThreadStarted)
@@ -412,10 +414,10 @@ DeviceImage QuorvikDevice::GetDeviceImage() const
         return image;
     // run kept the image only when the SDK's file held at least these bytes.
     image.m_pData = m_pImage.get();
-    image.m_nWidth = m_u16Width;
-    image.m_nHeight = m_u16Height;
+    image.m_nWidth = m_u16ImageWidth;
+    image.m_nHeight = m_u16ImageHeight;
     image.m_nBitsPerPixel = 16;
-    image.m_nBytes = std::size_t(2) * m_u16Width * m_u16Height;
+    image.m_nBytes = std::size_t(2) * m_u16ImageWidth * m_u16ImageHeight;
     return image;
 }
 
@@ -437,12 +439,14 @@ void QuorvikDevice::run()
             throw QuorvikException(
                 GetDeviceTwainName() + " run error in Sensa2_GetImageFileSize: " + GetName(), true, "");
         // Everything after the acquisition reads width x height 16-bit values from the buffer.
-        const long long minimum = 2LL * m_u16Width * m_u16Height;
+        const unsigned short u16Width = m_u16ScanWidth;
+        const unsigned short u16Height = m_u16ScanHeight;
+        const long long minimum = 2LL * u16Width * u16Height;
         if (size <= 0 || size < minimum)
             throw QuorvikException(
                 GetDeviceTwainName() + " run error in Sensa2_GetImageFileSize: " + GetName(), false,
-                "image size " + std::to_string(size) + " below " + std::to_string(m_u16Width) + "x" +
-                    std::to_string(m_u16Height) + "x2");
+                "image size " + std::to_string(size) + " below " + std::to_string(u16Width) + "x" +
+                    std::to_string(u16Height) + "x2");
 
         // The last image goes before the next is allocated: two never take memory at once.
         m_pImage.reset();
@@ -457,6 +461,8 @@ void QuorvikDevice::run()
             throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_GetImageFile: " + GetName(),
                                    true, "");
         }
+        m_u16ImageWidth = u16Width;
+        m_u16ImageHeight = u16Height;
 
         std::lock_guard<std::mutex> lock(m_MutexImage);
         if (m_bImageAcquired)

@@ -33,10 +33,11 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - The application's thread runs everything but run and the event thread: construction, arming,
 //   launching, cancelling, the parameters, the flat field, OnXrayEvent (queued from the event thread)
 //   and destruction.
-// - run (the acquisition thread) writes m_pImage and the flags; the application's thread reads the
-//   image only after IsImageAvailable gave true or the thread has ended (IsAcquisitionThreadRunning
-//   false), both of which publish what the thread wrote. m_hDevice, the device information and the
-//   image size are written only while no acquisition thread runs.
+// - run (the acquisition thread) writes m_pImage, its size and the flags; the application's thread
+//   reads the image only after IsImageAvailable gave true or the thread has ended
+//   (IsAcquisitionThreadRunning false), both of which publish what the thread wrote. m_hDevice, the
+//   device information and the scan's size are written only while no acquisition thread runs; the
+//   sensor's current size (SetParameters) is not read by run.
 // - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
 //   thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
@@ -114,12 +115,16 @@ public:
     std::string GetSerialNumber() const { return m_strSerialNumber; }
     unsigned short GetWidth() const { return m_u16Width; }
     unsigned short GetHeight() const { return m_u16Height; }
-    // The last image this sensor kept, width x height 16-bit values; null when none. Still owned by
-    // the object, valid until its next acquisition or its destruction.
+    // The last image this sensor kept, GetImageWidth x GetImageHeight 16-bit values; null when none.
+    // Still owned by the object, valid until its next acquisition or its destruction.
     const char* GetImage() const { return m_pImage.get(); }
-    // The same image as delivered: width x height 16-bit values (the SDK's file may be longer). The
-    // preparation in place does not change the record; the sensor set, which runs it, describes the
-    // result. All zero without an image.
+    // The size the kept image was taken at: the sensor's size when its scan was launched. A later
+    // change of the parameters (binning) changes GetWidth and GetHeight, never the image's.
+    unsigned short GetImageWidth() const { return m_u16ImageWidth; }
+    unsigned short GetImageHeight() const { return m_u16ImageHeight; }
+    // The same image as delivered: its own width x height 16-bit values (the SDK's file may be
+    // longer). The preparation in place does not change the record; the sensor set, which runs it,
+    // describes the result. All zero without an image.
     DeviceImage GetDeviceImage() const;
 
     // Fills `parameters` from the sensor's parameter file, else from the default parameter file; a
@@ -221,6 +226,13 @@ private:
     std::string m_strSerialNumber;
     unsigned short m_u16Width;
     unsigned short m_u16Height;
+    // The size of the scan's image, taken when its thread is launched (run reads it, never the
+    // current size, which the parameters may change meanwhile), and the size of the image kept,
+    // written by run with m_pImage and published with it.
+    unsigned short m_u16ScanWidth = 0;
+    unsigned short m_u16ScanHeight = 0;
+    unsigned short m_u16ImageWidth = 0;
+    unsigned short m_u16ImageHeight = 0;
     xraydetectedthread* m_ThreadXrayDetected = nullptr; // owned; a QObject child, deleted by hand
     bool m_bFfcLoaded = false;
     // Borrowed from the sensor set, which outlives its sensors; written before the threads start.

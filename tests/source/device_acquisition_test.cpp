@@ -267,4 +267,66 @@ TEST_F(DeviceAcquisition, LaunchWhileTheThreadRunsIsRefused)
     EXPECT_EQ(sim.CountCalls("Sensa2_WaitForImage"), 1);
 }
 
+// A binning change halves or doubles the sensor's size; the kept image keeps the size it was taken
+// at, whether the change comes after the image or while the sensor waits armed, so nothing ever
+// reads the image as larger than its buffer (ASan checks the read below).
+TEST_F(DeviceAcquisition, TheImageKeepsTheSizeItWasTakenAtWhenTheBinningChanges)
+{
+    struct Case
+    {
+        int nBinningAtArming;
+        int nBinningAfter;
+        bool bWhileArmed;
+        unsigned nWidth; // the image's, as described
+        unsigned nHeight;
+    };
+    const Case cases[] = {
+        {1, 0, false, 32, 24},
+        {0, 1, false, 64, 48},
+        {1, 0, true, 32, 24},
+        {0, 1, true, 64, 48},
+    };
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.nBinningAtArming << " to " << c.nBinningAfter
+                                          << (c.bWhileArmed ? " while armed" : " after the image"));
+        _tDeviceParameters parameters{};
+        parameters.Binning = c.nBinningAtArming;
+        ASSERT_TRUE(device->SetParameters(parameters, true));
+        ArmAndLaunch(*device);
+        parameters.Binning = c.nBinningAfter;
+        if (c.bWhileArmed)
+        {
+            ASSERT_TRUE(device->SetParameters(parameters, true));
+        }
+        ASSERT_EQ(sim.Expose(0), 1);
+        ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+        if (!c.bWhileArmed)
+        {
+            ASSERT_TRUE(device->SetParameters(parameters, true));
+        }
+        EXPECT_EQ(device->GetWidth(), c.nBinningAfter == 1 ? 32 : 64);
+
+        // A smaller image than the scan expects is refused by the size check; any other is kept.
+        const bool bKept = !(c.bWhileArmed && c.nBinningAfter == 1 && c.nBinningAtArming == 0);
+        ASSERT_EQ(device->IsImageAvailable(), bKept);
+        if (!bKept)
+            continue;
+        const DeviceImage image = device->GetDeviceImage();
+        EXPECT_EQ(image.m_nWidth, c.nWidth);
+        EXPECT_EQ(image.m_nHeight, c.nHeight);
+        EXPECT_EQ(device->GetImageWidth(), c.nWidth);
+        EXPECT_EQ(device->GetImageHeight(), c.nHeight);
+        ASSERT_EQ(image.m_nBytes, std::size_t(2) * c.nWidth * c.nHeight);
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < image.m_nBytes; ++i)
+            sum += static_cast<unsigned char>(image.m_pData[i]);
+        EXPECT_GT(sum, 0u);
+        device->ResetImageAvailable();
+    }
+}
+
 } // namespace
