@@ -226,8 +226,8 @@ void MainForm::OnParametersChanged()
 {
     if (!m_bSetup)
     {
-        ui->pushButtonApply->setEnabled(true);
-        ui->pushButtonCancel->setEnabled(true);
+        m_bParamsEdited = true;
+        UpdateParamButtons();
     }
     else
     {

@@ -13,6 +13,7 @@
 
 class CSettings;
 class DialogNotifications;
+class QComboBox;
 class GuiParameters;
 class QT_UI;
 class Ui_MainForm;
@@ -98,6 +99,44 @@ protected:
     void changeEvent(QEvent* pEvent) override;
     // Escape rejects a dialog, which would hide it without a close: it closes instead.
     void reject() override;
+
+    // ---- The sensor tab (MainFormSensorTab.cpp) ----
+protected slots:
+    // Each stores its widget's value into the edit copy of the sensor shown and marks an edit.
+    void OnIntegrationMode();
+    void OnIntegrationTime();
+    void OnBinning();
+    void OnTriggerMode();
+    void OnXvisDetectionThreshold();
+    void OnChainOffsetSelection(int nIndex);
+    void OnManualChainOffset();
+    void OnAutoRearm();
+    void OnGain();
+    void OnDoseOptimization();
+    // Drops the edits of both sensors: the copies become the sensors' parameters again.
+    void OnButtonCancelsParams();
+
+private:
+    // Puts edit copy nIndex into the widgets of the Parameters page.
+    void RestoreSensorSettings(int nIndex);
+    // Selects the first item whose user data is the value; else the selection stays.
+    void SetComboBoxValue(int value, QComboBox* combo);
+    // Applies the edit copies to the sensors and writes their parameter files, stopping an armed
+    // scan for it and re-arming afterwards. False when a sensor refused its parameters or its file
+    // could not be written (the user has been shown which), and when nothing was applied because a
+    // transfer or another Apply is under way or the dialog is retired.
+    bool ApplyParams();
+    // Apply and Cancel are enabled while an edit is pending and no transfer is under way.
+    void UpdateParamButtons();
+    int ShownDeviceIndex() const;
+    void SetShownParameter(std::int32_t _tDeviceParameters::*pField, int value);
+
+    // The sensors the page was filled with (1 or 2), in the order of m_pGuiParameters; 0 when it
+    // was not filled, and nothing is then shown, applied or cancelled.
+    int m_nSensorTabDevices = 0;
+    bool m_bParamsEdited = false; // an edit since the last sensor switch, Apply or Cancel
+    bool m_bApplying = false;     // inside ApplyParams: its cancel processes events, a click among them
+    // ---- end of the sensor tab ----
 
 private:
     // Layouts and displays.

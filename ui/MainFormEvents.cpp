@@ -156,7 +156,13 @@ void MainForm::OnButtonSaveEvent()
     if (m_bSetup)
     {
         SaveSettings();
-        OnButtonApplyParams();
+        // A sensor that refused its parameters (or whose file could not be written) has been shown
+        // to the user: nothing is taken over, the dialog stays for another try or Cancel.
+        if (!ApplyParams())
+        {
+            popWaitCursor();
+            return;
+        }
     }
     if (m_pUI != nullptr)
         m_pUI->Save();
@@ -182,11 +188,13 @@ void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
     // Set before the call: the application may transfer every image from inside it (a manager that
     // calls it back at once), and the end of the last transfer, handled there, clears it.
     m_bTransferInProgress = true;
+    UpdateParamButtons();
     if (!m_pUI->DoXferReady())
     {
         // The application refused the image (or the source was not ready for it): no transfer will
         // end this scan, so it ends here.
         m_bTransferInProgress = false;
+        UpdateParamButtons();
         if (m_pUI != nullptr)
             backToStandby();
     }
@@ -196,5 +204,6 @@ void MainForm::OnEndLastTransferEvent()
 {
     UpdateCtrlsOnEndLastTransfer();
     m_bTransferInProgress = false;
+    UpdateParamButtons();
     SetSensorState(tSensorState::Standby);
 }
