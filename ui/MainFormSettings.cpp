@@ -33,6 +33,8 @@ QString Translated(const char* pszText)
 }
 
 const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
+// The characters of a bank name the bank combo makes room for.
+constexpr int kBankNameShownLength = 24;
 
 QString UserBankNameKey(int nBank)
 {
@@ -202,6 +204,10 @@ void MainForm::LoadSettings(bool bInitialize)
         for (int nBank = 1; nBank <= 3; ++nBank)
             bankNames << Translated(
                 pSettings->LoadParameter(UserBankNameKey(nBank)).toString().toUtf8().constData());
+        // A bank name is the user's text, of any length: the combo does not grow the dialog past
+        // the screen for it.
+        ui->comboBoxCurrentBank->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        ui->comboBoxCurrentBank->setMinimumContentsLength(kBankNameShownLength);
         InitializeComboBox(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank,
                            bankNames, {0, 1, 2, 3});
     }
