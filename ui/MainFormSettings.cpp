@@ -386,9 +386,15 @@ void MainForm::SetComboBoxValue(int value, QComboBox* combo)
 {
     if (combo == nullptr)
         return;
-    const int index = combo->findData(value);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
+    // Compared as int, whatever type of number an item carries.
+    for (int index = 0; index < combo->count(); ++index)
+    {
+        if (combo->itemData(index).toInt() == value)
+        {
+            combo->setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 QString MainForm::FormatDouble(double value, int decimals)
