@@ -17,7 +17,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -251,12 +253,13 @@ void MainForm::SaveSettings()
         for (const SwitchRow& row : kSwitchRows)
             (pSettings->*row.set)((ui.get()->*row.box)->isChecked());
         // Table order: the lower and upper histogram rows, the two mean masks, then the rest.
-        (pSettings->*kDoubleRows[0].set)((ui.get()->*kDoubleRows[0].box)->value());
-        (pSettings->*kDoubleRows[1].set)((ui.get()->*kDoubleRows[1].box)->value());
+        const auto takeDouble = [&](const DoubleRow& row)
+        { (pSettings->*row.set)((ui.get()->*row.box)->value()); };
+        const DoubleRow* const pFirstAfterMasks = std::begin(kDoubleRows) + 2;
+        std::for_each(std::begin(kDoubleRows), pFirstAfterMasks, takeDouble);
         for (const IntRow& row : kIntRows)
             (pSettings->*row.set)((ui.get()->*row.box)->value());
-        for (std::size_t i = 2; i < std::size(kDoubleRows); ++i)
-            (pSettings->*kDoubleRows[i].set)((ui.get()->*kDoubleRows[i].box)->value());
+        std::for_each(pFirstAfterMasks, std::end(kDoubleRows), takeDouble);
         pSettings->setFlip(ComboValue(ui->comboBoxImageFlip));
         pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
         pSettings->setXferCountInfinite(ui->checkBoxInfiniteImages->isChecked());
