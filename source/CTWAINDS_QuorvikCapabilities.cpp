@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "settings/CSettings.h"
+#include "settings/XferCount.h"
 #include "twain/CTWAINContainer.h"
 #include "twain/CTWAINContainerBool.h"
 #include "twain/CTWAINContainerFix32.h"
@@ -57,22 +58,15 @@ const int kSupportedDats[] = {
     0x00010008, 0x00010009, 0x00020101, 0x00020102, 0x00020105, 0x00020103, 0x00020104,
 };
 
-// The settings' transfer count as CAP_XFERCOUNT holds it: 65535 when unlimited. A stored count
-// that the dialog could never have written (outside 1..32767 and not -1) would otherwise turn
-// into a count the negotiation itself refuses, or into zero images: it is taken as 1.
+// The settings' transfer count as CAP_XFERCOUNT holds it (the rule the dialog shows too), with a
+// warning for a stored count that the rule had to replace.
 int settingsXferCount(const CSettings& settings)
 {
-    if (settings.getXferCountInfinite())
-        return 65535;
-    const int count = settings.getXferCount();
-    if (count == -1)
-        return 65535;
-    if (count < 1 || count > 32767)
-    {
-        logs::Log::getInstance()->Warn("CTWAINDS_Quorvik transfer count {} out of range => 1", count);
-        return 1;
-    }
-    return count & 0xFFFF;
+    const int count = XferCountOfSettings(settings);
+    if (!IsXferCountUnlimited(settings) && count != settings.getXferCount())
+        logs::Log::getInstance()->Warn("CTWAINDS_Quorvik transfer count {} out of range => 1",
+                                       settings.getXferCount());
+    return count;
 }
 
 // The 32-bit item of a one-value request; false for any other container type.

@@ -88,7 +88,7 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
     connect(ui->checkBoxAutoScan, SIGNAL(stateChanged(int)), this, SLOT(OnAutoScan()));
     connect(ui->checkBoxInfiniteImages, SIGNAL(stateChanged(int)), this, SLOT(OnEnableInfiniteImages()));
     connect(ui->spinBoxXferCount, SIGNAL(valueChanged(int)), this, SLOT(OnXferCount()));
-    // TODO: the preset menus and the connections of the processing settings.
+    ConnectSettingsTab();
 
     ui->comboBoxCurrentBank->setEnabled(false);
     ui->groupBox_XferCount->setVisible(gbAllowGuiXferCountChange);
@@ -347,6 +347,7 @@ void MainForm::backToStandby()
 void MainForm::closeEvent(QCloseEvent* pEvent)
 {
     logger()->Info("Enter MainForm::closeEvent");
+    RestoreSettingsAtOpen();
     // The dialog stays until the source is disabled: ask the application for that.
     if (m_pUI != nullptr)
     {

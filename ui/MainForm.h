@@ -2,6 +2,7 @@
 // the source's notifications, closing.
 #pragma once
 
+#include "settings/SettingsSnapshot.h"
 #include "source/GuiDeviceParameters.h"
 #include "source/IDialogNotifications.h"
 
@@ -15,6 +16,10 @@ class CSettings;
 class DialogNotifications;
 class QComboBox;
 class GuiParameters;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QSpinBox;
 class QT_UI;
 class Ui_MainForm;
 
@@ -190,4 +195,63 @@ private:
     int m_nWaitCursors = 0;     // wait cursors set by clicks and not yet removed
     bool m_bMinimised = false;  // the minimise now on has been taken as a close
     bool m_bCancelling = false; // inside the controller's CancelAcquisition
+
+    // ---- The settings tab (MainFormSettings.cpp) ----
+public slots:
+    void OnEnableHistogram();
+    void OnEnableSharpness();
+    void OnEnableContrast();
+    void OnEnableDisplay();
+    void OnEnableInversion();
+    void OnEnableGammaCorrection();
+    void OnEnableFlip();
+    void OnEnableRotation();
+    void OnHistoDark();
+    void OnHistoWhite();
+    void OnSharpnessSizeOfMeanMaskBF();
+    void OnSharpnessSizeOfMeanMaskHF();
+    void OnSharpnessK();
+    void OnSharpenessSigmaOfGaussianMaskBF();
+    void OnSharpenessSigmaOfGaussianMaskHF();
+    void OnContrast();
+    void OnBrightness();
+    void OnDisplayCurve();
+    void OnDisplayTranslation();
+    void OnDisplaySat();
+    void OnGamma();
+    void OnImageFlip();
+    void OnImageRotation();
+    void LoadFactoryBank();
+    void LoadPreset1();
+    void SavePreset1();
+    void LoadPreset2();
+    void SavePreset2();
+    void LoadPreset3();
+    void SavePreset3();
+
+private:
+    // The preset menus and the connections of the processing settings, made by the constructor once
+    // the dialog is filled.
+    void ConnectSettingsTab();
+    // Range, step, decimals and value of a box, and its range label "[min - max] default=value".
+    // The value the box shows (clamped to its range, rounded to its decimals) is the one the label
+    // gives; the caller writes it back to the settings.
+    void InitializeDoubleSpinBox(double value, double min, double max, double step, int decimals,
+                                 QDoubleSpinBox* pBox, QLabel* pLabel);
+    void InitializeIntSpinBox(int value, int min, int max, int step, QSpinBox* pBox, QLabel* pLabel);
+    void InitializeComboBox(int value, QComboBox* pCombo, const QStringList& texts, const QList<int>& values);
+    // Selects the first item whose data is value; none such: the selection stays.
+    void SetComboBoxValue(int value, QComboBox* combo);
+    // The value rounded to `decimals` places, in Qt's general format ("%1": at most 6 significant
+    // digits, no trailing zeros).
+    QString FormatDouble(double value, int decimals);
+    // "Load " or "Save " followed by the name of user bank 1 to 3; "" for any other bank.
+    QString GetUserPresetName(bool bLoad, int nBank);
+    void LoadPreset(int nBank);
+    void SavePreset(int nBank);
+    // Setup mode: Cancel and closing the window give the settings object back the values it had when
+    // the dialog opened (taken by LoadSettings(true)), and the tab shows them again.
+    void RestoreSettingsAtOpen();
+
+    SettingsSnapshot m_SettingsAtOpen; // setup mode only
 };

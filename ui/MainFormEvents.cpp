@@ -114,6 +114,7 @@ void MainForm::OnButtonCancelEvent()
 {
     if (m_bSetup)
     {
+        RestoreSettingsAtOpen();
         if (m_pUI != nullptr)
             m_pUI->CancelConfiguration();
     }

@@ -3,14 +3,146 @@
 
 #include "logging/Log.h"
 #include "settings/CSettings.h"
+#include "settings/XferCount.h"
 #include "source/GuiParameters.h"
 #include "ui_MainForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace
 {
 logs::Log* logger()
 {
     return logs::Log::getInstance();
+}
+
+QString Translated(const char* pszText)
+{
+    return QCoreApplication::translate("MainForm", pszText);
+}
+
+const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
+// The characters of a bank name the bank combo makes room for.
+constexpr int kBankNameShownLength = 24;
+
+QString UserBankNameKey(int nBank)
+{
+    return QStringLiteral("Bank/UserBankName%1").arg(nBank);
+}
+
+// A menu entry shows '&' as the mark of its shortcut letter: a bank name's own '&' is doubled so the
+// entry reads as the name does.
+QString MenuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// One processing parameter shown in a double spin box, in the order the tab fills them.
+struct DoubleRow
+{
+    double (CSettings::*get)() const;
+    void (CSettings::*set)(double);
+    QDoubleSpinBox* Ui_MainForm::*box;
+    QLabel* Ui_MainForm::*label;
+    double min;
+    double max;
+    double step;
+    int decimals;
+};
+
+// The brightness runs from -32767 to 32768 in whole steps; the gamma shows 3 decimals while it steps
+// by 0.01.
+const DoubleRow kDoubleRows[] = {
+    {&CSettings::getHistoStretchLowerTreshold, &CSettings::setHistoStretchLowerTreshold,
+     &Ui_MainForm::doubleSpinBoxHistoDark, &Ui_MainForm::label_HistoStretchLowerTreshold, 0, 50, 0.01, 2},
+    {&CSettings::getHistoStretchUpperTreshold, &CSettings::setHistoStretchUpperTreshold,
+     &Ui_MainForm::doubleSpinBoxHistoWhite, &Ui_MainForm::label_HistoStretchUpperTreshold, 0, 50, 0.01, 2},
+    {&CSettings::getSharpnessK, &CSettings::setSharpnessK, &Ui_MainForm::doubleSpinBoxSharpnessK,
+     &Ui_MainForm::label_SharpnessK, 1, 30, 0.05, 2},
+    {&CSettings::getSharpenessSigmaOfGaussianMaskBF, &CSettings::setSharpenessSigmaOfGaussianMaskBF,
+     &Ui_MainForm::doubleSpinBoxSharpnessSigmaOfGaussianMaskBF,
+     &Ui_MainForm::label_SharpnessSigmaOfGaussianMaskBF, 0.1, 3, 0.05, 2},
+    {&CSettings::getSharpenessSigmaOfGaussianMaskHF, &CSettings::setSharpenessSigmaOfGaussianMaskHF,
+     &Ui_MainForm::doubleSpinBoxSharpnessSigmaOfGaussianMaskHF,
+     &Ui_MainForm::label_SharpnessSigmaOfGaussianMaskHF, 0.1, 3, 0.05, 2},
+    {&CSettings::getContrast, &CSettings::setContrast, &Ui_MainForm::doubleSpinBoxContrast,
+     &Ui_MainForm::label_Contrast, 0.1, 2, 0.05, 2},
+    {&CSettings::getBrightness, &CSettings::setBrightness, &Ui_MainForm::doubleSpinBoxBrightness,
+     &Ui_MainForm::label_Brightness, -32767, 32768, 1, 0},
+    {&CSettings::getDisplayEnhancementCurve, &CSettings::setDisplayEnhancementCurve,
+     &Ui_MainForm::doubleSpinBoxDisplayCurve, &Ui_MainForm::label_DisplayEnhancementCurve, 0, 1, 0.05, 2},
+    {&CSettings::getDisplayEnhancementTranslation, &CSettings::setDisplayEnhancementTranslation,
+     &Ui_MainForm::doubleSpinBoxDisplayTranslation, &Ui_MainForm::label_DisplayEnhancementTranslation, 0, 1,
+     0.05, 2},
+    {&CSettings::getDisplayEnhancementSaturation, &CSettings::setDisplayEnhancementSaturation,
+     &Ui_MainForm::doubleSpinBoxDisplaySat, &Ui_MainForm::label_DisplayEnhancementSaturation, 0, 1, 0.01, 2},
+    {&CSettings::getGamma, &CSettings::setGamma, &Ui_MainForm::doubleSpinBoxGamma,
+     &Ui_MainForm::label_DisplayGamma, 0.1, 10, 0.01, 3},
+};
+
+// The two mean-mask sizes: filled and kept like the others, but hidden with their labels.
+struct IntRow
+{
+    int (CSettings::*get)() const;
+    void (CSettings::*set)(int);
+    QSpinBox* Ui_MainForm::*box;
+    QLabel* Ui_MainForm::*label;
+    QLabel* Ui_MainForm::*caption;
+};
+
+const IntRow kIntRows[] = {
+    {&CSettings::getSharpnessSizeOfMeanMaskBF, &CSettings::setSharpnessSizeOfMeanMaskBF,
+     &Ui_MainForm::spinBoxSharpnessSizeOfMeanMaskBF, &Ui_MainForm::label_SharpnessSizeOfMeanMaskBF,
+     &Ui_MainForm::label_SharpnessSizeOfMeanMaskBF_2},
+    {&CSettings::getSharpnessSizeOfMeanMaskHF, &CSettings::setSharpnessSizeOfMeanMaskHF,
+     &Ui_MainForm::spinBoxSharpnessSizeOfMeanMaskHF, &Ui_MainForm::label_SharpnessSizeOfMeanMaskHF,
+     &Ui_MainForm::label_SharpnessSizeOfMeanMaskHF_2},
+};
+constexpr int kMeanMaskMin = 5;
+constexpr int kMeanMaskMax = 800;
+
+// The eight processing steps, in the order they run.
+struct SwitchRow
+{
+    bool (CSettings::*get)() const;
+    void (CSettings::*set)(bool);
+    QCheckBox* Ui_MainForm::*box;
+};
+
+const SwitchRow kSwitchRows[] = {
+    {&CSettings::getEnableHistoStretching, &CSettings::setEnableHistoStretching,
+     &Ui_MainForm::checkBoxHistogram},
+    {&CSettings::getEnableSharpnessEnhancement, &CSettings::setEnableSharpnessEnhancement,
+     &Ui_MainForm::checkBoxSharpness},
+    {&CSettings::getEnableContrastEnhancement, &CSettings::setEnableContrastEnhancement,
+     &Ui_MainForm::checkBoxContrast},
+    {&CSettings::getEnableDisplayEnhancement, &CSettings::setEnableDisplayEnhancement,
+     &Ui_MainForm::checkBoxDisplay},
+    {&CSettings::getEnableInvertImage, &CSettings::setEnableInvertImage, &Ui_MainForm::checkBoxInversion},
+    {&CSettings::getEnableGammaCorrection, &CSettings::setEnableGammaCorrection,
+     &Ui_MainForm::checkBoxGammaCorrection},
+    {&CSettings::getEnableImageFlip, &CSettings::setEnableImageFlip, &Ui_MainForm::checkBoxImageFlip},
+    {&CSettings::getEnableImageRotation, &CSettings::setEnableImageRotation,
+     &Ui_MainForm::checkBoxImageRotation},
+};
+
+int ComboValue(const QComboBox* pCombo)
+{
+    return pCombo->currentData().toInt();
 }
 } // namespace
 
@@ -26,49 +158,361 @@ void MainForm::LoadSettings(bool bInitialize)
         return;
     ui->checkBoxAutoScan->setChecked(pSettings->getAutoScan());
     logger()->Info("MainForm::LoadSettings AutoScan={}", ui->checkBoxAutoScan->isChecked());
+    for (const SwitchRow& row : kSwitchRows)
+        (ui.get()->*row.box)->setChecked((pSettings->*row.get)());
 
-    // TODO: the eight processing switches, the processing parameters with their ranges and labels,
-    // the flip, rotation and bank combos.
+    // Each box shows its setting clamped to its range and rounded to its decimals; that shown value
+    // is written back, so the next scan uses what the user sees. On the first fill no slot is
+    // connected yet, so this enables nothing; on a reload the slots run for the boxes that change.
+    for (const DoubleRow& row : kDoubleRows)
+    {
+        QDoubleSpinBox* pBox = ui.get()->*row.box;
+        if (bInitialize)
+            InitializeDoubleSpinBox((pSettings->*row.get)(), row.min, row.max, row.step, row.decimals, pBox,
+                                    ui.get()->*row.label);
+        else
+            pBox->setValue((pSettings->*row.get)());
+        (pSettings->*row.set)(pBox->value());
+    }
+    for (const IntRow& row : kIntRows)
+    {
+        QSpinBox* pBox = ui.get()->*row.box;
+        if (bInitialize)
+        {
+            InitializeIntSpinBox((pSettings->*row.get)(), kMeanMaskMin, kMeanMaskMax, 1, pBox,
+                                 ui.get()->*row.label);
+            pBox->hide();
+            (ui.get()->*row.label)->hide();
+            (ui.get()->*row.caption)->hide();
+        }
+        else
+        {
+            pBox->setValue((pSettings->*row.get)());
+        }
+        (pSettings->*row.set)(pBox->value());
+    }
 
-    logger()->Info("MainForm::LoadSettings i16XferCount={}", pSettings->getXferCount());
-    if (pSettings->getXferCount() == 0 || pSettings->getXferCount() < -1)
-        pSettings->setXferCount(1);
+    // A stored flip or rotation that no item carries leaves the combo on the item it shows (the first
+    // one on the first fill): that item's value is the one used.
     if (bInitialize)
     {
-        ui->spinBoxXferCount->setRange(1, 32767);
+        InitializeComboBox(pSettings->getFlip(), ui->comboBoxImageFlip,
+                           {Translated("Horizontal"), Translated("Vertical")}, {0, 1});
+        InitializeComboBox(pSettings->getRotation(), ui->comboBoxImageRotation,
+                           {Translated("0 Degree"), Translated("90 Degree"), Translated("180 Degree"),
+                            Translated("270 Degree")},
+                           {0, 1, 2, 3});
+        QStringList bankNames{Translated("Factory")};
+        for (int nBank = 1; nBank <= 3; ++nBank)
+            bankNames << Translated(
+                pSettings->LoadParameter(UserBankNameKey(nBank)).toString().toUtf8().constData());
+        // A bank name is the user's text, of any length: the combo does not grow the dialog past
+        // the screen for it.
+        ui->comboBoxCurrentBank->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        ui->comboBoxCurrentBank->setMinimumContentsLength(kBankNameShownLength);
+        InitializeComboBox(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank,
+                           bankNames, {0, 1, 2, 3});
+    }
+    else
+    {
+        SetComboBoxValue(pSettings->getFlip(), ui->comboBoxImageFlip);
+        SetComboBoxValue(pSettings->getRotation(), ui->comboBoxImageRotation);
+    }
+    if (ui->comboBoxImageFlip->count() > 0)
+        pSettings->setFlip(ComboValue(ui->comboBoxImageFlip));
+    if (ui->comboBoxImageRotation->count() > 0)
+        pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
+
+    // The count as the source takes it: -1 is Infinite (with a count of 1 behind it), and a count
+    // outside the box's range is the source's 1, so the box and the settings say what a scan uses.
+    logger()->Info("MainForm::LoadSettings i16XferCount={}", pSettings->getXferCount());
+    const bool bUnlimited = IsXferCountUnlimited(*pSettings);
+    pSettings->setXferCountInfinite(bUnlimited);
+    pSettings->setXferCount(LimitedXferCount(pSettings->getXferCount()));
+    if (bInitialize)
+    {
+        ui->spinBoxXferCount->setRange(1, kXferCountMax);
         ui->spinBoxXferCount->setSingleStep(1);
     }
-    ui->checkBoxInfiniteImages->setChecked(pSettings->getXferCountInfinite());
+    // Read back from the settings: on a reload the Infinite box's slot runs and writes its state.
+    ui->checkBoxInfiniteImages->setChecked(bUnlimited);
     ui->spinBoxXferCount->setValue(pSettings->getXferCount());
     ui->spinBoxXferCount->setEnabled(!ui->checkBoxInfiniteImages->isChecked());
-}
 
-void MainForm::OnAutoScan()
-{
-    // The Scan button's visibility is decided when the dialog opens and at the end of the last
-    // transfer, not here.
-    if (CSettings* pSettings = Settings())
-        pSettings->setAutoScan(ui->checkBoxAutoScan->isChecked());
-    OnSettingsChanged();
-}
-
-void MainForm::OnEnableInfiniteImages()
-{
-    if (CSettings* pSettings = Settings())
-        pSettings->setXferCountInfinite(ui->checkBoxInfiniteImages->isChecked());
-    OnSettingsChanged();
-}
-
-void MainForm::OnXferCount()
-{
-    if (CSettings* pSettings = Settings())
-        pSettings->setXferCount(ui->spinBoxXferCount->value());
-    OnSettingsChanged();
+    // What the dialog showed when it opened is what a cancelled setup goes back to.
+    if (bInitialize && m_bSetup)
+        m_SettingsAtOpen = SettingsSnapshot::Take(*pSettings);
 }
 
 void MainForm::SaveSettings()
 {
-    // TODO: write every settings widget into the settings object (Auto Scan, the switches, the
-    // parameters, flip and rotation, the transfer count).
+    CSettings* pSettings = Settings();
+    if (pSettings != nullptr)
+    {
+        pSettings->setAutoScan(ui->checkBoxAutoScan->isChecked());
+        for (const SwitchRow& row : kSwitchRows)
+            (pSettings->*row.set)((ui.get()->*row.box)->isChecked());
+        // Table order: the lower and upper histogram rows, the two mean masks, then the rest.
+        const auto takeDouble = [&](const DoubleRow& row)
+        { (pSettings->*row.set)((ui.get()->*row.box)->value()); };
+        const DoubleRow* const pFirstAfterMasks = std::begin(kDoubleRows) + 2;
+        std::for_each(std::begin(kDoubleRows), pFirstAfterMasks, takeDouble);
+        for (const IntRow& row : kIntRows)
+            (pSettings->*row.set)((ui.get()->*row.box)->value());
+        std::for_each(pFirstAfterMasks, std::end(kDoubleRows), takeDouble);
+        pSettings->setFlip(ComboValue(ui->comboBoxImageFlip));
+        pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
+        pSettings->setXferCountInfinite(ui->checkBoxInfiniteImages->isChecked());
+        pSettings->setXferCount(ui->spinBoxXferCount->value());
+        // Taken over: a later Cancel or close of this dialog keeps them.
+        if (m_bSetup)
+            m_SettingsAtOpen = SettingsSnapshot::Take(*pSettings);
+    }
     UpdateAcquisitionXferCount();
 }
+
+void MainForm::RestoreSettingsAtOpen()
+{
+    CSettings* pSettings = Settings();
+    if (!m_bSetup || m_pUI == nullptr || pSettings == nullptr)
+        return;
+    m_SettingsAtOpen.RestoreTo(*pSettings);
+    // The tab shows the values given back, without its slots running: they would write the same
+    // values again and count as a change.
+    std::vector<QWidget*> widgets{ui->checkBoxAutoScan,  ui->checkBoxInfiniteImages, ui->spinBoxXferCount,
+                                  ui->comboBoxImageFlip, ui->comboBoxImageRotation,  ui->comboBoxCurrentBank};
+    for (const SwitchRow& row : kSwitchRows)
+        widgets.push_back(ui.get()->*row.box);
+    for (const DoubleRow& row : kDoubleRows)
+        widgets.push_back(ui.get()->*row.box);
+    for (const IntRow& row : kIntRows)
+        widgets.push_back(ui.get()->*row.box);
+    std::vector<QSignalBlocker> blockers;
+    blockers.reserve(widgets.size());
+    for (QWidget* pWidget : widgets)
+        blockers.emplace_back(pWidget);
+    LoadSettings(false);
+    SetComboBoxValue(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank);
+}
+
+void MainForm::ConnectSettingsTab()
+{
+    connect(ui->checkBoxHistogram, SIGNAL(stateChanged(int)), this, SLOT(OnEnableHistogram()));
+    connect(ui->checkBoxSharpness, SIGNAL(stateChanged(int)), this, SLOT(OnEnableSharpness()));
+    connect(ui->checkBoxContrast, SIGNAL(stateChanged(int)), this, SLOT(OnEnableContrast()));
+    connect(ui->checkBoxDisplay, SIGNAL(stateChanged(int)), this, SLOT(OnEnableDisplay()));
+    connect(ui->checkBoxInversion, SIGNAL(stateChanged(int)), this, SLOT(OnEnableInversion()));
+    connect(ui->checkBoxGammaCorrection, SIGNAL(stateChanged(int)), this, SLOT(OnEnableGammaCorrection()));
+    connect(ui->checkBoxImageFlip, SIGNAL(stateChanged(int)), this, SLOT(OnEnableFlip()));
+    connect(ui->checkBoxImageRotation, SIGNAL(stateChanged(int)), this, SLOT(OnEnableRotation()));
+    connect(ui->doubleSpinBoxHistoDark, SIGNAL(valueChanged(double)), this, SLOT(OnHistoDark()));
+    connect(ui->doubleSpinBoxHistoWhite, SIGNAL(valueChanged(double)), this, SLOT(OnHistoWhite()));
+    connect(ui->spinBoxSharpnessSizeOfMeanMaskBF, SIGNAL(valueChanged(int)), this,
+            SLOT(OnSharpnessSizeOfMeanMaskBF()));
+    connect(ui->spinBoxSharpnessSizeOfMeanMaskHF, SIGNAL(valueChanged(int)), this,
+            SLOT(OnSharpnessSizeOfMeanMaskHF()));
+    connect(ui->doubleSpinBoxSharpnessK, SIGNAL(valueChanged(double)), this, SLOT(OnSharpnessK()));
+    connect(ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskBF, SIGNAL(valueChanged(double)), this,
+            SLOT(OnSharpenessSigmaOfGaussianMaskBF()));
+    connect(ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskHF, SIGNAL(valueChanged(double)), this,
+            SLOT(OnSharpenessSigmaOfGaussianMaskHF()));
+    connect(ui->doubleSpinBoxContrast, SIGNAL(valueChanged(double)), this, SLOT(OnContrast()));
+    connect(ui->doubleSpinBoxBrightness, SIGNAL(valueChanged(double)), this, SLOT(OnBrightness()));
+    connect(ui->doubleSpinBoxDisplayCurve, SIGNAL(valueChanged(double)), this, SLOT(OnDisplayCurve()));
+    connect(ui->doubleSpinBoxDisplayTranslation, SIGNAL(valueChanged(double)), this,
+            SLOT(OnDisplayTranslation()));
+    connect(ui->doubleSpinBoxDisplaySat, SIGNAL(valueChanged(double)), this, SLOT(OnDisplaySat()));
+    connect(ui->doubleSpinBoxGamma, SIGNAL(valueChanged(double)), this, SLOT(OnGamma()));
+    connect(ui->comboBoxImageFlip, SIGNAL(currentIndexChanged(int)), this, SLOT(OnImageFlip()));
+    connect(ui->comboBoxImageRotation, SIGNAL(currentIndexChanged(int)), this, SLOT(OnImageRotation()));
+
+    // The bank names are read once, here; nothing renames a bank while the dialog is open.
+    auto* pLoadMenu = new QMenu(this);
+    connect(pLoadMenu->addAction(Translated("Load Factory")), SIGNAL(triggered()), this,
+            SLOT(LoadFactoryBank()));
+    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 1))), SIGNAL(triggered()), this,
+            SLOT(LoadPreset1()));
+    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 2))), SIGNAL(triggered()), this,
+            SLOT(LoadPreset2()));
+    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 3))), SIGNAL(triggered()), this,
+            SLOT(LoadPreset3()));
+    ui->pushButtonLoadBank->setMenu(pLoadMenu);
+    // The factory bank cannot be saved into.
+    auto* pSaveMenu = new QMenu(this);
+    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 1))), SIGNAL(triggered()), this,
+            SLOT(SavePreset1()));
+    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 2))), SIGNAL(triggered()), this,
+            SLOT(SavePreset2()));
+    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 3))), SIGNAL(triggered()), this,
+            SLOT(SavePreset3()));
+    ui->pushButtonSaveBank->setMenu(pSaveMenu);
+}
+
+// ---- Filling the boxes ------------------------------------------------------------------------
+
+void MainForm::InitializeDoubleSpinBox(double value, double min, double max, double step, int decimals,
+                                       QDoubleSpinBox* pBox, QLabel* pLabel)
+{
+    if (pBox == nullptr || pLabel == nullptr)
+        return;
+    // Decimals first: they round the range and the value the box keeps.
+    pBox->setDecimals(decimals);
+    pBox->setRange(min, max);
+    pBox->setSingleStep(step);
+    pBox->setValue(value);
+    pLabel->setText(QStringLiteral("[%1 - %2] default=%3")
+                        .arg(FormatDouble(min, pBox->decimals()), FormatDouble(max, pBox->decimals()),
+                             FormatDouble(pBox->value(), pBox->decimals())));
+}
+
+void MainForm::InitializeIntSpinBox(int value, int min, int max, int step, QSpinBox* pBox, QLabel* pLabel)
+{
+    if (pBox == nullptr || pLabel == nullptr)
+        return;
+    pBox->setRange(min, max);
+    pBox->setSingleStep(step);
+    pBox->setValue(value);
+    pLabel->setText(QStringLiteral("[%1 - %2] default=%3").arg(min).arg(max).arg(pBox->value()));
+}
+
+void MainForm::InitializeComboBox(int value, QComboBox* pCombo, const QStringList& texts,
+                                  const QList<int>& values)
+{
+    if (pCombo == nullptr || texts.size() != values.size() || texts.isEmpty())
+        return;
+    for (int i = 0; i < texts.size(); ++i)
+        pCombo->addItem(texts[i], values[i]);
+    SetComboBoxValue(value, pCombo);
+}
+
+void MainForm::SetComboBoxValue(int value, QComboBox* combo)
+{
+    if (combo == nullptr)
+        return;
+    // Compared as int, whatever type of number an item carries.
+    for (int index = 0; index < combo->count(); ++index)
+    {
+        if (combo->itemData(index).toInt() == value)
+        {
+            combo->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+QString MainForm::FormatDouble(double value, int decimals)
+{
+    // Rounded, not cut: the double nearest 1.15 lies just below it, and a cut would show 1.14.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    return QStringLiteral("%1").arg(std::isfinite(rounded) ? rounded : value);
+}
+
+// ---- Presets ----------------------------------------------------------------------------------
+
+QString MainForm::GetUserPresetName(bool bLoad, int nBank)
+{
+    CSettings* pSettings = Settings();
+    if (nBank < 1 || nBank > 3 || pSettings == nullptr)
+        return QString();
+    return (bLoad ? QStringLiteral("Load ") : QStringLiteral("Save ")) +
+           pSettings->LoadParameter(UserBankNameKey(nBank)).toString();
+}
+
+void MainForm::LoadPreset(int nBank)
+{
+    CSettings* pSettings = Settings();
+    if (pSettings == nullptr)
+        return;
+    logger()->Info("MainForm::LoadPreset nBank={}", nBank);
+    pSettings->LoadBank(nBank);
+    SetComboBoxValue(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank);
+    // The slots run for every box that changes: in setup mode Save becomes enabled.
+    LoadSettings(false);
+}
+
+void MainForm::SavePreset(int nBank)
+{
+    CSettings* pSettings = Settings();
+    if (pSettings == nullptr)
+        return;
+    logger()->Info("MainForm::SavePreset nBank={}", nBank);
+    // The settings object holds every change already: the widgets are not read again.
+    pSettings->SaveBank(nBank);
+    SetComboBoxValue(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank);
+}
+
+void MainForm::LoadFactoryBank()
+{
+    LoadPreset(0);
+}
+void MainForm::LoadPreset1()
+{
+    LoadPreset(1);
+}
+void MainForm::LoadPreset2()
+{
+    LoadPreset(2);
+}
+void MainForm::LoadPreset3()
+{
+    LoadPreset(3);
+}
+void MainForm::SavePreset1()
+{
+    SavePreset(1);
+}
+void MainForm::SavePreset2()
+{
+    SavePreset(2);
+}
+void MainForm::SavePreset3()
+{
+    SavePreset(3);
+}
+
+// ---- The settings' slots: each writes its widget into the settings object ----------------------
+
+#define QV_SETTING_SLOT(slot, setter, read)                                                                  \
+    void MainForm::slot()                                                                                    \
+    {                                                                                                        \
+        if (CSettings* pSettings = Settings())                                                               \
+            pSettings->setter(read);                                                                         \
+        OnSettingsChanged();                                                                                 \
+    }
+
+// The Scan button's visibility is decided when the dialog opens and at the end of the last transfer,
+// not by OnAutoScan.
+QV_SETTING_SLOT(OnAutoScan, setAutoScan, ui->checkBoxAutoScan->isChecked())
+QV_SETTING_SLOT(OnEnableInfiniteImages, setXferCountInfinite, ui->checkBoxInfiniteImages->isChecked())
+QV_SETTING_SLOT(OnXferCount, setXferCount, ui->spinBoxXferCount->value())
+QV_SETTING_SLOT(OnEnableHistogram, setEnableHistoStretching, ui->checkBoxHistogram->isChecked())
+QV_SETTING_SLOT(OnEnableSharpness, setEnableSharpnessEnhancement, ui->checkBoxSharpness->isChecked())
+QV_SETTING_SLOT(OnEnableContrast, setEnableContrastEnhancement, ui->checkBoxContrast->isChecked())
+QV_SETTING_SLOT(OnEnableDisplay, setEnableDisplayEnhancement, ui->checkBoxDisplay->isChecked())
+QV_SETTING_SLOT(OnEnableInversion, setEnableInvertImage, ui->checkBoxInversion->isChecked())
+QV_SETTING_SLOT(OnEnableGammaCorrection, setEnableGammaCorrection, ui->checkBoxGammaCorrection->isChecked())
+QV_SETTING_SLOT(OnEnableFlip, setEnableImageFlip, ui->checkBoxImageFlip->isChecked())
+QV_SETTING_SLOT(OnEnableRotation, setEnableImageRotation, ui->checkBoxImageRotation->isChecked())
+QV_SETTING_SLOT(OnHistoDark, setHistoStretchLowerTreshold, ui->doubleSpinBoxHistoDark->value())
+QV_SETTING_SLOT(OnHistoWhite, setHistoStretchUpperTreshold, ui->doubleSpinBoxHistoWhite->value())
+QV_SETTING_SLOT(OnSharpnessSizeOfMeanMaskBF, setSharpnessSizeOfMeanMaskBF,
+                ui->spinBoxSharpnessSizeOfMeanMaskBF->value())
+QV_SETTING_SLOT(OnSharpnessSizeOfMeanMaskHF, setSharpnessSizeOfMeanMaskHF,
+                ui->spinBoxSharpnessSizeOfMeanMaskHF->value())
+QV_SETTING_SLOT(OnSharpnessK, setSharpnessK, ui->doubleSpinBoxSharpnessK->value())
+QV_SETTING_SLOT(OnSharpenessSigmaOfGaussianMaskBF, setSharpenessSigmaOfGaussianMaskBF,
+                ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskBF->value())
+QV_SETTING_SLOT(OnSharpenessSigmaOfGaussianMaskHF, setSharpenessSigmaOfGaussianMaskHF,
+                ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskHF->value())
+QV_SETTING_SLOT(OnContrast, setContrast, ui->doubleSpinBoxContrast->value())
+QV_SETTING_SLOT(OnBrightness, setBrightness, ui->doubleSpinBoxBrightness->value())
+QV_SETTING_SLOT(OnDisplayCurve, setDisplayEnhancementCurve, ui->doubleSpinBoxDisplayCurve->value())
+QV_SETTING_SLOT(OnDisplayTranslation, setDisplayEnhancementTranslation,
+                ui->doubleSpinBoxDisplayTranslation->value())
+QV_SETTING_SLOT(OnDisplaySat, setDisplayEnhancementSaturation, ui->doubleSpinBoxDisplaySat->value())
+QV_SETTING_SLOT(OnGamma, setGamma, ui->doubleSpinBoxGamma->value())
+QV_SETTING_SLOT(OnImageFlip, setFlip, ComboValue(ui->comboBoxImageFlip))
+QV_SETTING_SLOT(OnImageRotation, setRotation, ComboValue(ui->comboBoxImageRotation))
+
+#undef QV_SETTING_SLOT
