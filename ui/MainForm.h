@@ -14,7 +14,6 @@
 
 class CSettings;
 class DialogNotifications;
-class QComboBox;
 class GuiParameters;
 class QComboBox;
 class QDoubleSpinBox;
@@ -124,8 +123,6 @@ protected slots:
 private:
     // Puts edit copy nIndex into the widgets of the Parameters page.
     void RestoreSensorSettings(int nIndex);
-    // Selects the first item whose user data is the value; else the selection stays.
-    void SetComboBoxValue(int value, QComboBox* combo);
     // Applies the edit copies to the sensors and writes their parameter files, stopping an armed
     // scan for it and re-arming afterwards. False when a sensor refused its parameters or its file
     // could not be written (the user has been shown which), and when nothing was applied because a
@@ -253,5 +250,5 @@ private:
     // the dialog opened (taken by LoadSettings(true)), and the tab shows them again.
     void RestoreSettingsAtOpen();
 
-    SettingsSnapshot m_SettingsAtOpen; // setup mode only
+    SettingsSnapshot m_SettingsAtOpen; // setup mode only; taken again by a Save that went through
 };

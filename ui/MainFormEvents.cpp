@@ -2,6 +2,7 @@
 #include "ui/MainForm.h"
 
 #include "logging/Log.h"
+#include "settings/CSettings.h"
 #include "ui/CustomEvents.h"
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
@@ -164,6 +165,9 @@ void MainForm::OnButtonSaveEvent()
             popWaitCursor();
             return;
         }
+        // Taken over: a later Cancel or close of this dialog keeps them.
+        if (CSettings* pSettings = Settings())
+            m_SettingsAtOpen = SettingsSnapshot::Take(*pSettings);
     }
     if (m_pUI != nullptr)
         m_pUI->Save();

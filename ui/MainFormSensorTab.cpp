@@ -157,18 +157,6 @@ void MainForm::RestoreSensorSettings(int nIndex)
     SetComboBoxValue(copy.DoseOptimization, ui->comboBoxDoseOptimization);
 }
 
-void MainForm::SetComboBoxValue(int value, QComboBox* combo)
-{
-    for (int i = 0; i < combo->count(); ++i)
-    {
-        if (combo->itemData(i).toInt() == value)
-        {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
-}
-
 int MainForm::ShownDeviceIndex() const
 {
     return ui->radioButtonSensor1->isChecked() ? 0 : 1;

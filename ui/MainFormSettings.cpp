@@ -264,9 +264,6 @@ void MainForm::SaveSettings()
         pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
         pSettings->setXferCountInfinite(ui->checkBoxInfiniteImages->isChecked());
         pSettings->setXferCount(ui->spinBoxXferCount->value());
-        // Taken over: a later Cancel or close of this dialog keeps them.
-        if (m_bSetup)
-            m_SettingsAtOpen = SettingsSnapshot::Take(*pSettings);
     }
     UpdateAcquisitionXferCount();
 }
