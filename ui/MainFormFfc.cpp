@@ -2,10 +2,109 @@
 #include "ui/MainForm.h"
 
 #include "logging/Log.h"
+#include "settings/ReadSettingsFile.h"
+#include "source/GuiParameters.h"
+#include "ui_MainForm.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace
+{
+logs::Log* logger()
+{
+    return logs::Log::getInstance();
+}
+
+QString tr(const char* pszText)
+{
+    return QCoreApplication::translate("MainForm", pszText);
+}
+
+// Runs the box's modal loop and deletes the box; the answer, or QDialog::Rejected when the box went
+// meanwhile. The box lives on the heap: one parented to the dialog is deleted with the dialog when
+// the host deletes the dialog inside the loop, which a box on the stack would not survive.
+int execBox(QMessageBox* pBox)
+{
+    const QPointer<QMessageBox> box(pBox);
+    const int nAnswer = box->exec();
+    delete box.data();
+    return nAnswer;
+}
+} // namespace
 
 void MainForm::DownloadFfcFromFlash()
 {
-    logs::Log::getInstance()->Info("Enter MainForm::DownloadFfcFromFlash");
-    // TODO: offer, sensor by sensor, to download the missing flat-field images, with Scan disabled
-    // until every sensor has one.
+    logger()->Info("Enter MainForm::DownloadFfcFromFlash");
+    if (m_pUI == nullptr)
+        return; // retired before the timer fired: the sensors are no longer ours to touch
+
+    ui->pPushButton_Scan->setEnabled(false);
+    if (m_pGuiParameters == nullptr || m_pGuiParameters->m_vecDeviceParameters.empty())
+    {
+        ui->pPushButton_Scan->setEnabled(true);
+        return;
+    }
+
+    // Each box runs a modal loop of its own, in which the host's events run too: the host may disable
+    // the source there, which retires the dialog (m_pUI null) or deletes it outright. After a box
+    // neither the dialog nor the sensors are touched again unless both are still there.
+    const QPointer<MainForm> self(this);
+    const auto dialogGone = [&self]
+    {
+        if (self.isNull() || self->m_pUI == nullptr)
+        {
+            logger()->Info("MainForm::DownloadFfcFromFlash the dialog was closed meanwhile: stopped");
+            return true;
+        }
+        return false;
+    };
+
+    for (std::size_t i = 0; i < m_pGuiParameters->m_vecDeviceParameters.size(); ++i)
+    {
+        GuiDeviceParameters device = m_pGuiParameters->m_vecDeviceParameters[i];
+        if (device.IsFfcAvailable())
+            continue;
+
+        // The name comes from the sensor's SDK: plain text, never markup.
+        const QString question = QStringLiteral("%1 (%2). %3")
+                                     .arg(tr("Calibration file not found for sensor"),
+                                          QString::fromStdString(device.GetDeviceName()),
+                                          tr("Do you want to download it from device flash (this will "
+                                             "takes several minutes) ?"));
+        auto* pQuestion = new QMessageBox(QMessageBox::Warning, tr("Warning"), question,
+                                          QMessageBox::Yes | QMessageBox::Cancel, nullptr,
+                                          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        pQuestion->setTextFormat(Qt::PlainText);
+        const int nAnswer = execBox(pQuestion);
+        if (dialogGone())
+            return;
+        if (nAnswer != QMessageBox::Yes)
+        {
+            logger()->Info("MainForm::DownloadFfcFromFlash User cancelled FFC download");
+            return;
+        }
+
+        // The download blocks this thread without running any event: nothing can change under it.
+        pushWaitCursor();
+        const bool bDownloaded = device.DownloadFfc(geFfcLocation);
+        popWaitCursor();
+
+        if (!bDownloaded)
+        {
+            execBox(new QMessageBox(QMessageBox::Critical, tr("Error"),
+                                    tr("Error downloading calibration file from device flash"),
+                                    QMessageBox::Ok, this));
+            return;
+        }
+        execBox(new QMessageBox(QMessageBox::Information, tr("Calibration file"),
+                                tr("Calibration file successfuly downloaded"), QMessageBox::Ok, this));
+        if (dialogGone())
+            return;
+    }
+
+    // Every sensor has its flat-field image now. No automatic scan follows, whatever Auto Scan says:
+    // the user starts it.
+    ui->pPushButton_Scan->setEnabled(true);
 }

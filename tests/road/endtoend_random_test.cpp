@@ -3,6 +3,7 @@
 // flags), ends and resets of transfers, disables and closes. Every call must come back with a TWAIN
 // return code, nothing may hang, and the manager's memory must be used without a fault or a leak.
 #include "tests/support/EndToEnd.h"
+#include "tests/support/FlatFieldFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,9 @@ protected:
         unsetenv("WAYLAND_DISPLAY");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qvtest::EndToEndTest::SetUp();
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
+
     }
 
     std::uint32_t Draw(std::uint32_t bound)

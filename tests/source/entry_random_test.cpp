@@ -1,6 +1,7 @@
 // Bad input: a seeded random walk of triplets, records and missing records from several
 // applications through our manager into the built data source. Every call must come back with a
 // TWAIN return code, and the manager's memory must be used without a fault.
+#include "tests/support/FlatFieldFiles.h"
 #include "tests/support/SourceThroughManager.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ protected:
         // waits long for its image.
         qvtest::WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
         qvtest::SourceThroughManager::SetUp();
     }
 

@@ -4,6 +4,7 @@
 // faults of clicks, cancels and queued events.
 #include "tests/support/DialogThroughManager.h"
 #include "tests/support/EndToEnd.h"
+#include "tests/support/FlatFieldFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -76,6 +78,8 @@ protected:
         std::filesystem::create_directories(m_Folder.AppFolder() + "processing_parameters");
         qvtest::WriteTextFile(m_Folder.AppFolder() + "processing_parameters/processing.ini", Settings());
         qvtest::EndToEndTest::SetUp();
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
     }
 
     void TearDown() override
@@ -502,9 +506,23 @@ TEST_P(MainDialogAutoScan, StartsByItselfOnlyWithEveryFlatField)
     const bool bFlatField = GetParam();
     if (bFlatField)
         WriteFlatField();
+    else
+        std::filesystem::remove_all(m_Folder.AppFolder() + "sensors_ffc");
     ManualExposures();
     const TW_UINT32 app = OpenWithDialog();
     ASSERT_NE(Dialog(), nullptr);
+    // Without it the dialog asks whether to download it, in a box with a loop of its own: the user
+    // cancels.
+    QTimer cancelQuestion;
+    QObject::connect(&cancelQuestion, &QTimer::timeout,
+                     []
+                     {
+                         for (QWidget* pWidget : QApplication::topLevelWidgets())
+                             if (auto* pBox = qobject_cast<QMessageBox*>(pWidget))
+                                 if (pBox->isVisible() && pBox->button(QMessageBox::Cancel) != nullptr)
+                                     pBox->button(QMessageBox::Cancel)->click();
+                     });
+    cancelQuestion.start(5);
     if (bFlatField)
     {
         ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Armed" && LampIs("Green"); }));

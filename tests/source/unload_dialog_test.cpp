@@ -2,6 +2,7 @@
 // Qt of its own: the source, its dialog and the Qt application it made go with the module (and Qt's
 // libraries with it); after an unload the host can load the source again and show the dialog once
 // more, and an exiting host ends with its own status.
+#include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "twain/twain.h"
@@ -54,6 +55,8 @@ protected:
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qvtest::WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
     }
 
     qvtest::InstalledAppFolder m_Folder;

@@ -3,6 +3,7 @@
 // object name.
 #pragma once
 
+#include "tests/support/FlatFieldFiles.h"
 #include "tests/support/SourceThroughManager.h"
 
 #include <QApplication>
@@ -82,6 +83,11 @@ protected:
         // One sensor whose image comes right after arming.
         WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing; Auto
+        // Scan off, so the dialog waits for Scan as it does without the file.
+        ASSERT_TRUE(WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
+        WriteTextFile(m_Folder.AppFolder() + "processing_parameters/processing.ini",
+                      "[%General]\nAutoScan=false\n");
         SourceThroughManager::SetUp();
         m_App = m_Manager.AddApplication("dialog test");
         Open(m_App);

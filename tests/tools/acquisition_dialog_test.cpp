@@ -1,5 +1,6 @@
 // twain-acquire --dialog run as a child process on the built source and the simulated sensor, with
 // the dialog's Scan pressed by the program's scripted press (QV_ACQUIRE_PRESS_SCAN=1).
+#include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/tools/RunTool.h"
 
@@ -25,6 +26,9 @@ protected:
         if (m_bX11 && (pszDisplay == nullptr || *pszDisplay == '\0'))
             GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
         qvtest::WriteTextFile(m_Installed.Root() + "/scenario.txt", "sensor size=160x120 exposure=0\n");
+        setenv("SENSA2_SIM_SCENARIO", (m_Installed.Root() + "/scenario.txt").c_str(), 1);
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Installed.SdkLibrary(), m_Installed.AppFolder()));
         // Auto Scan off, one image: the scan starts with the press.
         std::filesystem::create_directories(m_Installed.AppFolder() + "processing_parameters");
         qvtest::WriteTextFile(m_Installed.AppFolder() + "processing_parameters/processing.ini",

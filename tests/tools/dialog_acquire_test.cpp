@@ -2,6 +2,7 @@
 // source's events while the test, from the pump observer, plays the person at the dialog. Offscreen,
 // and on the X server that scripts/test.sh starts (the x11 twins).
 #include "tests/support/DialogThroughManager.h"
+#include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tools/twain-acquire/ImagingProgram.h"
@@ -37,6 +38,8 @@ protected:
 #endif
         qvtest::WriteTextFile(m_Folder.Root() + "/scenario.txt", "sensor exposure=0\n");
         setenv("SENSA2_SIM_SCENARIO", (m_Folder.Root() + "/scenario.txt").c_str(), 1);
+        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
         m_Options.SourcePath = qvtest::BuiltDataSource();
         m_Options.Output = m_Folder.Root() + "/images/";
         std::filesystem::create_directories(m_Options.Output);
