@@ -4,6 +4,7 @@
 // pixels of the next scan; pictures of the filled processing pages.
 #include "tests/support/DialogThroughManager.h"
 #include "tests/support/EndToEnd.h"
+#include "tests/support/FlatFieldFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +41,8 @@ protected:
         if (!qvtest::UseScreen(qvtest::ScreenOfTest()))
             GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
         qvtest::EndToEndTest::SetUp();
+        // A sensor without its flat-field file would be met by the download question first.
+        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
     }
 
     // processing.ini, and settings.ini with the switch that shows the count's group; read when the
