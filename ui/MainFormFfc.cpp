@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <string>
+
 namespace
 {
 logs::Log* logger()
@@ -67,12 +69,15 @@ void MainForm::DownloadFfcFromFlash()
         if (device.IsFfcAvailable())
             continue;
 
-        // The name comes from the sensor's SDK: plain text, never markup.
-        const QString question = QStringLiteral("%1 (%2). %3")
-                                     .arg(tr("Calibration file not found for sensor"),
-                                          QString::fromStdString(device.GetDeviceName()),
-                                          tr("Do you want to download it from device flash (this will "
-                                             "takes several minutes) ?"));
+        // The name is the SDK's 8-bit text, read as Latin-1 as on the sensor tab: plain text, never
+        // markup.
+        const std::string strName = device.GetDeviceName();
+        const QString question =
+            QStringLiteral("%1 (%2). %3")
+                .arg(tr("Calibration file not found for sensor"),
+                     QString::fromLatin1(strName.data(), static_cast<int>(strName.size())),
+                     tr("Do you want to download it from device flash (this will "
+                        "takes several minutes) ?"));
         auto* pQuestion = new QMessageBox(QMessageBox::Warning, tr("Warning"), question,
                                           QMessageBox::Yes | QMessageBox::Cancel, nullptr,
                                           Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);

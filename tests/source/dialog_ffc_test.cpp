@@ -85,11 +85,13 @@ const char* const kQuestionEnd =
 QString Question(const char* pszSensorName)
 {
     return QStringLiteral("Calibration file not found for sensor (%1). %2")
-        .arg(QString::fromUtf8(pszSensorName), QLatin1String(kQuestionEnd));
+        .arg(QString::fromLatin1(pszSensorName), QLatin1String(kQuestionEnd));
 }
 
-// A name with markup, an ampersand, a placeholder and letters beyond ASCII: the box shows it as it is.
-const char* const kFirstName = "<b>Sensa</b> %2 & Größe";
+// A name with markup, an ampersand, a placeholder and letters beyond ASCII (the SDK's 8-bit text,
+// Latin-1 bytes, as the sensor tab reads it too): the box shows it as it is.
+const char* const kFirstName = "<b>Sensa</b> %2 & Gr\xF6\xDF"
+                               "e";
 const char* const kSecondName = "SENSA2 Two";
 
 struct Sensor
