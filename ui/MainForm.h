@@ -123,6 +123,8 @@ protected slots:
 private:
     // Puts edit copy nIndex into the widgets of the Parameters page.
     void RestoreSensorSettings(int nIndex);
+    // Every edit copy becomes its sensor's parameters again, and the page shows the shown sensor's.
+    void DropParameterEdits();
     // Applies the edit copies to the sensors and writes their parameter files, stopping an armed
     // scan for it and re-arming afterwards. False when a sensor refused its parameters or its file
     // could not be written (the user has been shown which), and when nothing was applied because a

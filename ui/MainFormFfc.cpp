@@ -19,7 +19,7 @@ logs::Log* logger()
     return logs::Log::getInstance();
 }
 
-QString tr(const char* pszText)
+QString Translated(const char* pszText)
 {
     return QCoreApplication::translate("MainForm", pszText);
 }
@@ -74,11 +74,11 @@ void MainForm::DownloadFfcFromFlash()
         const std::string strName = device.GetDeviceName();
         const QString question =
             QStringLiteral("%1 (%2). %3")
-                .arg(tr("Calibration file not found for sensor"),
+                .arg(Translated("Calibration file not found for sensor"),
                      QString::fromLatin1(strName.data(), static_cast<int>(strName.size())),
-                     tr("Do you want to download it from device flash (this will "
-                        "takes several minutes) ?"));
-        auto* pQuestion = new QMessageBox(QMessageBox::Warning, tr("Warning"), question,
+                     Translated("Do you want to download it from device flash (this will "
+                                "takes several minutes) ?"));
+        auto* pQuestion = new QMessageBox(QMessageBox::Warning, Translated("Warning"), question,
                                           QMessageBox::Yes | QMessageBox::Cancel, nullptr,
                                           Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         pQuestion->setTextFormat(Qt::PlainText);
@@ -98,13 +98,14 @@ void MainForm::DownloadFfcFromFlash()
 
         if (!bDownloaded)
         {
-            execBox(new QMessageBox(QMessageBox::Critical, tr("Error"),
-                                    tr("Error downloading calibration file from device flash"),
+            execBox(new QMessageBox(QMessageBox::Critical, Translated("Error"),
+                                    Translated("Error downloading calibration file from device flash"),
                                     QMessageBox::Ok, this));
             return;
         }
-        execBox(new QMessageBox(QMessageBox::Information, tr("Calibration file"),
-                                tr("Calibration file successfuly downloaded"), QMessageBox::Ok, this));
+        execBox(new QMessageBox(QMessageBox::Information, Translated("Calibration file"),
+                                Translated("Calibration file successfuly downloaded"), QMessageBox::Ok,
+                                this));
         if (dialogGone())
             return;
     }

@@ -312,10 +312,7 @@ bool MainForm::ApplyParams()
             return false;
         }
         // The page shows what is in force.
-        for (int i = 0; i < m_nSensorTabDevices; ++i)
-            m_DeviceParameters[i] =
-                m_pGuiParameters->m_vecDeviceParameters[static_cast<std::size_t>(i)].GetParameters();
-        RestoreSensorSettings(ShownDeviceIndex());
+        DropParameterEdits();
     }
     m_bParamsEdited = false;
     UpdateParamButtons();
@@ -334,10 +331,15 @@ void MainForm::OnButtonCancelsParams()
 {
     if (m_bTransferInProgress || m_nSensorTabDevices == 0)
         return;
+    DropParameterEdits();
+    m_bParamsEdited = false;
+    UpdateParamButtons();
+}
+
+void MainForm::DropParameterEdits()
+{
     for (int i = 0; i < m_nSensorTabDevices; ++i)
         m_DeviceParameters[i] =
             m_pGuiParameters->m_vecDeviceParameters[static_cast<std::size_t>(i)].GetParameters();
     RestoreSensorSettings(ShownDeviceIndex());
-    m_bParamsEdited = false;
-    UpdateParamButtons();
 }
