@@ -2,9 +2,7 @@
 // dialog shows and the count the next scan then takes, with settings.ini's switch for the count's
 // group on and off; setup's Save, Cancel and close, seen in the next enabling's dialog and in the
 // pixels of the next scan; pictures of the filled processing pages.
-#include "tests/support/DialogThroughManager.h"
-#include "tests/support/EndToEnd.h"
-#include "tests/support/FlatFieldFiles.h"
+#include "tests/support/DialogEndToEnd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,11 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -31,19 +26,10 @@ namespace
 using qvtest::Pixels;
 
 // One sensor that exposes as soon as it is armed.
-class DialogSettings : public qvtest::EndToEndTest
+class DialogSettings : public qvtest::DialogEndToEndTest
 {
 protected:
     std::string Scenario() const override { return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"; }
-
-    void SetUp() override
-    {
-        if (!qvtest::UseScreen(qvtest::ScreenOfTest()))
-            GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
-        qvtest::EndToEndTest::SetUp();
-        // A sensor without its flat-field file would be met by the download question first.
-        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
-    }
 
     // processing.ini, and settings.ini with the switch that shows the count's group; read when the
     // first application opens the source.
@@ -57,56 +43,6 @@ protected:
                                   (bAllowGuiXferCountChange ? "true" : "false") + "\n");
     }
 
-    TW_UINT16 UserInterface(TW_UINT32 app, TW_UINT16 MSG, TW_BOOL showUI)
-    {
-        TW_USERINTERFACE ui{};
-        ui.ShowUI = showUI;
-        return m_Manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
-    }
-
-    // The application's loop (a host without Qt of its own): the event, then the notifications.
-    void Pump()
-    {
-        for (TW_UINT32 app : m_Opened)
-        {
-            TW_EVENT event{};
-            event.pEvent = m_OsEvent;
-            m_Manager.Call(app, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
-            m_Manager.ConditionCode(app);
-            while (auto notification = m_Manager.Dsm().TakeNotification(app))
-                m_Received.push_back(notification->Message);
-        }
-    }
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Received(TW_UINT16 MSG) const
-    {
-        return std::find(m_Received.begin(), m_Received.end(), MSG) != m_Received.end();
-    }
-
-    static QWidget* Dialog()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-            return nullptr;
-        for (QWidget* pWidget : QApplication::topLevelWidgets())
-            if (pWidget->objectName() == QLatin1String("MainForm"))
-                return pWidget;
-        return nullptr;
-    }
-    template <typename T> static T* Find(const char* pszName)
-    {
-        return Dialog() != nullptr ? Dialog()->findChild<T*>(QLatin1String(pszName)) : nullptr;
-    }
     // The widget's tab pages brought to the front, then the key, as a person would.
     static void Key(const char* pszName, Qt::Key key)
     {
@@ -120,18 +56,6 @@ protected:
         }
         QTest::keyClick(pWidget, key);
     }
-    static std::string ScreenshotName(const std::string& what)
-    {
-        const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(pInfo->test_suite_name()) + "." + pInfo->name() + "-" + what;
-        for (char& c : name)
-            if (c == '/' || c == ' ')
-                c = '_';
-        return (qvtest::ScreenOfTest() == qvtest::Screen::X11 ? "x11-" : "") + name;
-    }
-
-    std::vector<TW_UINT16> m_Received;
-    char m_OsEvent[32] = {};
 };
 
 // ---- The transfer count -----------------------------------------------------------------------
@@ -175,7 +99,7 @@ TEST_P(DialogSettingsCount, TheDialogShowsTheCountAndTheNextScanTakesIt)
         Find<QAbstractButton>("checkBoxInfiniteImages")->click();
 
     Find<QPushButton>("pPushButton_Scan")->click();
-    ASSERT_TRUE(PumpUntil([&] { return Received(MSG_XFERREADY); }));
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) > 0; }));
     Pixels pixels;
     ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
@@ -236,7 +160,7 @@ TEST_P(DialogSettingsSetup, OnlySaveHandsTheChangeToTheNextEnabling)
         break;
     }
     // Only Save accepts: Cancel and the close ask the application for the close.
-    ASSERT_TRUE(PumpUntil([&] { return Received(bSaved ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ); }));
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, bSaved ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ) > 0; }));
     ASSERT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
 
     ASSERT_EQ(UserInterface(app, MSG_ENABLEDSUIONLY, 1), TWRC_SUCCESS);

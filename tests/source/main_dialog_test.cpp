@@ -2,9 +2,7 @@
 // the Scan button (the lamp, the state, the count, the three transfers and their pixels), the same in
 // a host with its own Qt event loop, Auto Scan, the setup layout, every way of closing, and the
 // faults of clicks, cancels and queued events.
-#include "tests/support/DialogThroughManager.h"
-#include "tests/support/EndToEnd.h"
-#include "tests/support/FlatFieldFiles.h"
+#include "tests/support/DialogEndToEnd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +25,6 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +57,7 @@ const char* NameOf(Mechanism mechanism)
 
 // One sensor that exposes only when the test says so (after the exposures that TakeExposures takes
 // on its own), through our manager; the application's loop played by Pump.
-class MainDialog : public qvtest::EndToEndTest
+class MainDialog : public qvtest::DialogEndToEndTest
 {
 protected:
     std::string Scenario() const override { return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"; }
@@ -73,13 +70,9 @@ protected:
 
     void SetUp() override
     {
-        if (!qvtest::UseScreen(qvtest::ScreenOfTest()))
-            GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
         std::filesystem::create_directories(m_Folder.AppFolder() + "processing_parameters");
         qvtest::WriteTextFile(m_Folder.AppFolder() + "processing_parameters/processing.ini", Settings());
-        qvtest::EndToEndTest::SetUp();
-        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
-        ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
+        qvtest::DialogEndToEndTest::SetUp();
     }
 
     void TearDown() override
@@ -108,75 +101,6 @@ protected:
             ASSERT_EQ(m_Sim.SetExposureDelay(sensor, -1), 1);
     }
 
-    TW_UINT16 UserInterface(TW_UINT32 app, TW_UINT16 MSG, TW_BOOL showUI)
-    {
-        TW_USERINTERFACE ui{};
-        ui.ShowUI = showUI;
-        return m_Manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
-    }
-
-    // One round of the application's loop (a host without Qt of its own): the event for each source,
-    // then the notifications taken.
-    void Pump()
-    {
-        for (TW_UINT32 app : m_Opened)
-        {
-            TW_EVENT event{};
-            event.pEvent = m_OsEvent;
-            m_Manager.Call(app, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
-            m_Manager.ConditionCode(app);
-            while (auto notification = m_Manager.Dsm().TakeNotification(app))
-                m_Received[app].push_back(notification->Message);
-        }
-    }
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    void PumpRounds(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    int CountReceived(TW_UINT32 app, TW_UINT16 MSG)
-    {
-        int count = 0;
-        for (TW_UINT16 message : m_Received[app])
-            count += message == MSG ? 1 : 0;
-        return count;
-    }
-
-    // The dialogs shown now, in the order their sources were enabled.
-    static std::vector<QWidget*> Dialogs()
-    {
-        std::vector<QWidget*> dialogs;
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-            return dialogs;
-        for (QWidget* pWidget : QApplication::topLevelWidgets())
-            if (pWidget->objectName() == QLatin1String("MainForm"))
-                dialogs.push_back(pWidget);
-        return dialogs;
-    }
-    static QWidget* Dialog()
-    {
-        const std::vector<QWidget*> dialogs = Dialogs();
-        return dialogs.empty() ? nullptr : dialogs.front();
-    }
-    template <typename T> static T* Find(const char* pszName, QWidget* pDialog = Dialog())
-    {
-        return pDialog != nullptr ? pDialog->findChild<T*>(QLatin1String(pszName)) : nullptr;
-    }
     static QString SensorState(QWidget* pDialog = Dialog())
     {
         return Find<QLineEdit>("lineEditSensorState", pDialog)->text();
@@ -198,14 +122,7 @@ protected:
     }
     static void Screenshot(const std::string& what)
     {
-        const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(pInfo->test_suite_name()) + "." + pInfo->name() + "-" + what;
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        if (qvtest::ScreenOfTest() == qvtest::Screen::X11)
-            name = "x11-" + name;
-        qvtest::SaveScreenshot(Dialog(), name);
+        qvtest::SaveScreenshot(Dialog(), ScreenshotName(what));
     }
 
     // Enabled with the dialog, in Standby.
@@ -260,9 +177,6 @@ protected:
             expected.push_back(qvtest::Expected(bridge, m_Sim, raw, depth));
         return expected;
     }
-
-    std::map<TW_UINT32, std::vector<TW_UINT16>> m_Received;
-    char m_OsEvent[32] = {};
 };
 
 // ---- The road ---------------------------------------------------------------------------------

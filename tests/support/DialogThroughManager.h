@@ -4,12 +4,11 @@
 #pragma once
 
 #include "tests/support/FlatFieldFiles.h"
+#include "tests/support/SourceDialog.h"
 #include "tests/support/SourceThroughManager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -19,39 +18,10 @@
 #include <functional>
 #include <iostream>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace qvtest
 {
-
-// Where the source's windows go: offscreen (no X server, no desktop of the developer's), or the X
-// server that the test script starts for the tests labelled x11 (QV_SCREEN=x11, DISPLAY set).
-enum class Screen
-{
-    Offscreen,
-    X11
-};
-
-inline Screen ScreenOfTest()
-{
-    const char* pszScreen = std::getenv("QV_SCREEN");
-    return pszScreen != nullptr && std::string(pszScreen) == "x11" ? Screen::X11 : Screen::Offscreen;
-}
-
-// Points Qt at the screen; false when the X11 screen was asked for but no server was started.
-inline bool UseScreen(Screen screen)
-{
-    unsetenv("WAYLAND_DISPLAY");
-    if (screen == Screen::Offscreen)
-    {
-        unsetenv("DISPLAY");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return true;
-    }
-    unsetenv("QT_QPA_PLATFORM");
-    const char* pszDisplay = std::getenv("DISPLAY");
-    return pszDisplay != nullptr && *pszDisplay != '\0';
-}
 
 // The source's state as the application can tell it through triplets (5, 6 and 7 apart from 4).
 enum class EnabledState
@@ -60,18 +30,6 @@ enum class EnabledState
     Enabled,    // state 5
     XferReady   // state 6 or 7
 };
-
-// Saves the widget's picture as "<build>/screenshots/<name>.png", so a person can look at it.
-inline void SaveScreenshot(QWidget* pWidget, const std::string& name)
-{
-#ifdef QV_SCREENSHOT_DIR
-    QDir().mkpath(QStringLiteral(QV_SCREENSHOT_DIR));
-    pWidget->grab().save(QStringLiteral(QV_SCREENSHOT_DIR "/") + QString::fromStdString(name) + ".png");
-#else
-    (void)pWidget;
-    (void)name;
-#endif
-}
 
 class DialogThroughManager : public SourceThroughManager
 {
@@ -129,15 +87,8 @@ protected:
     // Pumps every few milliseconds until the condition holds, for at most 20 s.
     bool PumpUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            PumpOnce();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return PumpRoundsUntil(
+            condition, [this] { PumpOnce(); }, std::chrono::milliseconds(5));
     }
     bool Received(TW_UINT16 MSG) const
     {
@@ -165,19 +116,10 @@ protected:
     }
 
     // The source's dialog among the top-level widgets of the process's Qt application, or null.
-    static QWidget* FindDialog()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-            return nullptr;
-        for (QWidget* pWidget : QApplication::topLevelWidgets())
-            if (pWidget->objectName() == QLatin1String("MainForm"))
-                return pWidget;
-        return nullptr;
-    }
+    static QWidget* FindDialog() { return FirstSourceDialog(); }
     template <typename T> static T* FindInDialog(const char* pszName)
     {
-        QWidget* pDialog = FindDialog();
-        return pDialog != nullptr ? pDialog->findChild<T*>(QLatin1String(pszName)) : nullptr;
+        return FindInSourceDialog<T>(FindDialog(), pszName);
     }
     // Top-level widgets of any kind: none may be left after a disable.
     static int TopLevelWidgetCount()
