@@ -4,8 +4,7 @@
 #include "ui/QT_UI.h"
 
 #include "source/CTWAINDS_Quorvik.h"
-#include "source/QuorvikDevice.h"
-#include "tests/support/InstalledAppFolder.h"
+#include "tests/ui/InitialisedSource.h"
 #include "twain/CTWAINContainerInt.h"
 #include "ui/MainForm.h"
 
@@ -71,32 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, LibraryPathRule,
                                            PathCase{"/opt/my_twain_64/quorviktwain.ds", ""},
                                            PathCase{"twain_64/quorviktwain.ds", ""}, PathCase{"", ""}));
 
-TW_IDENTITY testApplication()
-{
-    TW_IDENTITY app{};
-    app.Id = 1;
-    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
-    return app;
-}
+using qvtest::TestApplication;
 
-// An initialised source in a fresh installed application folder, not opened: its controller and
-// capabilities are real, the manager is not involved.
-class Controller : public ::testing::Test
+// An initialised source, not opened; the dialog offscreen.
+class Controller : public qvtest::InitialisedSource
 {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
-        m_pSource = std::make_unique<CTWAINDS_Quorvik>(testApplication());
-        ASSERT_EQ(m_pSource->Initialize(), TWRC_SUCCESS);
-    }
-    void TearDown() override { m_pSource.reset(); }
-
-    qvtest::InstalledAppFolder m_Folder;
-    std::unique_ptr<CTWAINDS_Quorvik> m_pSource;
     GuiParameters m_GuiParameters;
 };
 
@@ -217,7 +196,7 @@ TEST_F(Controller, WithoutADisplayNoApplicationIsMadeAndTheDisplayFails)
 
 TEST_F(Controller, TheApplicationIsSharedAndGoesWithTheLastShare)
 {
-    CTWAINDS_Quorvik other(testApplication());
+    CTWAINDS_Quorvik other(TestApplication());
     QT_UI first(m_pSource.get());
     QT_UI second(&other);
     TW_USERINTERFACE data{};
@@ -258,7 +237,7 @@ TEST_F(Controller, CapabilityHelpersReadEachContainerThroughItsOwnClass)
 TEST_F(Controller, CapabilitySetsGoThroughTheNegotiationAndLeaveNoCondition)
 {
     // The negotiation takes sets in state 4.
-    TW_IDENTITY app = testApplication();
+    TW_IDENTITY app = TestApplication();
     ASSERT_EQ(m_pSource->DS_Entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &app), TWRC_SUCCESS);
     QT_UI ui(m_pSource.get());
 

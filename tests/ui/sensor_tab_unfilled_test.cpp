@@ -1,9 +1,7 @@
 // The dialog's sensor tab without a sensor to show, or with more sensors than it has places for:
 // the page stays as the form built it and nothing on it reaches a sensor.
-#include "source/CTWAINDS_Quorvik.h"
 #include "source/GuiParameters.h"
-#include "source/QuorvikDevice.h"
-#include "tests/support/InstalledAppFolder.h"
+#include "tests/ui/InitialisedSource.h"
 #include "ui/MainForm.h"
 #include "ui/QT_UI.h"
 
@@ -15,19 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace
 {
-
-TW_IDENTITY testApplication()
-{
-    TW_IDENTITY app{};
-    app.Id = 1;
-    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
-    return app;
-}
 
 struct UnfilledCase
 {
@@ -36,22 +23,8 @@ struct UnfilledCase
     bool bSetup;
 };
 
-class SensorTabUnfilled : public ::testing::TestWithParam<UnfilledCase>
+class SensorTabUnfilled : public qvtest::InitialisedSource, public ::testing::WithParamInterface<UnfilledCase>
 {
-protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
-        m_pSource = std::make_unique<CTWAINDS_Quorvik>(testApplication());
-        ASSERT_EQ(m_pSource->Initialize(), TWRC_SUCCESS);
-    }
-    void TearDown() override { m_pSource.reset(); }
-
-    qvtest::InstalledAppFolder m_Folder;
-    std::unique_ptr<CTWAINDS_Quorvik> m_pSource;
 };
 
 // Three entries stand for "more than two": they name no sensor, so any call on one would crash. In

@@ -6,10 +6,9 @@
 
 #include "settings/CSettings.h"
 #include "source/CTWAINDS_Quorvik.h"
-#include "source/QuorvikDevice.h"
 #include "tests/support/IniFile.h"
-#include "tests/support/InstalledAppFolder.h"
 #include "tests/support/SettingsValues.h"
+#include "tests/ui/InitialisedSource.h"
 #include "ui/QT_UI.h"
 
 #include <QAbstractButton>
@@ -31,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -42,39 +40,19 @@
 namespace
 {
 
-TW_IDENTITY testApplication()
-{
-    TW_IDENTITY app{};
-    app.Id = 1;
-    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
-    return app;
-}
-
 // An initialised source (not opened) for the controller, and a settings object on a
 // "processing.ini" that each test writes: the dialog is shown on that object, as the source shows it
 // on its own.
-class SettingsTab : public ::testing::Test
+class SettingsTab : public qvtest::InitialisedSource
 {
 protected:
+    SettingsTab() : InitialisedSource(Screen::OfTheTest) {}
+
     void SetUp() override
     {
-        unsetenv("WAYLAND_DISPLAY");
-        const char* pszScreen = std::getenv("QV_SCREEN");
-        if (pszScreen != nullptr && std::string(pszScreen) == "x11")
-        {
-            const char* pszDisplay = std::getenv("DISPLAY");
-            if (pszDisplay == nullptr || *pszDisplay == '\0')
-                GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-        }
-        else
-        {
-            unsetenv("DISPLAY");
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-        ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
-        m_pSource = std::make_unique<CTWAINDS_Quorvik>(testApplication());
-        ASSERT_EQ(m_pSource->Initialize(), TWRC_SUCCESS);
+        InitialisedSource::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         std::filesystem::create_directories(m_Folder.Root() + "/dialog");
         m_strIni = m_Folder.Root() + "/dialog/processing.ini";
     }
@@ -82,7 +60,7 @@ protected:
     {
         CloseDialog();
         m_pSettings.reset();
-        m_pSource.reset();
+        InitialisedSource::TearDown();
     }
 
     // The settings object on the file (with these contents, unless empty: a fresh machine), and the
@@ -175,8 +153,6 @@ protected:
         return texts;
     }
 
-    qvtest::InstalledAppFolder m_Folder;
-    std::unique_ptr<CTWAINDS_Quorvik> m_pSource;
     std::unique_ptr<CSettings> m_pSettings;
     GuiParameters m_GuiParameters;
     std::unique_ptr<QT_UI> m_pUi;
