@@ -54,8 +54,9 @@ public:
 
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
+        // The receiver before the event: see DialogHarness's watcher (events of acquisition threads).
         auto* pBox = qobject_cast<QMessageBox*>(pWatched);
-        if (pEvent->type() != QEvent::Show || pBox == nullptr)
+        if (pBox == nullptr || pEvent->type() != QEvent::Show)
             return false;
         const Qt::WindowFlags flags = pBox->windowFlags();
         Shown.push_back({pBox->windowTitle(), pBox->text(), pBox->icon(), pBox->textFormat(),

@@ -39,20 +39,21 @@ public:
 
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        if (pEvent->type() == QEvent::Show)
+        // The receiver first: the events that acquisition threads post to the dialog come through
+        // Qt's queue, whose lock ThreadSanitizer cannot see, and only the dialog itself reads them
+        // under the lock they were posted under. No box receives such an event.
+        auto* pBox = qobject_cast<QMessageBox*>(pWatched);
+        if (pBox != nullptr && pEvent->type() == QEvent::Show)
         {
-            if (auto* pBox = qobject_cast<QMessageBox*>(pWatched))
-            {
-                QPointer<QMessageBox> box(pBox);
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, box]
-                    {
-                        if (box)
-                            m_Harness.AnswerBox(box);
-                    },
-                    Qt::QueuedConnection);
-            }
+            QPointer<QMessageBox> box(pBox);
+            QMetaObject::invokeMethod(
+                this,
+                [this, box]
+                {
+                    if (box)
+                        m_Harness.AnswerBox(box);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
