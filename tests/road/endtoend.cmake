@@ -13,6 +13,9 @@ foreach(test endtoend_image endtoend_xfers endtoend_twoapps endtoend_random endt
     target_sources(road_${test}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
   endif()
   target_link_libraries(road_${test}_test PRIVATE qv_test_support GTest::gtest_main)
+  if(test STREQUAL "endtoend_special_files") # each run is a child process with a bound
+    target_link_libraries(road_${test}_test PRIVATE qv_test_child_process)
+  endif()
   add_dependencies(road_${test}_test quorviktwain sensa2usb tonalbridge)
   if(QV_SANITIZE STREQUAL "thread")
     target_link_libraries(road_${test}_test PRIVATE qv_opencv)

@@ -3,14 +3,13 @@
 // link to /dev/zero (a read that never ends) or far too large. The source skips each, says so in
 // its log, and an image still goes the whole road. Each run is a child process that the test waits
 // for with a bound, so a source that hangs fails the test instead of hanging it.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EndToEnd.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +18,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -32,19 +30,10 @@ std::optional<int> RunInChild(const std::function<int()>& body, std::chrono::sec
     const pid_t pid = fork();
     if (pid == 0)
         _exit(body());
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const qvtest::ChildResult result = qvtest::WaitForChild(pid, bound);
+    if (result.bKilled)
+        return std::nullopt;
+    return result.exitStatus >= 0 ? result.exitStatus : 128 + result.signal;
 }
 
 enum class Kind

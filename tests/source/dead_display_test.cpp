@@ -2,6 +2,7 @@
 // abort the host). Enabling with the dialog fails with its code, the no-sensor message goes to the
 // standard error stream, and the host goes on and exits normally. Each case runs in a child process,
 // so an abort would show as the child's status.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DeadDisplay.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
@@ -10,18 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace
 {
-struct ChildResult
+struct HostResult
 {
     bool bExited = false;
     int status = -1;
@@ -30,7 +29,7 @@ struct ChildResult
 
 // Runs the host's work in a child process whose standard error goes to a file; the work's result
 // is the child's exit status (the host returns normally from main with it).
-ChildResult runHost(const std::string& folder, const std::function<int()>& work)
+HostResult runHost(const std::string& folder, const std::function<int()>& work)
 {
     const std::string stderrPath = folder + "/stderr.txt";
     const pid_t child = fork();
@@ -41,20 +40,12 @@ ChildResult runHost(const std::string& folder, const std::function<int()>& work)
         close(fd);
         std::exit(work());
     }
-    ChildResult result;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0)
-    {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    HostResult result;
+    const qvtest::ChildResult ended = qvtest::WaitForChild(child, std::chrono::seconds(60));
+    if (ended.bKilled)
         return result;
-    }
-    result.bExited = WIFEXITED(status);
-    result.status = result.bExited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.bExited = ended.exitStatus >= 0;
+    result.status = result.bExited ? ended.exitStatus : 128 + ended.signal;
     result.stderrText = qvtest::ReadTextFile(stderrPath);
     return result;
 }
@@ -100,22 +91,22 @@ int enableWith(qvtest::ManagerWithBuiltSource& manager, TW_UINT32 app, TW_UINT16
 TEST_F(DeadDisplay, NoSensorTheMessageGoesToStandardErrorAndTheHostGoesOn)
 {
     Scenario("sensor plugged=no\n");
-    const ChildResult result = runHost(m_Folder.Root(),
-                                       []
-                                       {
-                                           qvtest::ManagerWithBuiltSource manager;
-                                           if (!manager.IsLoaded())
-                                               return int(kNotLoaded);
-                                           const TW_UINT32 app = manager.AddApplication();
-                                           if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
-                                               return int(kNotOpened);
-                                           if (enableWith(manager, app, MSG_ENABLEDS, 1) != TWRC_FAILURE)
-                                               return int(kDialogAnswer);
-                                           if (manager.ConditionCode(app) != TWCC_SEQERROR)
-                                               return int(kDialogCode);
-                                           manager.Dsm().CloseSource(app);
-                                           return int(kAllHeld);
-                                       });
+    const HostResult result = runHost(m_Folder.Root(),
+                                      []
+                                      {
+                                          qvtest::ManagerWithBuiltSource manager;
+                                          if (!manager.IsLoaded())
+                                              return int(kNotLoaded);
+                                          const TW_UINT32 app = manager.AddApplication();
+                                          if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
+                                              return int(kNotOpened);
+                                          if (enableWith(manager, app, MSG_ENABLEDS, 1) != TWRC_FAILURE)
+                                              return int(kDialogAnswer);
+                                          if (manager.ConditionCode(app) != TWCC_SEQERROR)
+                                              return int(kDialogCode);
+                                          manager.Dsm().CloseSource(app);
+                                          return int(kAllHeld);
+                                      });
     ASSERT_TRUE(result.bExited) << "status " << result.status << "\n" << result.stderrText;
     EXPECT_EQ(result.status, kAllHeld) << result.stderrText;
     EXPECT_NE(result.stderrText.find("Error: Quorvik Twain: No sensor detected."), std::string::npos)
@@ -125,32 +116,31 @@ TEST_F(DeadDisplay, NoSensorTheMessageGoesToStandardErrorAndTheHostGoesOn)
 TEST_F(DeadDisplay, EnablingWithTheDialogFailsAndWithoutItWorks)
 {
     Scenario("sensor exposure=0\n");
-    const ChildResult result =
-        runHost(m_Folder.Root(),
-                []
-                {
-                    qvtest::ManagerWithBuiltSource manager;
-                    if (!manager.IsLoaded())
-                        return int(kNotLoaded);
-                    const TW_UINT32 app = manager.AddApplication();
-                    if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
-                        return int(kNotOpened);
-                    if (enableWith(manager, app, MSG_ENABLEDS, 1) != TWRC_FAILURE)
-                        return int(kDialogAnswer);
-                    if (manager.ConditionCode(app) != TWCC_OPERATIONERROR)
-                        return int(kDialogCode);
-                    if (enableWith(manager, app, MSG_ENABLEDSUIONLY, 1) != TWRC_FAILURE)
-                        return int(kSetupAnswer);
-                    if (manager.ConditionCode(app) != TWCC_OPERATIONERROR)
-                        return int(kSetupCode);
-                    if (enableWith(manager, app, MSG_ENABLEDS, 0) != TWRC_SUCCESS)
-                        return int(kWithoutDialog);
-                    TW_PENDINGXFERS xfers{};
-                    manager.Call(app, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
-                    enableWith(manager, app, MSG_DISABLEDS, 0);
-                    manager.Dsm().CloseSource(app);
-                    return int(kAllHeld);
-                });
+    const HostResult result = runHost(m_Folder.Root(),
+                                      []
+                                      {
+                                          qvtest::ManagerWithBuiltSource manager;
+                                          if (!manager.IsLoaded())
+                                              return int(kNotLoaded);
+                                          const TW_UINT32 app = manager.AddApplication();
+                                          if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
+                                              return int(kNotOpened);
+                                          if (enableWith(manager, app, MSG_ENABLEDS, 1) != TWRC_FAILURE)
+                                              return int(kDialogAnswer);
+                                          if (manager.ConditionCode(app) != TWCC_OPERATIONERROR)
+                                              return int(kDialogCode);
+                                          if (enableWith(manager, app, MSG_ENABLEDSUIONLY, 1) != TWRC_FAILURE)
+                                              return int(kSetupAnswer);
+                                          if (manager.ConditionCode(app) != TWCC_OPERATIONERROR)
+                                              return int(kSetupCode);
+                                          if (enableWith(manager, app, MSG_ENABLEDS, 0) != TWRC_SUCCESS)
+                                              return int(kWithoutDialog);
+                                          TW_PENDINGXFERS xfers{};
+                                          manager.Call(app, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
+                                          enableWith(manager, app, MSG_DISABLEDS, 0);
+                                          manager.Dsm().CloseSource(app);
+                                          return int(kAllHeld);
+                                      });
     ASSERT_TRUE(result.bExited) << "status " << result.status << "\n" << result.stderrText;
     EXPECT_EQ(result.status, kAllHeld) << result.stderrText;
 }

@@ -48,12 +48,12 @@ string(APPEND QV_DIALOG_X11_PROPERTIES
 # Qt's libraries go with the source. The exits run in child processes.
 add_executable(source_unload_dialog_test unload_dialog_test.cpp
                                          ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
-target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support GTest::gtest_main)
+target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support qv_test_child_process GTest::gtest_main)
 add_dependencies(source_unload_dialog_test quorviktwain sensa2usb tonalbridge)
 gtest_discover_tests(source_unload_dialog_test PROPERTIES ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 # A DISPLAY whose server is not running, in child processes.
 add_executable(source_dead_display_test dead_display_test.cpp)
-target_link_libraries(source_dead_display_test PRIVATE qv_test_support GTest::gtest_main)
+target_link_libraries(source_dead_display_test PRIVATE qv_test_support qv_test_child_process GTest::gtest_main)
 add_dependencies(source_dead_display_test quorviktwain sensa2usb tonalbridge)
 gtest_discover_tests(source_dead_display_test PROPERTIES ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 

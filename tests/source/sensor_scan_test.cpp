@@ -2,25 +2,9 @@
 // no search while a scan's threads run.
 #include "tests/support/SensorSetFixture.h"
 
-namespace
-{
-const char* const kTwoManualSensors = "sensor name=\"Sensor A\" id=000000A1 size=64x48 exposure=manual\n"
-                                      "sensor name=\"Sensor B\" id=000000B2 size=80x40 exposure=manual\n";
-} // namespace
-
 class SensorScanTest : public SensorSetTest
 {
 protected:
-    void StartTwo(const std::string& strExtra = "")
-    {
-        Start(kTwoManualSensors + strExtra);
-        ASSERT_TRUE(scanner->updateDevicesList());
-        ASSERT_EQ(Devices().size(), 2u);
-        sim.ClearCallLog();
-    }
-
-    QuorvikDevice* Device(std::size_t nIndex) const { return Devices()[nIndex].GetDevice(); }
-
     // Arms both sensors and starts their threads, each of which then waits in the SDK.
     void ArmAndLaunch()
     {

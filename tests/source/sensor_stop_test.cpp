@@ -15,8 +15,6 @@
 
 namespace
 {
-const char* const kTwoManualSensors = "sensor name=\"Sensor A\" id=000000A1 size=64x48 exposure=manual\n"
-                                      "sensor name=\"Sensor B\" id=000000B2 size=80x40 exposure=manual\n";
 
 // Stands in for the dialog and holds the winning acquisition thread inside its transfer-ready
 // notification (after the image is marked as there, before the thread ends) until the application's
@@ -74,16 +72,6 @@ protected:
         EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
         SensorSetTest::TearDown();
     }
-
-    void StartTwo(const std::string& strExtra = "")
-    {
-        Start(kTwoManualSensors + strExtra);
-        ASSERT_TRUE(scanner->updateDevicesList());
-        ASSERT_EQ(Devices().size(), 2u);
-        sim.ClearCallLog();
-    }
-
-    QuorvikDevice* Device(std::size_t nIndex) const { return Devices()[nIndex].GetDevice(); }
 
     void ArmAndLaunch(int nWaiting = 2)
     {

@@ -2,6 +2,7 @@
 // Qt of its own: the source, its dialog and the Qt application it made go with the module (and Qt's
 // libraries with it); after an unload the host can load the source again and show the dialog once
 // more, and an exiting host ends with its own status.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
@@ -9,14 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -100,20 +99,11 @@ TEST_P(DialogUnload, AHostThatExitsWithTheDialogShownEndsWithItsOwnStatus)
         host.pManager.release(); // left as it is: the host exits with everything open
         std::exit(7);
     }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0)
-    {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    const qvtest::ChildResult result = qvtest::WaitForChild(child, std::chrono::seconds(10));
+    if (result.bKilled)
         FAIL() << "the host hung at exit";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "the host ended by signal "
-                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 7);
+    ASSERT_GE(result.exitStatus, 0) << "the host ended by signal " << result.signal;
+    EXPECT_EQ(result.exitStatus, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DialogUnload, ::testing::Values(MSG_ENABLEDS, MSG_ENABLEDSUIONLY),

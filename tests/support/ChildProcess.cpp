@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -161,6 +162,31 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     }
     close(outPipe[0]);
     close(errPipe[0]);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+ChildResult WaitForChild(pid_t pid, std::chrono::milliseconds bound)
+{
+    ChildResult result;
+    result.bStarted = true;
+    const Clock::time_point deadline = Clock::now() + bound;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0)
+    {
+        if (Clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.bKilled = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.ended = Clock::now();
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

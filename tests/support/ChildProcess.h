@@ -1,6 +1,8 @@
 // Runs a program as a child process with a bound, collects what it wrote and when it wrote its lines.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -34,5 +36,9 @@ struct ChildResult
 // `bound`; a child still running then is killed (and reported so), so a hang never holds the test.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      std::chrono::milliseconds bound);
+
+// Waits at most `bound` for `pid`, a child this process forked; a child still running then is killed
+// (and reported so). Only bStarted, bKilled, exitStatus, signal and ended are filled.
+ChildResult WaitForChild(pid_t pid, std::chrono::milliseconds bound);
 
 } // namespace qvtest

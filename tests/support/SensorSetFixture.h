@@ -60,6 +60,19 @@ protected:
         scanner = std::make_unique<CScanner_Quorvik>();
     }
 
+    // Two sensors that expose only when told, found by a search, with the SDK's call log cleared.
+    void StartTwo(const std::string& strExtra = "")
+    {
+        Start(std::string("sensor name=\"Sensor A\" id=000000A1 size=64x48 exposure=manual\n"
+                          "sensor name=\"Sensor B\" id=000000B2 size=80x40 exposure=manual\n") +
+              strExtra);
+        ASSERT_TRUE(scanner->updateDevicesList());
+        ASSERT_EQ(Devices().size(), 2u);
+        sim.ClearCallLog();
+    }
+
+    QuorvikDevice* Device(std::size_t nIndex) const { return Devices()[nIndex].GetDevice(); }
+
     std::vector<GuiDeviceParameters> Devices() const
     {
         std::vector<GuiDeviceParameters> vecDevices;
