@@ -64,10 +64,19 @@ std::unique_ptr<QSettings> OpenStore(const QString& fileName)
     return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
 }
 
-const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
 const QString kXferCountKey = QStringLiteral("Image/XferCount");
 const QString kXferCountInfiniteKey = QStringLiteral("Image/XferCountInfinite");
 } // namespace
+
+QString CSettings::CurrentBankKey()
+{
+    return QStringLiteral("Bank/CurrentProcessingtBank");
+}
+
+QString CSettings::UserBankNameKey(int bank)
+{
+    return QStringLiteral("Bank/UserBankName%1").arg(bank);
+}
 
 template <typename F> void CSettings::ForEachBankedKey(F&& f)
 {
@@ -112,13 +121,10 @@ CSettings::CSettings(const QString& fileName)
                 m_Parameters.insert(key + QLatin1Char('_') + QString::number(bank),
                                     SettingParameter(defaultValue));
         });
-    m_Parameters.insert(kCurrentBankKey, SettingParameter(QVariant(0)));
-    m_Parameters.insert(QStringLiteral("Bank/UserBankName1"),
-                        SettingParameter(QVariant(QStringLiteral("User 1"))));
-    m_Parameters.insert(QStringLiteral("Bank/UserBankName2"),
-                        SettingParameter(QVariant(QStringLiteral("User 2"))));
-    m_Parameters.insert(QStringLiteral("Bank/UserBankName3"),
-                        SettingParameter(QVariant(QStringLiteral("User 3"))));
+    m_Parameters.insert(CurrentBankKey(), SettingParameter(QVariant(0)));
+    for (int bank = 1; bank <= 3; ++bank)
+        m_Parameters.insert(UserBankNameKey(bank),
+                            SettingParameter(QVariant(QStringLiteral("User %1").arg(bank))));
     m_Parameters.insert(kXferCountKey, SettingParameter(QVariant(1)));
     m_Parameters.insert(kXferCountInfiniteKey, SettingParameter(QVariant(false)));
 
@@ -162,7 +168,7 @@ void CSettings::LoadBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    store(m_pQSettings.get(), kCurrentBankKey, bank);
+    store(m_pQSettings.get(), CurrentBankKey(), bank);
     m_nXferCount = LoadParameter(kXferCountKey).toInt();
     m_bXferCountInfinite = LoadParameter(kXferCountInfiniteKey).toBool();
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
@@ -173,7 +179,7 @@ void CSettings::SaveBank(int bank)
 {
     if (!isBankInRange(bank))
         return;
-    store(m_pQSettings.get(), kCurrentBankKey, bank);
+    store(m_pQSettings.get(), CurrentBankKey(), bank);
     store(m_pQSettings.get(), kXferCountKey, m_nXferCount);
     store(m_pQSettings.get(), kXferCountInfiniteKey, m_bXferCountInfinite);
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
@@ -182,7 +188,7 @@ void CSettings::SaveBank(int bank)
 
 void CSettings::LoadCurrentBank()
 {
-    LoadBank(LoadParameter(kCurrentBankKey).toInt());
+    LoadBank(LoadParameter(CurrentBankKey()).toInt());
 }
 
 QString CSettings::GetProcessingKeyName(const QString& key, int bank) const

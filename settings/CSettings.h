@@ -32,6 +32,11 @@ public:
     // Writes a registered key; an unregistered key is ignored.
     void SaveParameter(const QString& key, const QVariant& value);
 
+    // The keys of the file's bank group, for LoadParameter: the bank loaded or saved last, and the
+    // name of user bank 1, 2 or 3.
+    static QString CurrentBankKey();
+    static QString UserBankNameKey(int bank);
+
     // Banks outside 0..3 are ignored: nothing is read or written.
     void LoadBank(int bank);
     void SaveBank(int bank);

@@ -6,11 +6,6 @@
 #include <QString>
 #include <QVariant>
 
-namespace
-{
-const char* const kCurrentBankKey = "Bank/CurrentProcessingtBank";
-} // namespace
-
 SettingsSnapshot SettingsSnapshot::Take(CSettings& settings)
 {
     SettingsSnapshot snapshot;
@@ -40,7 +35,7 @@ SettingsSnapshot SettingsSnapshot::Take(CSettings& settings)
     snapshot.m_nRotation = settings.getRotation();
     snapshot.m_bXferCountInfinite = settings.getXferCountInfinite();
     snapshot.m_nXferCount = settings.getXferCount();
-    snapshot.m_nCurrentBank = settings.LoadParameter(QString::fromLatin1(kCurrentBankKey)).toInt();
+    snapshot.m_nCurrentBank = settings.LoadParameter(CSettings::CurrentBankKey()).toInt();
     return snapshot;
 }
 
@@ -72,7 +67,7 @@ void SettingsSnapshot::RestoreTo(CSettings& settings) const
     settings.setRotation(m_nRotation);
     settings.setXferCountInfinite(m_bXferCountInfinite);
     settings.setXferCount(m_nXferCount);
-    const QString currentBankKey = QString::fromLatin1(kCurrentBankKey);
+    const QString currentBankKey = CSettings::CurrentBankKey();
     if (settings.LoadParameter(currentBankKey).toInt() != m_nCurrentBank)
         settings.SaveParameter(currentBankKey, m_nCurrentBank);
 }

@@ -34,14 +34,8 @@ QString Translated(const char* pszText)
     return QCoreApplication::translate("MainForm", pszText);
 }
 
-const QString kCurrentBankKey = QStringLiteral("Bank/CurrentProcessingtBank");
 // The characters of a bank name the bank combo makes room for.
 constexpr int kBankNameShownLength = 24;
-
-QString UserBankNameKey(int nBank)
-{
-    return QStringLiteral("Bank/UserBankName%1").arg(nBank);
-}
 
 // A menu entry shows '&' as the mark of its shortcut letter: a bank name's own '&' is doubled so the
 // entry reads as the name does.
@@ -205,13 +199,13 @@ void MainForm::LoadSettings(bool bInitialize)
         QStringList bankNames{Translated("Factory")};
         for (int nBank = 1; nBank <= 3; ++nBank)
             bankNames << Translated(
-                pSettings->LoadParameter(UserBankNameKey(nBank)).toString().toUtf8().constData());
+                pSettings->LoadParameter(CSettings::UserBankNameKey(nBank)).toString().toUtf8().constData());
         // A bank name is the user's text, of any length: the combo does not grow the dialog past
         // the screen for it.
         ui->comboBoxCurrentBank->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         ui->comboBoxCurrentBank->setMinimumContentsLength(kBankNameShownLength);
-        InitializeComboBox(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank,
-                           bankNames, {0, 1, 2, 3});
+        InitializeComboBox(pSettings->LoadParameter(CSettings::CurrentBankKey()).toInt(),
+                           ui->comboBoxCurrentBank, bankNames, {0, 1, 2, 3});
     }
     else
     {
@@ -289,7 +283,7 @@ void MainForm::RestoreSettingsAtOpen()
     for (QWidget* pWidget : widgets)
         blockers.emplace_back(pWidget);
     LoadSettings(false);
-    SetComboBoxValue(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank);
+    SetComboBoxValue(pSettings->LoadParameter(CSettings::CurrentBankKey()).toInt(), ui->comboBoxCurrentBank);
 }
 
 void MainForm::ConnectSettingsTab()
@@ -413,7 +407,7 @@ QString MainForm::GetUserPresetName(bool bLoad, int nBank)
     if (nBank < 1 || nBank > 3 || pSettings == nullptr)
         return QString();
     return (bLoad ? QStringLiteral("Load ") : QStringLiteral("Save ")) +
-           pSettings->LoadParameter(UserBankNameKey(nBank)).toString();
+           pSettings->LoadParameter(CSettings::UserBankNameKey(nBank)).toString();
 }
 
 void MainForm::LoadPreset(int nBank)
@@ -423,7 +417,7 @@ void MainForm::LoadPreset(int nBank)
         return;
     logger()->Info("MainForm::LoadPreset nBank={}", nBank);
     pSettings->LoadBank(nBank);
-    SetComboBoxValue(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank);
+    SetComboBoxValue(pSettings->LoadParameter(CSettings::CurrentBankKey()).toInt(), ui->comboBoxCurrentBank);
     // The slots run for every box that changes: in setup mode Save becomes enabled.
     LoadSettings(false);
 }
@@ -436,7 +430,7 @@ void MainForm::SavePreset(int nBank)
     logger()->Info("MainForm::SavePreset nBank={}", nBank);
     // The settings object holds every change already: the widgets are not read again.
     pSettings->SaveBank(nBank);
-    SetComboBoxValue(pSettings->LoadParameter(kCurrentBankKey).toInt(), ui->comboBoxCurrentBank);
+    SetComboBoxValue(pSettings->LoadParameter(CSettings::CurrentBankKey()).toInt(), ui->comboBoxCurrentBank);
 }
 
 void MainForm::LoadFactoryBank()
