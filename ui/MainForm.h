@@ -166,6 +166,8 @@ private:
     void OnButtonSaveEvent();
     void OnDoXferReadyEvent(unsigned int uScanTag);
     void OnEndLastTransferEvent();
+    // Sets m_bTransferInProgress, and with it whether the sensor tab's Apply and Cancel may be used.
+    void SetTransferInProgress(bool bInProgress);
 
     // The controller's Scan for a new scan number; true when the sensors were armed.
     bool startScan();

@@ -192,14 +192,12 @@ void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
     UpdateCtrlsOnXferReadyOrScanClick();
     // Set before the call: the application may transfer every image from inside it (a manager that
     // calls it back at once), and the end of the last transfer, handled there, clears it.
-    m_bTransferInProgress = true;
-    UpdateParamButtons();
+    SetTransferInProgress(true);
     if (!m_pUI->DoXferReady())
     {
         // The application refused the image (or the source was not ready for it): no transfer will
         // end this scan, so it ends here.
-        m_bTransferInProgress = false;
-        UpdateParamButtons();
+        SetTransferInProgress(false);
         if (m_pUI != nullptr)
             backToStandby();
     }
@@ -208,7 +206,13 @@ void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
 void MainForm::OnEndLastTransferEvent()
 {
     UpdateCtrlsOnEndLastTransfer();
-    m_bTransferInProgress = false;
-    UpdateParamButtons();
+    SetTransferInProgress(false);
     SetSensorState(tSensorState::Standby);
+}
+
+void MainForm::SetTransferInProgress(bool bInProgress)
+{
+    m_bTransferInProgress = bInProgress;
+    // The sensor tab's Apply and Cancel wait for the transfer's end.
+    UpdateParamButtons();
 }
