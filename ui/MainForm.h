@@ -175,8 +175,9 @@ private:
     void cancelScan(bool bDoCloseRequestEvent);
     // Back to the Standby layout after a scan that ended without a transfer under way.
     void backToStandby();
-    // The wait cursor of one click, set in its slot and removed when its event has been handled (or
-    // dropped with the dialog): exactly one removal per setting.
+    // The wait cursor of one click or one blocking step (Apply's stop and restart of a scan, a
+    // flat-field download), removed when that work is done or dropped with the dialog (Retire and the
+    // destructor remove every one left): exactly one removal per setting.
     void pushWaitCursor();
     void popWaitCursor();
     void popAllWaitCursors();

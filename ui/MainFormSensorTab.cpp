@@ -7,7 +7,6 @@
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QIcon>
@@ -269,7 +268,7 @@ bool MainForm::ApplyParams()
     if (bStopScan)
     {
         logger()->Info("MainForm::OnButtonApplyParams => CancelAcquisition");
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pushWaitCursor();
         cancelScan(false);
         SetSensorState(tSensorState::Standby);
         if (m_pUI != nullptr && m_pUI->OwnsQtApplication())
@@ -277,7 +276,7 @@ bool MainForm::ApplyParams()
         // The application may have disabled the source meanwhile: nothing of it may be touched.
         if (m_pUI == nullptr)
         {
-            QApplication::restoreOverrideCursor();
+            popWaitCursor();
             return false;
         }
     }
@@ -308,7 +307,7 @@ bool MainForm::ApplyParams()
         if (m_pUI == nullptr)
         {
             if (bStopScan)
-                QApplication::restoreOverrideCursor();
+                popWaitCursor();
             return false;
         }
         // The page shows what is in force.
@@ -322,7 +321,7 @@ bool MainForm::ApplyParams()
         logger()->Info("MainForm::OnButtonApplyParams => Scan()");
         if (startScan())
             SetSensorState(tSensorState::Armed);
-        QApplication::restoreOverrideCursor();
+        popWaitCursor();
     }
     return !bFailed;
 }
