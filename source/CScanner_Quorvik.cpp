@@ -256,7 +256,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
     }
 
     QuorvikDevice* pDevice = new QuorvikDevice(hDevice, info, id, kIdentificationSize, u16Width, u16Height);
-    pDevice->SetNotifications(&m_Notifications);
+    pDevice->SetNotifications(m_pNotifications);
 
     // The sensor's own parameter file, else the default file, else what the sensor holds.
     _tDeviceParameters parameters{};
@@ -452,7 +452,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
                 break;
             }
             if (bGuiStartScan)
-                m_Notifications.ProcessAllEvents();
+                m_pNotifications->ProcessAllEvents();
             // The poll's pause, cut short when this sensor's thread ends: the image is handed over
             // as soon as it is there, not up to a whole poll later.
             pDevice->wait(kThreadPollMs);

@@ -114,7 +114,7 @@ public:
     bool IsDevicesImageAvailable() const;
     // The way to this source's dialog, for the source and the sensors (each sensor gets it when it is
     // opened).
-    DialogNotifications& Notifications() { return m_Notifications; }
+    DialogNotifications& Notifications() { return *m_pNotifications; }
     // Writes a 16-bit image (12 significant bits) as a grey 24-bit RGB TIFF file. 0 when written.
     static TW_INT16 ConvertToTifRGB24(const std::string& strFileName, const std::uint16_t* pImage,
                                       unsigned long nWidth, unsigned long nHeight);
@@ -141,8 +141,9 @@ private:
     void ForgetCurrentImage();
     void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);
 
-    // Declared before the sensors: they borrow it, and it must outlive them.
-    DialogNotifications m_Notifications;
+    // Shared with the sensors: one kept beyond this set (LeftOpenDevices) still holds it, so a thread
+    // of that sensor never reaches a destroyed object.
+    std::shared_ptr<DialogNotifications> m_pNotifications = std::make_shared<DialogNotifications>();
     std::vector<QuorvikDevice*> m_vecDevices; // owned, in the order they were found
     int m_nCurrentDevice = -1;                // index into m_vecDevices, or -1
     std::unique_ptr<CSettings> m_pSettings;

@@ -20,6 +20,8 @@ void LeftOpenDevices::Keep(QuorvikDevice* pDevice)
     if (pDevice == nullptr)
         return;
     pDevice->ReleaseImage();
+    // Its sensor set goes; its threads may still run, and must not announce an image to anyone.
+    pDevice->Detach();
     if (g_pDevices == nullptr)
         g_pDevices = new std::vector<QuorvikDevice*>;
     g_pDevices->push_back(pDevice);

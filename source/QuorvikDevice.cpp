@@ -293,7 +293,7 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
             GetDeviceTwainName(), GetName());
         while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
         {
-            if (bProcessEvents && m_pNotifications != nullptr)
+            if (bProcessEvents && m_pNotifications != nullptr && !m_bDetached)
                 m_pNotifications->ProcessAllEvents();
             QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
         }
@@ -465,7 +465,14 @@ void QuorvikDevice::run()
         m_u16ImageHeight = u16Height;
 
         std::lock_guard<std::mutex> lock(m_MutexImage);
-        if (m_bImageAcquired)
+        if (m_bDetached)
+        {
+            logs::Log::getInstance()->Info(
+                "{}::run device {} no longer belongs to a sensor set=>discard image", GetDeviceTwainName(),
+                GetName());
+            m_pImage.reset();
+        }
+        else if (m_bImageAcquired)
         {
             logs::Log::getInstance()->Info(
                 "{}::run m_bImageAvailable already available=>discard image for device {}",
@@ -685,7 +692,7 @@ void QuorvikDevice::OnXrayEvent(int nEventCode)
     {
     case SENSA2_EVENT_XRAY_DETECTED:
         logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_XRAY_DETECTED", GetDeviceTwainName());
-        if (m_pNotifications != nullptr)
+        if (m_pNotifications != nullptr && !m_bDetached)
             m_pNotifications->NotifyXRayCanBeSent(false);
         break;
     case SENSA2_EVENT_MAX_TEMPERATURE_ALERT:

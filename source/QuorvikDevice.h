@@ -41,7 +41,8 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
 //   thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
-//   only the first to take it keeps its image and announces transfer-ready.
+//   only the first to take it keeps its image and announces transfer-ready. A detached sensor
+//   (m_bDetached, atomic, set on the application's thread) takes nothing from then on.
 //
 // Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
 // event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
@@ -67,8 +68,17 @@ public:
     QuorvikDevice& operator=(const QuorvikDevice&) = delete;
 
     // Where this sensor's notifications go: its source's dialog. Set by the sensor set right after
-    // opening, before any thread of the sensor starts; null (the default) notifies nobody.
-    void SetNotifications(DialogNotifications* pNotifications) { m_pNotifications = pNotifications; }
+    // opening, before any thread of the sensor starts; null (the default) notifies nobody. Shared
+    // with the sensor set, so that a sensor kept beyond its set (LeftOpenDevices) never reaches
+    // notifications that went with the set.
+    void SetNotifications(std::shared_ptr<DialogNotifications> pNotifications)
+    {
+        m_pNotifications = std::move(pNotifications);
+    }
+    // The sensor no longer belongs to a sensor set (it is kept until its threads end): an image
+    // that still comes is dropped without a word to anyone, and never takes the place of the image
+    // of a later scan of the sensors that remain.
+    void Detach() { m_bDetached = true; }
 
     // Arms the sensor for one exposure; false (and not armed) when the SDK refuses.
     bool Arm();
@@ -235,8 +245,9 @@ private:
     unsigned short m_u16ImageHeight = 0;
     xraydetectedthread* m_ThreadXrayDetected = nullptr; // owned; a QObject child, deleted by hand
     bool m_bFfcLoaded = false;
-    // Borrowed from the sensor set, which outlives its sensors; written before the threads start.
-    DialogNotifications* m_pNotifications = nullptr;
+    // Shared with the sensor set; written before the threads start, never changed while they run.
+    std::shared_ptr<DialogNotifications> m_pNotifications;
+    std::atomic<bool> m_bDetached{false};
 
     static bool m_bImageAcquired;
     static std::mutex m_MutexImage;

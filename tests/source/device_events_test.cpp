@@ -78,7 +78,7 @@ TEST_F(DeviceEvents, EventCodesReachTheApplicationThread)
 
 TEST_F(DeviceEvents, WithoutADialogAnXrayEventOnlyLogs)
 {
-    routing.SetReceiver(nullptr);
+    routing->SetReceiver(nullptr);
     Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
     DevicePtr device = Open();
     ASSERT_TRUE(device);

@@ -55,6 +55,18 @@ private:
     bool m_bHolding = false;
     bool m_bReleased = false;
 };
+// Counts the transfer-ready notifications it receives.
+class CountingNotifications : public IDialogNotifications
+{
+public:
+    void NotifyXRayCanBeSent(bool) override {}
+    void NotifyIncNbOfImagesAcquired() override {}
+    void NotifyEndLastTransfer() override {}
+    void NotifyXferReadyIfNeeded() override { ++m_nXferReady; }
+    void ProcessAllEvents() override {}
+
+    std::atomic<int> m_nXferReady{0};
+};
 } // namespace
 
 class SensorStopTest : public SensorSetTest
@@ -112,6 +124,52 @@ TEST_F(SensorStopTest, ASensorThatCanBeNeitherDisarmedNorClosedIsLeftOpenAndTheO
     EXPECT_EQ(LeftOpenDevices::Count(), 0u);
     EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
     EXPECT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 0), 0);
+}
+
+// A sensor left open outlives its sensor set and the notifications the set handed it: an image that
+// still comes is dropped, and reaches nobody (AddressSanitizer would see a use of the notifications
+// object that went with the set).
+TEST_F(SensorStopTest, ASensorLeftOpenNotifiesNobodyOnceItsSensorSetIsGone)
+{
+    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
+             "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
+    CountingNotifications counting;
+    scanner->Notifications().SetReceiver(&counting);
+    ArmAndLaunch();
+    QuorvikDevice* pKept = Device(1);
+    scanner->CancelPendingAcquisition(false);
+    ASSERT_EQ(LeftOpenDevices::Count(), 1u);
+
+    scanner.reset();
+    ASSERT_EQ(sim.Expose(1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !pKept->IsAcquisitionThreadRunning(); }));
+    EXPECT_NE(LogText().find("device Sensor B no longer belongs to a sensor set=>discard image"),
+              std::string::npos);
+    EXPECT_EQ(counting.m_nXferReady.load(), 0);
+}
+
+// The image that a sensor left open still delivers during the next scan of the sensors that remain
+// never takes that scan's place: the exposure of the remaining sensor is kept and announced once.
+TEST_F(SensorStopTest, ALateImageOfASensorLeftOpenDoesNotDisplaceTheNextScansImage)
+{
+    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
+             "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
+    CountingNotifications counting;
+    scanner->Notifications().SetReceiver(&counting);
+    ArmAndLaunch();
+    QuorvikDevice* pKept = Device(1);
+    scanner->CancelPendingAcquisition(false);
+    ASSERT_EQ(DeviceNames(), std::vector<std::string>{"Sensor A"});
+
+    ArmAndLaunch(2); // A's new thread, and the kept sensor's thread still waiting
+    ASSERT_EQ(sim.Expose(1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !pKept->IsAcquisitionThreadRunning(); }));
+    ASSERT_EQ(sim.Expose(0), 1);
+    bool bCanceled = false;
+    EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    EXPECT_TRUE(scanner->UpdateImageInfos(true));
+    EXPECT_EQ(counting.m_nXferReady.load(), 1);
+    scanner->Notifications().RemoveReceiver(&counting);
 }
 
 // A disarm that fails while the close works ends the thread by the close, and leaves a sensor

@@ -99,12 +99,12 @@ protected:
             QFileInfo(QString::fromStdString(Sensa2SimLibrary::BuiltPath())).absolutePath();
         ASSERT_TRUE(binding.Load(folder));
         gpDynamicLoadQuorvik = &binding;
-        routing.SetReceiver(&notifications);
+        routing->SetReceiver(&notifications);
     }
 
     void TearDown() override
     {
-        routing.SetReceiver(nullptr);
+        routing->SetReceiver(nullptr);
         gpDynamicLoadQuorvik = nullptr;
     }
 
@@ -132,7 +132,7 @@ protected:
             binding.m_Sensa2_GetImageInfos(hDevice, id, 4, &width, &height) != 1)
             return DevicePtr();
         DevicePtr device(new QuorvikDevice(hDevice, info, id, 4, width, height));
-        device->SetNotifications(&routing);
+        device->SetNotifications(routing);
         return device;
     }
 
@@ -146,7 +146,8 @@ protected:
     Sensa2SimLibrary sim;
     DynamicLoadQuorvik binding;
     RecordingNotifications notifications;
-    DialogNotifications routing; // this test's source: the sensors opened here notify through it
+    // This test's source: the sensors opened here notify through it.
+    std::shared_ptr<DialogNotifications> routing = std::make_shared<DialogNotifications>();
 };
 
 } // namespace qvtest
