@@ -22,6 +22,8 @@ namespace
 // A small sensor that exposes at once keeps every run short.
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+// What the program says before each exposure it waits for without the dialog.
+constexpr const char* kWaitingLine = "the sensor is armed: waiting for an exposure\n";
 
 using qvtest::quoted;
 using qvtest::RunResult;
@@ -165,9 +167,9 @@ TEST_P(AcquisitionTable, WritesTheImageAndPrintsItsLine)
 
     const std::string extension = std::string(c.format) == "tiff" ? "tif" : "bmp";
     const std::string path = OutputFolder() + "image-001." + extension;
-    const std::regex line("image 1: " + std::to_string(kWidth) + " x " + std::to_string(kHeight) + ", " +
-                          std::to_string(c.depth) + " bits, " + c.mechanism + ", [0-9]+ ms after enabling, " +
-                          path + "\n");
+    const std::regex line(std::string(kWaitingLine) + "image 1: " + std::to_string(kWidth) + " x " +
+                          std::to_string(kHeight) + ", " + std::to_string(c.depth) + " bits, " + c.mechanism +
+                          ", [0-9]+ ms after enabling, " + path + "\n");
     EXPECT_TRUE(std::regex_match(result.out, line)) << result.out;
 
     const ImageFileInfo file = readImageFile(path);
@@ -199,7 +201,7 @@ TEST_F(TwainAcquisition, TakesEveryImageOfTheCountUnderOneFileName)
     std::string lines;
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
-        lines += "image " + std::to_string(i + 1) +
+        lines += std::string(kWaitingLine) + "image " + std::to_string(i + 1) +
                  ": 160 x 120, 8 bits, native, [0-9]+ ms after enabling, " + paths[i] + "\n";
         const ImageFileInfo file = readImageFile(paths[i]);
         EXPECT_TRUE(file.bComplete && file.bHasContrast) << paths[i];
