@@ -1,5 +1,5 @@
-# Where cmake --install puts things; read by the install rules and by twain-acquire, which finds an
-# installed source from its own folder.
+# Where cmake --install puts things.
+# Read by the install rules and by twain-acquire, which finds an installed source from its own folder.
 # Relative to the install prefix (given at configure time or to cmake --install --prefix):
 # /usr/local/lib/twain/quorvik by default.
 set(QV_INSTALL_TWAIN_DIR "lib/twain/quorvik" CACHE STRING

@@ -1,5 +1,4 @@
-// ReplaceFile: the Linux form of replacing a file whole (Windows' ReplaceFile, MoveFileEx with
-// MOVEFILE_REPLACE_EXISTING): a new file written beside it and renamed over it.
+// ReplaceFile: the Linux form of replacing a file whole: a new file written beside it and renamed over it.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +14,8 @@ enum class ReplaceResult
     NotWritten, // the new file could not be written whole or given the name; it is removed again
 };
 
-// Writes `size` bytes as the whole new content of `path`: into a new file in the same folder (its mode
+// Windows replaces a file whole with ReplaceFile or MoveFileEx (MOVEFILE_REPLACE_EXISTING); here:
+// writes `size` bytes as the whole new content of `path`: into a new file in the same folder (its mode
 // from the process's umask), flushed to the disk, then renamed over the name. A failure leaves the
 // earlier file as it was and no partial file, with the system's reason in `reason`.
 // The name itself is replaced: a symbolic link there is replaced, never written through, and the

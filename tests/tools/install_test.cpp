@@ -38,6 +38,12 @@ protected:
         m_Stage = folder;
         // Every user may look into the staging folder, as into / of an installed system.
         chmod(m_Stage.c_str(), 0755);
+        Install();
+    }
+
+    // The plain cmake --install of this build tree, staged.
+    void Install()
+    {
         const qvtest::RunResult result =
             qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " + qvtest::quoted(QV_CMAKE_COMMAND) +
                                    " --install " + qvtest::quoted(QV_BUILD_DIR) + " --prefix /usr/local",
@@ -149,19 +155,30 @@ TEST_F(StagedInstall, LibrariesAreRootsAloneAndWithoutDebugInformationDataFolder
         {app + "/sensors_parameters", 0777},
         {app + "/sensors_ffc", 0777},
     };
-    for (const Installed& entry : installed)
+    const auto check = [&]
     {
-        const std::string path = m_Stage + entry.path;
-        EXPECT_EQ(Mode(path), entry.mode) << std::oct << entry.path << " has mode " << Mode(path);
-        if (qvtest::IsRoot())
+        for (const Installed& entry : installed)
         {
-            EXPECT_EQ(Owner(path), 0u) << entry.path;
+            const std::string path = m_Stage + entry.path;
+            EXPECT_EQ(Mode(path), entry.mode) << std::oct << entry.path << " has mode " << Mode(path);
+            if (qvtest::IsRoot())
+            {
+                EXPECT_EQ(Owner(path), 0u) << entry.path;
+            }
+            if (fs::is_regular_file(path))
+            {
+                EXPECT_FALSE(HasDebugInformation(path)) << entry.path;
+            }
         }
-        if (fs::is_regular_file(path))
-        {
-            EXPECT_FALSE(HasDebugInformation(path)) << entry.path;
-        }
-    }
+    };
+    check();
+
+    // An earlier install, or a person, left a library folder open to everyone and a data folder closed
+    // (and sticky): installing again puts both right.
+    chmod((m_Stage + app + "/quorvik_sdk/x64").c_str(), 0777);
+    chmod((m_Stage + app + "/sensors_ffc").c_str(), 01755);
+    Install();
+    check();
 }
 
 TEST_F(StagedInstall, AUserWhoIsNotRootTakesAnImageAndCannotWriteTheLibraryFolders)

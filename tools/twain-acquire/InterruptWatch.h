@@ -22,6 +22,7 @@ namespace tools
 // teardown must not run while the program's thread is still inside one of its calls.
 // A signal that is ignored when the watch starts (a background job of a shell) stays ignored.
 //
+// Ownership: ImagingProgram::Run makes one for its duration; it owns its thread and descriptors.
 // Threads: made and destroyed on the program's thread, which must be the only thread of the process
 // then (a thread that already exists keeps the signals unblocked); Interrupted() and Signal() are
 // read from any thread; the watch's thread touches only atomics and its descriptors.

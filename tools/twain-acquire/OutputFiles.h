@@ -16,7 +16,7 @@ namespace tools
 // any file that took that name meanwhile. A failed write leaves no partial file; a whole image whose
 // name could not be given is kept under its temporary name, which the error says.
 //
-// Threads: the program's thread only.
+// Ownership: the ImagingProgram of an acquiring run owns one. Threads: the program's thread only.
 class OutputFiles
 {
 public:
