@@ -4,7 +4,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace platform
 {
@@ -25,6 +29,23 @@ std::string HomeFolder()
         return value;
     const passwd* entry = getpwuid(getuid());
     return (entry != nullptr && entry->pw_dir != nullptr) ? entry->pw_dir : "";
+}
+
+bool MakeFolders(const std::string& path, std::string& reason)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error)
+        return true;
+    reason = error.message();
+    return false;
+}
+
+std::string WhyNotWritable(const std::string& folder)
+{
+    if (access(folder.c_str(), W_OK | X_OK) == 0)
+        return std::string();
+    return std::strerror(errno);
 }
 
 } // namespace platform

@@ -13,6 +13,8 @@ mkdir -p "$demo/appdata/quorvik_twain"
 cp -a build/apptree/. "$demo/appdata/quorvik_twain/"
 rm -f "$demo/image-001.bmp"
 
+# A file name, not the folder: in a folder the program would number on after earlier images, and it
+# never replaces a file, so the old image goes first.
 build/bin/twain-acquire --source build/quorviktwain.ds --appdata "$demo/appdata" \
-  --mechanism native --depth 8 --count 1 --output "$demo/"
+  --mechanism native --depth 8 --count 1 --output "$demo/image-001.bmp"
 echo "Open $demo/image-001.bmp with any image viewer (for example: xdg-open demo/image-001.bmp)."

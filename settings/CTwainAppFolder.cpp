@@ -3,10 +3,6 @@
 
 #include "logging/Log.h"
 #include "platform/Folders.h"
-#include "platform/LocalPath.h"
-
-#include <QDir>
-#include <QString>
 
 std::string CTwainAppFolder::m_strTwainFolder;
 
@@ -37,8 +33,22 @@ bool CTwainAppFolder::CreateDefaultFolders()
     bool bAllCreated = true;
     for (const char* sub : {"sensors_ffc", "sensors_parameters", "processing_parameters"})
     {
-        if (!QDir().mkpath(platform::FromLocalPath(m_strTwainFolder + sub)))
+        // The usual reason is a folder of another user (an installation made by root): the log says
+        // which folder and why, as nothing else will.
+        const std::string path = m_strTwainFolder + sub;
+        std::string reason;
+        if (!platform::MakeFolders(path, reason))
+        {
+            logs::Log::getInstance()->Error("CTwainAppFolder::CreateDefaultFolders cannot make {}: {}", path,
+                                            reason);
             bAllCreated = false;
+            continue;
+        }
+        // Made earlier but not writable: opening still works, the files written later will fail.
+        reason = platform::WhyNotWritable(path);
+        if (!reason.empty())
+            logs::Log::getInstance()->Warn("CTwainAppFolder::CreateDefaultFolders {} is not writable: {}",
+                                           path, reason);
     }
     return bAllCreated;
 }

@@ -4,6 +4,7 @@
 #include "logging/Log.h"
 #include "platform/LocalPath.h"
 #include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
 #include "settings/CTwainAppFolder.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
@@ -14,7 +15,6 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +32,23 @@ bool IsNoRegularFile(const QString& path)
 {
     return platform::RegularFileOfAtMost(platform::ToLocalPath(path), UINT64_MAX) ==
            platform::FileKind::NotRegular;
+}
+
+// Writes a file of the source's data folders whole (see platform::ReplaceFile), unless the name is no
+// regular file (a FIFO, a device, a link to one): replacing what it names is not the source's to do.
+// False with the reason for the log line, and whether the new file could be made at all.
+bool ReplaceDataFile(const QString& path, const QByteArray& bytes, std::string& reason, bool& bCreated)
+{
+    bCreated = false;
+    if (IsNoRegularFile(path))
+    {
+        reason = platform::FileKindText(platform::FileKind::NotRegular);
+        return false;
+    }
+    const platform::ReplaceResult result = platform::ReplaceFile(
+        platform::ToLocalPath(path), bytes.constData(), static_cast<std::size_t>(bytes.size()), reason);
+    bCreated = result != platform::ReplaceResult::NotCreated;
+    return result == platform::ReplaceResult::Replaced;
 }
 
 // The parameter file's stream version; for 32-bit integers it changes nothing.
@@ -533,23 +550,25 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
 {
     logs::Log::getInstance()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
     const QString path = GetParameterFilePath(m_strSerialNumber);
-    // Written beside the file and renamed over it, so a failed write leaves the old file whole. A
-    // name that is no regular file (a FIFO, a device, a link to one) is not written: the rename would
-    // replace what it names.
-    QSaveFile file(path);
-    if (IsNoRegularFile(path) || !file.open(QIODevice::WriteOnly))
+    // Written beside the file and renamed over it, so a failed write leaves the old file whole; another
+    // user's file is replaced too. A name that is no regular file is not written (see ReplaceDataFile).
+    // The log lines name the system's reason: a folder that this user may not write is the usual one.
+    QByteArray bytes;
     {
-        logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}", GetDeviceTwainName(),
-                                        platform::ToLocalPath(path));
-        return false;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(kParameterStreamVersion);
+        stream << parameters;
     }
-    QDataStream stream(&file);
-    stream.setVersion(kParameterStreamVersion);
-    stream << parameters;
-    if (stream.status() != QDataStream::Ok || !file.commit())
+    std::string reason;
+    bool bCreated = false;
+    if (!ReplaceDataFile(path, bytes, reason, bCreated))
     {
-        logs::Log::getInstance()->Error("{}::SaveParameters error writing file {}", GetDeviceTwainName(),
-                                        platform::ToLocalPath(path));
+        if (bCreated)
+            logs::Log::getInstance()->Error("{}::SaveParameters error writing file {}: {}",
+                                            GetDeviceTwainName(), platform::ToLocalPath(path), reason);
+        else
+            logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}: {}",
+                                            GetDeviceTwainName(), platform::ToLocalPath(path), reason);
         return false;
     }
     return true;
@@ -646,19 +665,17 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
 
     const QString path = GetFfcFilePath();
     // Written beside the file and renamed over it: a failed write leaves no partial file, and an
-    // earlier file stays as it was. A name that is no regular file is not written (see SaveParameters).
-    QSaveFile file(path);
-    if (IsNoRegularFile(path) || !file.open(QIODevice::WriteOnly))
+    // earlier file stays as it was (see ReplaceDataFile).
+    std::string reason;
+    bool bCreated = false;
+    if (!ReplaceDataFile(path, QByteArray::fromRawData(pBuffer.get(), size), reason, bCreated))
     {
-        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(),
-                                        platform::ToLocalPath(path));
-        return false;
-    }
-    QDataStream stream(&file);
-    if (stream.writeRawData(pBuffer.get(), size) != size || !file.commit())
-    {
-        logs::Log::getInstance()->Error("{}::LoadFfc write file error {}", GetDeviceTwainName(),
-                                        platform::ToLocalPath(path));
+        if (bCreated)
+            logs::Log::getInstance()->Error("{}::LoadFfc write file error {}: {}", GetDeviceTwainName(),
+                                            platform::ToLocalPath(path), reason);
+        else
+            logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}: {}", GetDeviceTwainName(),
+                                            platform::ToLocalPath(path), reason);
         return false;
     }
 

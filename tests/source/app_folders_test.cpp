@@ -55,12 +55,17 @@ TEST(AppFolders, CreatesTheThreeDataFoldersAndKeepsExistingOnes)
 
 TEST(AppFolders, AFolderThatCannotBeMadeFailsButTheOthersAreStillMade)
 {
-    qvtest::TempHome env;
+    qvtest::TempHome env(qvtest::TempHome::LogFile::Present);
     // A plain file where the first sub-folder belongs.
     qvtest::WriteTextFile(env.AppFolder() + "sensors_ffc", "in the way");
     EXPECT_FALSE(QuorvikDevice::CreateDefaultTwainAppFolders());
     EXPECT_TRUE(fs::is_directory(env.AppFolder() + "sensors_parameters"));
     EXPECT_TRUE(fs::is_directory(env.AppFolder() + "processing_parameters"));
+    // The log says which folder and why.
+    EXPECT_NE(env.LogText().find("[error]CTwainAppFolder::CreateDefaultFolders cannot make " +
+                                 env.AppFolder() + "sensors_ffc: Not a directory\r\n"),
+              std::string::npos)
+        << env.LogText();
 }
 
 TEST(AppFolders, NamesThatWouldLeaveTheApplicationFolderAreRefused)

@@ -162,7 +162,8 @@ TEST_F(DeviceFfc, DownloadWithoutItsFolderFails)
     EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
     EXPECT_FALSE(device->IsFfcLoaded());
     EXPECT_FALSE(std::filesystem::exists(File()));
-    EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 1);
+    EXPECT_EQ(
+        qvtest::CountLines(Log(), "LoadFfc error opening file " + File() + ": No such file or directory"), 1);
 }
 
 } // namespace

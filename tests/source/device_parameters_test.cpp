@@ -157,6 +157,13 @@ TEST_F(DeviceParameters, SaveReportsWriteFailuresAndKeepsTheFallback)
     std::filesystem::remove_all(Folder());
     EXPECT_FALSE(Device().SaveParameters(Record(1)));
     EXPECT_EQ(qvtest::CountLines(Log(), "SaveParameters error"), 2);
+    // Each line names the file and why it could not be written.
+    EXPECT_EQ(
+        qvtest::CountLines(Log(), "SaveParameters error opening file " + OwnFile() + ": not a regular file"),
+        1);
+    EXPECT_EQ(qvtest::CountLines(Log(), "SaveParameters error opening file " + OwnFile() +
+                                            ": No such file or directory"),
+              1);
     EXPECT_FALSE(std::filesystem::exists(OwnFile()));
 }
 

@@ -27,9 +27,13 @@ protected:
             GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
         qvtest::WriteTextFile(m_Installed.Root() + "/scenario.txt", "sensor size=160x120 exposure=0\n");
         setenv("SENSA2_SIM_SCENARIO", (m_Installed.Root() + "/scenario.txt").c_str(), 1);
-        // With its flat-field file the sensor needs no download, and the dialog asks nothing.
+    }
+
+    // The sensor gets its flat-field file (the dialog then asks nothing) and Auto Scan is off, with one
+    // image: the scan starts with the press.
+    void PrepareForScan()
+    {
         ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Installed.SdkLibrary(), m_Installed.AppFolder()));
-        // Auto Scan off, one image: the scan starts with the press.
         std::filesystem::create_directories(m_Installed.AppFolder() + "processing_parameters");
         qvtest::WriteTextFile(m_Installed.AppFolder() + "processing_parameters/processing.ini",
                               "[%General]\nAutoScan=false\n[Image]\nXferCount=1\nXferCountInfinite=false\n");
@@ -58,6 +62,7 @@ protected:
 
 TEST_F(TwainAcquireDialog, TheScriptedScanPressTakesTheImageThroughTheDialog)
 {
+    PrepareForScan();
     const std::string out = m_Installed.Root() + "/out/";
     const qvtest::RunResult result =
         Acquire("QV_ACQUIRE_PRESS_SCAN=1", "--dialog --mechanism memory --output " + quoted(out));
@@ -67,6 +72,30 @@ TEST_F(TwainAcquireDialog, TheScriptedScanPressTakesTheImageThroughTheDialog)
                                             out + "image-001.bmp\n")))
         << result.out;
     EXPECT_TRUE(std::filesystem::exists(out + "image-001.bmp"));
+}
+
+// The README's scripted example on a fresh application folder: the dialog first asks to download the
+// sensor's flat-field image, the program answers Yes and the result OK, presses Scan once the dialog
+// enables it, and ends with one image.
+TEST_F(TwainAcquireDialog, TheScriptedRunAnswersTheFlatFieldQuestionOnAFreshFolder)
+{
+    const std::string out = m_Installed.Root() + "/out/";
+    const qvtest::RunResult result = Acquire("QV_ACQUIRE_PRESS_SCAN=1", "--dialog --output " + quoted(out));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(std::regex_match(
+        result.out,
+        std::regex("the source asks \"Calibration file not found for sensor \\(SENSA2 Size1\\)\\. Do you "
+                   "want to download it from device flash \\(this will takes several minutes\\) "
+                   "\\?\": answered Yes\n"
+                   "the source says \"Calibration file successfuly downloaded\": answered OK\n"
+                   "image 1: 160 x 120, 8 bits, native, [0-9]+ ms after enabling, " +
+                   out + "image-001.bmp\n")))
+        << result.out;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Installed.AppFolder() + "sensors_ffc"),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 } // namespace

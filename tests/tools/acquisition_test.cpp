@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -22,6 +23,8 @@ namespace
 // A small sensor that exposes at once keeps every run short.
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+// What the program says before each exposure it waits for without the dialog.
+constexpr const char* kWaitingLine = "the sensor is armed: waiting for an exposure\n";
 
 using qvtest::quoted;
 using qvtest::RunResult;
@@ -121,10 +124,11 @@ protected:
         setenv("SENSA2_SIM_SCENARIO", scenario.c_str(), 1);
     }
 
-    // Runs the tool on the built source with the test's application folder and the arguments.
-    RunResult Acquire(const std::string& args)
+    // Runs the tool on the built source with the test's application folder and the arguments; `prefix`
+    // goes before the command (another user).
+    RunResult Acquire(const std::string& args, const std::string& prefix = std::string())
     {
-        return qvtest::RunCommand(quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) +
+        return qvtest::RunCommand(prefix + quoted(QV_TWAIN_ACQUIRE) + " --source " + quoted(QV_BUILT_SOURCE) +
                                       " --appdata " + quoted(m_Installed.Root()) + " " + args,
                                   m_Installed.Root() + "/stderr.txt");
     }
@@ -165,9 +169,9 @@ TEST_P(AcquisitionTable, WritesTheImageAndPrintsItsLine)
 
     const std::string extension = std::string(c.format) == "tiff" ? "tif" : "bmp";
     const std::string path = OutputFolder() + "image-001." + extension;
-    const std::regex line("image 1: " + std::to_string(kWidth) + " x " + std::to_string(kHeight) + ", " +
-                          std::to_string(c.depth) + " bits, " + c.mechanism + ", [0-9]+ ms after enabling, " +
-                          path + "\n");
+    const std::regex line(std::string(kWaitingLine) + "image 1: " + std::to_string(kWidth) + " x " +
+                          std::to_string(kHeight) + ", " + std::to_string(c.depth) + " bits, " + c.mechanism +
+                          ", [0-9]+ ms after enabling, " + path + "\n");
     EXPECT_TRUE(std::regex_match(result.out, line)) << result.out;
 
     const ImageFileInfo file = readImageFile(path);
@@ -199,7 +203,7 @@ TEST_F(TwainAcquisition, TakesEveryImageOfTheCountUnderOneFileName)
     std::string lines;
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
-        lines += "image " + std::to_string(i + 1) +
+        lines += std::string(kWaitingLine) + "image " + std::to_string(i + 1) +
                  ": 160 x 120, 8 bits, native, [0-9]+ ms after enabling, " + paths[i] + "\n";
         const ImageFileInfo file = readImageFile(paths[i]);
         EXPECT_TRUE(file.bComplete && file.bHasContrast) << paths[i];
@@ -249,3 +253,77 @@ INSTANTIATE_TEST_SUITE_P(Display, NoSensor,
                          ::testing::Values(DisplayCase{"NoDisplay", false}, DisplayCase{"DeadServer", true}),
                          [](const ::testing::TestParamInfo<DisplayCase>& info)
                          { return std::string(info.param.name); });
+
+// When the source refuses to open or to be enabled, the program says what it can see for itself, then
+// where the source's log is or how to switch it on.
+TEST_F(TwainAcquisition, RefusalsSayWhatTheProgramCanSee)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        unsetenv(name);
+    const std::string log = m_Installed.LogPath();
+    const std::string logOff = "twain-acquire: the source writes its log only into an existing " + log +
+                               ": create it (touch " + log +
+                               ") and try again to see the source's reasons there\n";
+
+    // The SDK is not installed.
+    std::filesystem::rename(m_Installed.SdkLibrary(), m_Installed.Root() + "/sdk-elsewhere");
+    RunResult result = Acquire("--output " + quoted(OutputFolder()));
+    EXPECT_EQ(result.status, 1);
+    for (const std::string& line :
+         {"twain-acquire: cannot open the data source " + std::string(QV_BUILT_SOURCE),
+          "twain-acquire: the sensor SDK " + m_Installed.SdkLibrary() +
+              " cannot be read: No such file or directory\n",
+          logOff})
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\nin:\n" << result.err;
+    std::filesystem::rename(m_Installed.Root() + "/sdk-elsewhere", m_Installed.SdkLibrary());
+
+    // No display opens for the dialog.
+    setenv("DISPLAY", qvtest::DeadDisplay().c_str(), 1);
+    result = Acquire("--dialog --output " + quoted(OutputFolder()));
+    unsetenv("DISPLAY");
+    EXPECT_EQ(result.status, 1);
+    for (const std::string& line :
+         {std::string("twain-acquire: the source could not be enabled (TWRC_FAILURE, condition code 5 "
+                      "TWCC_OPERATIONERROR)\n"),
+          "twain-acquire: no display opens (DISPLAY is " + qvtest::DeadDisplay() +
+              "): the source's dialog needs one\n",
+          logOff})
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\nin:\n" << result.err;
+
+    // A user who may not write the application folder, whose source cannot make its data folders; the
+    // log is on, and the source's own line there names the folder and the reason too. Root passes any
+    // permission check: the program then runs as another user.
+    std::string user;
+    if (qvtest::IsRoot())
+    {
+        user = qvtest::AsUnprivilegedUser();
+        chmod(m_Installed.Root().c_str(), 0755);
+    }
+    m_Installed.EnableLog();
+    chmod(log.c_str(), 0666);
+    chmod(OutputFolder().c_str(), 0777); // made by the runs above
+    const std::string app = m_Installed.AppFolder();
+    // The runs above made the data folders: one is made again where it cannot be written, one cannot
+    // be made.
+    for (const char* sub : {"sensors_ffc", "sensors_parameters", "processing_parameters"})
+        std::filesystem::remove_all(app + sub);
+    std::filesystem::create_directory(app + "sensors_parameters");
+    chmod((app + "sensors_parameters").c_str(), 0555);
+    chmod(app.c_str(), 0555);
+    result = Acquire("--output " + quoted(OutputFolder()), user);
+    chmod(app.c_str(), 0755);
+    EXPECT_EQ(result.status, 1);
+    for (const std::string& line :
+         {"twain-acquire: the source's folder " + app + "sensors_ffc cannot be made in " +
+              app.substr(0, app.size() - 1) + ": Permission denied\n",
+          "twain-acquire: the source's folder " + app +
+              "sensors_parameters is not writable: Permission denied\n",
+          "twain-acquire: the source's log is " + log + "\n"})
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\nin:\n" << result.err;
+    const std::string sourceLog = qvtest::ReadTextFile(log);
+    for (const std::string& line : {"[error]CTwainAppFolder::CreateDefaultFolders cannot make " + app +
+                                        "sensors_ffc: Permission denied\r\n",
+                                    "[warning]CTwainAppFolder::CreateDefaultFolders " + app +
+                                        "sensors_parameters is not writable: Permission denied\r\n"})
+        EXPECT_NE(sourceLog.find(line), std::string::npos) << line << "\nin:\n" << sourceLog;
+}

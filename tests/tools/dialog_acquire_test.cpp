@@ -5,10 +5,15 @@
 #include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
+#include "tests/support/Sensa2SimLibrary.h"
 #include "tools/twain-acquire/ImagingProgram.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -24,6 +29,57 @@
 
 namespace
 {
+// Saves a picture of every message box that the source shows, from inside the box's own loop, where
+// the test's pump does not run. Installed on each Qt application made while it exists (a Qt start-up
+// routine); registered before the program's own watcher, so it is called after that watcher has seen
+// the box and its picture is taken before the program's answer.
+class BoxPictures : public QObject
+{
+public:
+    BoxPictures()
+    {
+        s_pPictures = this;
+        static const bool bAdded = []
+        {
+            qAddPreRoutine(
+                []
+                {
+                    if (s_pPictures != nullptr)
+                        QCoreApplication::instance()->installEventFilter(s_pPictures);
+                });
+            return true;
+        }();
+        (void)bAdded;
+    }
+    ~BoxPictures() override { s_pPictures = nullptr; }
+
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        auto* pBox = qobject_cast<QMessageBox*>(pWatched);
+        if (pBox == nullptr || pEvent->type() != QEvent::Show)
+            return false;
+        const QPointer<QMessageBox> box(pBox);
+        const std::string name =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-box-" +
+            std::to_string(++m_Count);
+        QMetaObject::invokeMethod(
+            this,
+            [box, name]
+            {
+                if (box)
+                    qvtest::SaveScreenshot(box, name);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+    int Count() const { return m_Count; }
+
+private:
+    static inline BoxPictures* s_pPictures = nullptr;
+    int m_Count = 0;
+};
+
 class DialogAcquire : public ::testing::Test
 {
 protected:
@@ -124,5 +180,28 @@ TEST_F(DialogAcquire, WithTheDialogScanTakesTheImageAndTheProgramWritesIt)
         << m_Err.str();
     EXPECT_EQ(m_Out.str().rfind("image 1: ", 0), 0u) << m_Out.str();
     EXPECT_FALSE(std::filesystem::is_empty(m_Options.Output));
+}
+// A scripted run answers the source's boxes; a box that reports a failure ends it, as without a person
+// the dialog would wait for ever: its Scan stays disabled while the sensor has no flat-field image.
+TEST_F(DialogAcquire, AScriptedRunEndsWhenTheSourceReportsAFailureInABox)
+{
+    std::filesystem::remove_all(m_Folder.AppFolder() + "sensors_ffc");
+    Sensa2SimLibrary sim(m_Folder.SdkLibrary());
+    ASSERT_TRUE(sim.IsLoaded());
+    ASSERT_EQ(sim.FailCall("Sensa2_DownloadFfc", 0, 1, "scripted failure"), 1);
+    setenv("QV_ACQUIRE_PRESS_SCAN", "1", 1);
+    m_Options.bShowDialog = true;
+    BoxPictures pictures;
+    EXPECT_EQ(Run([](QWidget*) { return true; }), tools::kExitFailure);
+    EXPECT_EQ(m_Out.str(),
+              "the source asks \"Calibration file not found for sensor (SENSA2 Size1). Do you want to "
+              "download it from device flash (this will takes several minutes) ?\": answered Yes\n"
+              "the source says \"Error downloading calibration file from device flash\": answered OK\n");
+    EXPECT_EQ(m_Err.str(),
+              "twain-acquire: the source reported: Error downloading calibration file from device flash\n");
+    EXPECT_EQ(pictures.Count(), 2);
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder.AppFolder() + "sensors_ffc"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_Options.Output));
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }
 } // namespace

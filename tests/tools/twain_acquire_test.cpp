@@ -169,7 +169,13 @@ TEST_F(TwainAcquire, RefusedEnablingNamesTheCodesAndClosesTheSource)
         const RunResult result = Run("--source " + quoted(QV_PROBE_SOURCE) + c.args,
                                      "FAKE_SOURCE_ACCEPT_CAPS=1 FAKE_SOURCE_REFUSE_ENABLE=1");
         EXPECT_EQ(result.status, 1) << c.args;
-        EXPECT_EQ(result.err, std::string("twain-acquire: ") + c.reason) << c.args;
+        // The codes first, then what the program sees of the installation, last where the source's
+        // log is: it says more than any code.
+        EXPECT_EQ(result.err.rfind(std::string("twain-acquire: ") + c.reason, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("the source writes its log only into an existing " + m_Folder +
+                                  "/quorvik_twain_log.txt: create it"),
+                  std::string::npos)
+            << result.err;
         EXPECT_EQ(qvtest::ReadTextFile(log), "opened\nclosed\n") << c.args;
     }
 }

@@ -2,7 +2,6 @@
 #include "tools/twain-acquire/GrayImage.h"
 
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace tools
@@ -45,16 +44,6 @@ std::uint32_t wholeDots(float dots)
 std::size_t paddedRowBytes(std::size_t rowBytes)
 {
     return (rowBytes + 3) / 4 * 4;
-}
-
-// True only when every byte reached the file and it closed cleanly.
-bool writeFile(const std::string& path, const std::string& head, const std::string& body)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(head.data(), static_cast<std::streamsize>(head.size()));
-    file.write(body.data(), static_cast<std::streamsize>(body.size()));
-    file.close();
-    return !file.fail();
 }
 } // namespace
 
@@ -101,40 +90,41 @@ bool GrayImage::FromBitmap(const unsigned char* pBitmap, std::size_t size, GrayI
     return true;
 }
 
-bool GrayImage::WriteBmp(const std::string& path) const
+std::string GrayImage::Bmp() const
 {
     if (BitsPerPixel != 8)
-        return false;
+        return std::string();
     const std::size_t stride = paddedRowBytes(RowBytes());
     const std::uint32_t imageSize = static_cast<std::uint32_t>(stride * Height);
     const std::uint32_t pixelsAt = kBmpFileHeaderSize + kBitmapHeaderSize + 4 * 256;
     const std::uint32_t pixelsPerMetre = wholeDots(DotsPerInch * 39.37f);
 
-    std::string head = "BM";
-    put32(head, pixelsAt + imageSize);
-    put32(head, 0);
-    put32(head, pixelsAt);
-    put32(head, kBitmapHeaderSize);
-    put32(head, Width);
-    put32(head, Height); // positive: rows bottom-up
-    put16(head, 1);      // planes
-    put16(head, 8);
-    put32(head, 0); // uncompressed
-    put32(head, imageSize);
-    put32(head, pixelsPerMetre);
-    put32(head, pixelsPerMetre);
-    put32(head, 256);
-    put32(head, 256);
+    std::string bytes = "BM";
+    put32(bytes, pixelsAt + imageSize);
+    put32(bytes, 0);
+    put32(bytes, pixelsAt);
+    put32(bytes, kBitmapHeaderSize);
+    put32(bytes, Width);
+    put32(bytes, Height); // positive: rows bottom-up
+    put16(bytes, 1);      // planes
+    put16(bytes, 8);
+    put32(bytes, 0); // uncompressed
+    put32(bytes, imageSize);
+    put32(bytes, pixelsPerMetre);
+    put32(bytes, pixelsPerMetre);
+    put32(bytes, 256);
+    put32(bytes, 256);
     for (int i = 0; i < 256; ++i)
-        put32(head, static_cast<std::uint32_t>(i * 0x010101));
+        put32(bytes, static_cast<std::uint32_t>(i * 0x010101));
 
-    std::string body(imageSize, '\0');
+    bytes.resize(pixelsAt + imageSize, '\0');
     for (std::size_t row = 0; row < Height; ++row)
-        std::memcpy(&body[(Height - 1 - row) * stride], Pixels.data() + row * RowBytes(), RowBytes());
-    return writeFile(path, head, body);
+        std::memcpy(&bytes[pixelsAt + (Height - 1 - row) * stride], Pixels.data() + row * RowBytes(),
+                    RowBytes());
+    return bytes;
 }
 
-bool GrayImage::WriteTiff(const std::string& path) const
+std::string GrayImage::Tiff() const
 {
     // Header, then one directory of 12 entries, then the two resolutions, then the pixels.
     constexpr std::uint32_t kEntries = 12;
@@ -145,22 +135,22 @@ bool GrayImage::WriteTiff(const std::string& path) const
     const auto stripBytes = static_cast<std::uint32_t>(Pixels.size());
     const std::uint32_t dpi = wholeDots(DotsPerInch);
 
-    std::string head = "II";
-    put16(head, 42);
-    put32(head, kDirectoryAt);
-    put16(head, kEntries);
-    auto entry = [&head](std::uint16_t tag, std::uint16_t type, std::uint32_t value)
+    std::string bytes = "II";
+    put16(bytes, 42);
+    put32(bytes, kDirectoryAt);
+    put16(bytes, kEntries);
+    auto entry = [&bytes](std::uint16_t tag, std::uint16_t type, std::uint32_t value)
     {
-        put16(head, tag);
-        put16(head, type);
-        put32(head, 1);
+        put16(bytes, tag);
+        put16(bytes, type);
+        put32(bytes, 1);
         if (type == kShort)
         {
-            put16(head, static_cast<std::uint16_t>(value)); // a SHORT sits in the field's first half
-            put16(head, 0);
+            put16(bytes, static_cast<std::uint16_t>(value)); // a SHORT sits in the field's first half
+            put16(bytes, 0);
         }
         else
-            put32(head, value);
+            put32(bytes, value);
     };
     entry(256, kLong, Width);                                     // ImageWidth
     entry(257, kLong, Height);                                    // ImageLength
@@ -174,14 +164,14 @@ bool GrayImage::WriteTiff(const std::string& path) const
     entry(282, kRational, kResolutionAt);                         // XResolution
     entry(283, kRational, kResolutionAt + 8);                     // YResolution
     entry(296, kShort, 2);                                        // ResolutionUnit: inch
-    put32(head, 0);                                               // no further directory
+    put32(bytes, 0);                                              // no further directory
     for (int i = 0; i < 2; ++i)
     {
-        put32(head, dpi);
-        put32(head, 1);
+        put32(bytes, dpi);
+        put32(bytes, 1);
     }
-    const std::string body(reinterpret_cast<const char*>(Pixels.data()), Pixels.size());
-    return writeFile(path, head, body);
+    bytes.append(reinterpret_cast<const char*>(Pixels.data()), Pixels.size());
+    return bytes;
 }
 
 } // namespace tools

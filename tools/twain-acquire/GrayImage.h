@@ -27,11 +27,11 @@ struct GrayImage
     static bool FromBitmap(const unsigned char* pBitmap, std::size_t size, GrayImage& image,
                            std::string& error);
 
-    // An 8-bit image as a BMP file with a grey palette. False for a 16-bit image (BMP has no 16-bit
-    // grey) or when the file cannot be written whole.
-    bool WriteBmp(const std::string& path) const;
-    // A little-endian, uncompressed grey TIFF file of one strip. False when it cannot be written whole.
-    bool WriteTiff(const std::string& path) const;
+    // The bytes of an 8-bit image as a BMP file with a grey palette; "" for a 16-bit image (BMP has no
+    // 16-bit grey).
+    std::string Bmp() const;
+    // The bytes of a little-endian, uncompressed grey TIFF file of one strip.
+    std::string Tiff() const;
 };
 
 } // namespace tools

@@ -1,10 +1,12 @@
 // One run of twain-acquire.
 #include "tools/twain-acquire/ImagingProgram.h"
 
+#include "tools/twain-acquire/InstallationCheck.h"
+#include "tools/twain-acquire/InterruptWatch.h"
+#include "tools/twain-acquire/SourceBoxes.h"
 #include "twain/ValueToText.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,41 +21,6 @@ namespace tools
 {
 namespace
 {
-volatile std::sig_atomic_t g_Interrupted = 0;
-
-void onInterrupt(int)
-{
-    g_Interrupted = 1;
-}
-
-// SIGINT and SIGTERM ask the program to stop waiting while it runs, so that it still winds the
-// source down; the earlier handlers come back afterwards.
-class InterruptHandlers
-{
-public:
-    InterruptHandlers()
-    {
-        g_Interrupted = 0;
-        struct sigaction action = {};
-        action.sa_handler = &onInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND; // a second signal ends the process as it always did
-        sigaction(SIGINT, &action, &m_OldInt);
-        sigaction(SIGTERM, &action, &m_OldTerm);
-    }
-    ~InterruptHandlers()
-    {
-        sigaction(SIGINT, &m_OldInt, nullptr);
-        sigaction(SIGTERM, &m_OldTerm, nullptr);
-    }
-    InterruptHandlers(const InterruptHandlers&) = delete;
-    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
-
-private:
-    struct sigaction m_OldInt = {};
-    struct sigaction m_OldTerm = {};
-};
-
 bool isNotification(TW_UINT16 MSG)
 {
     return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK;
@@ -92,13 +59,34 @@ int ImagingProgram::Run()
 {
     if (!useAppFolder())
         return kExitFailure;
-    const InterruptHandlers interrupts;
+    // Everything about the files is checked before the source is even loaded: once it is enabled, an
+    // exposure may be given that no file could then take.
+    const bool bAcquires = !m_Options.bIdentity && !m_Options.bSetup;
+    if (bAcquires)
+    {
+        m_pOutput = std::make_unique<OutputFiles>(m_Options.Output,
+                                                  m_Options.Format == ImageFileFormat::Tiff ? "tif" : "bmp",
+                                                  m_Options.ImageCount);
+        std::string error;
+        if (!m_pOutput->Prepare(error))
+        {
+            m_Err << "twain-acquire: " << error << "\n";
+            return kExitFailure;
+        }
+    }
+    // Made before the source is loaded: its threads and Qt's inherit the blocked signals.
+    InterruptWatch interrupts;
+    SourceBoxes boxes(m_Options.bShowDialog && ScanPress::Requested(), &interrupts, m_Out);
+    m_pInterrupts = &interrupts;
+    m_pBoxes = &boxes;
     const std::string path = m_Options.SourcePath.empty() ? DefaultSourcePath() : m_Options.SourcePath;
     int status = kExitFailure;
     if (openSource(path))
         status = m_Options.bIdentity ? printIdentity() : m_Options.bSetup ? setup() : acquire();
     if (!windDown())
         status = kExitFailure;
+    m_pBoxes = nullptr;
+    m_pInterrupts = nullptr;
     return status;
 }
 
@@ -112,11 +100,19 @@ std::string ImagingProgram::DefaultSourcePath()
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    // The build tree's bin/ has the source beside it; an installed <prefix>/bin/ has it under lib/.
     const fs::path beside = (program.parent_path() / ".." / "quorviktwain.ds").lexically_normal();
-#ifdef QV_BUILT_SOURCE
-    if (!fs::exists(beside, error) && fs::exists(QV_BUILT_SOURCE, error))
-        return QV_BUILT_SOURCE;
+    std::vector<fs::path> candidates = {beside};
+#ifdef QV_INSTALL_TWAIN_DIR
+    candidates.push_back(
+        (program.parent_path() / ".." / QV_INSTALL_TWAIN_DIR / "quorviktwain.ds").lexically_normal());
 #endif
+#ifdef QV_BUILT_SOURCE
+    candidates.emplace_back(QV_BUILT_SOURCE);
+#endif
+    for (const fs::path& candidate : candidates)
+        if (fs::exists(candidate, error))
+            return candidate.string();
     return beside.string();
 }
 
@@ -151,6 +147,7 @@ bool ImagingProgram::openSource(const std::string& path)
     {
         m_Err << "twain-acquire: cannot open the data source " << path << ": " << m_Manager.LastError()
               << "\n";
+        printFindings(false);
         return false;
     }
     m_State = kOpen;
@@ -299,32 +296,7 @@ bool ImagingProgram::negotiate()
     return true;
 }
 
-std::string ImagingProgram::outputPath(int index) const
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const char* extension = m_Options.Format == ImageFileFormat::Tiff ? "tif" : "bmp";
-    const std::string& output = m_Options.Output;
-    const bool bFolder = output.empty() || output.back() == '/' || fs::is_directory(output, error);
-    char name[32];
-    if (bFolder)
-    {
-        std::snprintf(name, sizeof name, "image-%03d.%s", index, extension);
-        const fs::path folder = output.empty() ? fs::path(".") : fs::path(output);
-        fs::create_directories(folder, error);
-        return (folder / name).string();
-    }
-    // One file name for several images: the second and later get "-<n>" before the extension.
-    fs::path file(output);
-    if (index > 1)
-    {
-        std::snprintf(name, sizeof name, "-%d", index);
-        file = file.parent_path() / (file.stem().string() + name + file.extension().string());
-    }
-    return file.string();
-}
-
-bool ImagingProgram::transferEnded(TW_UINT16 rc, const char* what)
+bool ImagingProgram::transferEnded(TW_UINT16 rc, const std::string& what)
 {
     if (rc == TWRC_XFERDONE || rc == TWRC_CANCEL)
         m_State = kXferring; // either way the application must end the transfer
@@ -335,7 +307,7 @@ bool ImagingProgram::transferEnded(TW_UINT16 rc, const char* what)
         m_Err << "twain-acquire: the " << what << " was cancelled\n";
         return false;
     }
-    return report(std::string("the ") + what + " failed", rc);
+    return report("the " + what + " failed", rc);
 }
 
 bool ImagingProgram::transferNative(GrayImage& image)
@@ -424,25 +396,34 @@ bool ImagingProgram::transferMemory(const TW_IMAGEINFO& info, GrayImage& image)
     return true;
 }
 
-bool ImagingProgram::transferFile(const std::string& path)
+bool ImagingProgram::transferFile(const std::string& temporary, const std::string& path)
 {
     TW_SETUPFILEXFER setup{};
-    if (path.size() >= sizeof setup.FileName)
+    if (temporary.size() >= sizeof setup.FileName)
     {
-        m_Err << "twain-acquire: the file name " << path << " is too long for a file transfer\n";
+        m_Err << "twain-acquire: the file name " << temporary << " (for " << path
+              << ") is too long for a file transfer\n";
         return false;
     }
-    std::strcpy(setup.FileName, path.c_str());
+    std::strcpy(setup.FileName, temporary.c_str());
     setup.Format = m_Options.Format == ImageFileFormat::Tiff ? TWFF_TIFF : TWFF_BMP;
     const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
     if (rc != TWRC_SUCCESS)
-        return report("the source refused the file " + path, rc);
+        return report("the source refused the file " + temporary + " (for " + path + ")", rc);
     return transferEnded(m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr),
-                         "file transfer");
+                         "file transfer to " + path);
 }
 
 bool ImagingProgram::transferImage(int index)
 {
+    // Without the dialog, the image information call is where the source waits for the exposure. A
+    // signal that came before it is acted on here; one that comes during it, once the source returns.
+    if (!m_Options.bShowDialog)
+    {
+        if (interrupted())
+            return false;
+        m_Out << "the sensor is armed: waiting for an exposure" << std::endl;
+    }
     TW_IMAGEINFO info{};
     const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
     if (rc != TWRC_SUCCESS)
@@ -455,24 +436,39 @@ bool ImagingProgram::transferImage(int index)
         return false;
     }
 
-    const std::string path = outputPath(index);
+    std::string path;
+    std::string error;
     bool bDone = false;
     if (m_Options.Mechanism == XferMechanism::File)
-        bDone = transferFile(path);
+    {
+        // The source writes a new file beside the image's name, which it is given once it is whole.
+        std::string temporary;
+        bDone = m_pOutput->StartTemporary(temporary, error);
+        if (bDone && !transferFile(temporary, m_pOutput->NextPath()))
+        {
+            OutputFiles::Discard(temporary);
+            return false;
+        }
+        if (bDone)
+            bDone = m_pOutput->FinishTemporary(temporary, path, error);
+    }
     else
     {
         GrayImage image;
-        bDone = m_Options.Mechanism == XferMechanism::Native ? transferNative(image)
-                                                             : transferMemory(info, image);
-        if (bDone)
-        {
-            bDone = m_Options.Format == ImageFileFormat::Tiff ? image.WriteTiff(path) : image.WriteBmp(path);
-            if (!bDone)
-                m_Err << "twain-acquire: cannot write " << path << "\n";
-        }
+        if (!(m_Options.Mechanism == XferMechanism::Native ? transferNative(image)
+                                                           : transferMemory(info, image)))
+            return false;
+        const std::string bytes = m_Options.Format == ImageFileFormat::Tiff ? image.Tiff() : image.Bmp();
+        if (bytes.empty())
+            error = "a " + std::to_string(image.BitsPerPixel) + "-bit image makes no BMP file";
+        else
+            bDone = m_pOutput->Write(bytes, path, error);
     }
     if (!bDone)
+    {
+        m_Err << "twain-acquire: " << error << "\n";
         return false;
+    }
 
     const char* mechanism = m_Options.Mechanism == XferMechanism::Native   ? "native"
                             : m_Options.Mechanism == XferMechanism::Memory ? "memory"
@@ -484,6 +480,20 @@ bool ImagingProgram::transferImage(int index)
           << info.BitsPerPixel << " bits, " << mechanism << ", " << ms << " ms after enabling, " << path
           << std::endl;
     return true;
+}
+
+bool ImagingProgram::interrupted()
+{
+    if (m_pInterrupts == nullptr || !m_pInterrupts->Interrupted())
+        return false;
+    m_Err << "twain-acquire: interrupted while waiting for the source\n";
+    return true;
+}
+
+void ImagingProgram::printFindings(bool bDisplayNeeded)
+{
+    for (const std::string& finding : InstallationCheck::Findings(bDisplayNeeded))
+        m_Err << "twain-acquire: " << finding << "\n";
 }
 
 bool ImagingProgram::pumpOnce()
@@ -525,9 +535,12 @@ TW_UINT16 ImagingProgram::waitForNotification()
             m_Notifications.pop_front();
             return note;
         }
-        if (g_Interrupted != 0)
+        if (interrupted())
+            return MSG_NULL;
+        // A scripted run has nobody to act on the failure that the source reported in a box.
+        if (m_pBoxes != nullptr && !m_pBoxes->ErrorText().empty())
         {
-            m_Err << "twain-acquire: interrupted while waiting for the source\n";
+            m_Err << "twain-acquire: the source reported: " << m_pBoxes->ErrorText() << "\n";
             return MSG_NULL;
         }
         if (!bPersonWaits && std::chrono::steady_clock::now() >= deadline)
@@ -550,6 +563,7 @@ int ImagingProgram::setup()
     if (rc != TWRC_SUCCESS && rc != TWRC_CHECKSTATUS)
     {
         report("the source could not be enabled for setup", rc);
+        printFindings(true);
         return kExitFailure;
     }
     m_State = kEnabled;
@@ -582,6 +596,7 @@ int ImagingProgram::acquire()
     if (rc != TWRC_SUCCESS && rc != TWRC_CHECKSTATUS)
     {
         report("the source could not be enabled", rc);
+        printFindings(m_Options.bShowDialog);
         return kExitFailure;
     }
     m_State = kEnabled;

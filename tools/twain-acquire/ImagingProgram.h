@@ -4,12 +4,14 @@
 #include "dsm/DataSourceManager.h"
 #include "tools/twain-acquire/AcquireOptions.h"
 #include "tools/twain-acquire/GrayImage.h"
+#include "tools/twain-acquire/OutputFiles.h"
 #include "tools/twain-acquire/ScanPress.h"
 #include "twain/twain.h"
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -23,17 +25,22 @@ enum ExitStatus
     kExitUsage = 2    // bad command line
 };
 
-// Owns the process's one Data Source Manager; runs on the main thread only. While it runs, SIGINT and
-// SIGTERM only ask it to stop waiting (a second one ends the process as usual), so that the source
-// is still disabled, closed and unloaded.
+class InterruptWatch;
+class SourceBoxes;
+
+// Owns the process's one Data Source Manager; runs on the main thread only, which must be the only
+// thread of the process when Run begins. While it runs, SIGINT and SIGTERM ask it to stop waiting, so
+// that the source is still disabled, closed and unloaded; a source that does not return within the
+// interrupt watch's bound ends the process (see InterruptWatch).
 class ImagingProgram
 {
 public:
     // `out` receives the results, `err` the error messages; both are borrowed for the object's life.
     ImagingProgram(const AcquireOptions& options, std::ostream& out, std::ostream& err);
 
-    // Returns the process's exit status. Whatever happens, the source is left disabled, closed and
-    // unloaded.
+    // Returns the process's exit status. Whatever happens (short of a source that does not return
+    // after a signal), the source is left disabled, closed and unloaded. When it acquires, the output
+    // is checked before the source is loaded.
     int Run();
 
     // Called after every round of the event pump, on this thread. Tests drive the source's dialog
@@ -82,13 +89,16 @@ private:
     TW_UINT16 waitForNotification();
     // Transfers the index-th image (1-based) by the chosen mechanism and writes it to its file.
     bool transferImage(int index);
-    // The file of the index-th image under the output folder or file name.
-    std::string outputPath(int index) const;
     bool transferNative(GrayImage& image);
     bool transferMemory(const TW_IMAGEINFO& info, GrayImage& image);
-    bool transferFile(const std::string& path);
+    // Has the source write the image into `temporary`, the file that becomes `path`.
+    bool transferFile(const std::string& temporary, const std::string& path);
     // After a transfer triplet: the source holds the image as done (or cancelled) in state 7.
-    bool transferEnded(TW_UINT16 rc, const char* what);
+    bool transferEnded(TW_UINT16 rc, const std::string& what);
+    // A SIGINT or SIGTERM came: says so, true.
+    bool interrupted();
+    // After the source refused to open or enable: what the program sees of the installation.
+    void printFindings(bool bDisplayNeeded);
 
     AcquireOptions m_Options;
     std::ostream& m_Out;
@@ -102,6 +112,10 @@ private:
     std::function<void()> m_PumpObserver;
     // QV_ACQUIRE_PRESS_SCAN=1 with --dialog: the pump presses the dialog's Scan once it is shown.
     ScanPress m_ScanPress;
+    std::unique_ptr<OutputFiles> m_pOutput; // when acquiring
+    // Run's own, for its duration; null outside it.
+    const InterruptWatch* m_pInterrupts = nullptr;
+    const SourceBoxes* m_pBoxes = nullptr;
 };
 
 } // namespace tools

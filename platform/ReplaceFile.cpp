@@ -1,0 +1,59 @@
+// ReplaceFile: the Linux form of replacing a file whole: a new file written beside it and renamed over it.
+#include "platform/ReplaceFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform
+{
+
+ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_t size, std::string& reason)
+{
+    static std::atomic<unsigned> serial{0};
+    std::string temporary;
+    int fd = -1;
+    // A name nobody uses: a leftover of an earlier process with the same id is stepped over.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temporary = path + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".new";
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+    {
+        reason = std::strerror(errno);
+        return ReplaceResult::NotCreated;
+    }
+
+    int error = 0;
+    std::size_t done = 0;
+    while (done < size && error == 0)
+    {
+        const ssize_t n = write(fd, pData + done, size - done);
+        if (n >= 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        unlink(temporary.c_str());
+        reason = std::strerror(error);
+        return ReplaceResult::NotWritten;
+    }
+    return ReplaceResult::Replaced;
+}
+
+} // namespace platform
