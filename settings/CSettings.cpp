@@ -4,6 +4,11 @@
 #include "logging/Log.h"
 #include "platform/LocalPath.h"
 #include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
+
+#include <QFile>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -48,6 +53,29 @@ void store(QSettings* pSettings, const QString& key, const QVariant& value)
 // "processing.ini" holds some 120 short lines.
 constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 
+// Every local user's source shares the data folders, but QSettings writes nothing (and says nothing)
+// over a file it may not write, such as one that another user's source made: the settings of this
+// user would be silently lost. Such a file is replaced by a copy of this user's, the same bytes,
+// which a folder that every user writes allows; QSettings can then save into it.
+void TakeOverFromAnotherUser(const QString& fileName, const std::string& path)
+{
+    if (access(path.c_str(), W_OK) == 0)
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // nothing to keep: QSettings reads nothing either
+    const QByteArray content = file.readAll();
+    file.close();
+    std::string reason;
+    if (platform::ReplaceFile(path, content.constData(), static_cast<std::size_t>(content.size()), reason) ==
+        platform::ReplaceResult::Replaced)
+        logs::Log::getInstance()->Info(
+            "CSettings {} was not writable by this user: replaced by a copy of its own", path);
+    else
+        logs::Log::getInstance()->Warn(
+            "CSettings cannot write {} nor replace it: {}; changed settings are not saved", path, reason);
+}
+
 // The store on the file, or none when something other than a regular file of a sensible size lies
 // there: QSettings would block in open() on a FIFO, or read a link to /dev/zero until memory ran out.
 // The values then come from the defaults and nothing is written, so the thing is left as it is.
@@ -61,6 +89,8 @@ std::unique_ptr<QSettings> OpenStore(const QString& fileName)
                                        path, platform::FileKindText(kind));
         return nullptr;
     }
+    if (kind == platform::FileKind::Regular)
+        TakeOverFromAnotherUser(fileName, path);
     return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
 }
 

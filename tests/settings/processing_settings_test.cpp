@@ -2,12 +2,16 @@
 // values.
 #include "settings/CSettings.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QSettings>
 #include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -279,4 +283,46 @@ TEST_F(ProcessingSettings, SingleKeysWriteDefaultsBackAndIgnoreUnknownKeys)
     EXPECT_EQ(file.value("Bank/UserBankName2").toString(), "User 2");
     EXPECT_EQ(file.value("Bank/UserBankName1").toString(), "Endo");
     EXPECT_FALSE(file.contains("Bank/UserBankName3"));
+}
+
+// Every local user's source shares the data folders. A "processing.ini" that another user's source
+// wrote is not writable by this user, and QSettings would drop this user's changes without a word: the
+// file is taken over (the same content, now this user's) and the changes are saved.
+TEST_F(ProcessingSettings, AFileOfAnotherUserIsTakenOverSoThatChangesAreSaved)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two users (scripts/test.sh runs as root)";
+    {
+        QSettings file = File();
+        file.setValue("Bank/UserBankName2", "Kept");
+    }
+    // The folders as an install leaves them: the data folder every user's, the file root's alone.
+    for (std::filesystem::path folder = m_env.AppFolder(); folder.has_relative_path() && folder != "/tmp";
+         folder = folder.parent_path())
+        chmod(folder.c_str(), 0755);
+    chmod((m_env.AppFolder() + "processing_parameters").c_str(), 0777);
+    const std::string path = m_path.toStdString();
+    chmod(path.c_str(), 0644);
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        {
+            CSettings settings(m_path);
+            settings.SaveParameter("Bank/UserBankName1", "Endo");
+        }
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(qvtest::WaitForChild(child, std::chrono::seconds(20)).exitStatus, 0);
+    const QSettings file = File();
+    EXPECT_EQ(file.value("Bank/UserBankName1").toString(), "Endo");
+    EXPECT_EQ(file.value("Bank/UserBankName2").toString(), "Kept");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
 }
