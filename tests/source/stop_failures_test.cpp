@@ -220,7 +220,12 @@ TEST_F(StopFailures, OpenCloseCyclesWithACloseThatFailsKeepTheHostFlat)
         Enable(app);
         Pixels pixels;
         ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
-        ASSERT_EQ(Reset(app), TWRC_SUCCESS);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        if (xfers.Count != 0)
+        {
+            ASSERT_EQ(Reset(app), TWRC_SUCCESS);
+        }
         ASSERT_EQ(Disable(app), TWRC_SUCCESS);
         ASSERT_EQ(m_Manager.Dsm().CloseSource(app), TWRC_SUCCESS);
         ASSERT_EQ(m_Sim.OpenHandleCount(), 0);
