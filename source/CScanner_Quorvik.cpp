@@ -116,6 +116,8 @@ void CScanner_Quorvik::ReleaseDevice(QuorvikDevice* pDevice)
         return;
     }
     Log()->Error("CScanner_Quorvik::CloseQuorvikDevices device {} left open", NameOf(pDevice));
+    // Its thread may still finish an image: the notifications it held go with this sensor set.
+    pDevice->DetachNotifications();
     LeftOpenDevices::Keep(pDevice);
 }
 

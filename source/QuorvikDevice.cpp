@@ -237,6 +237,14 @@ bool QuorvikDevice::CancelAcquisition(bool bProcessEvents)
     return WaitForAcquisitionEnd(QDeadlineTimer(kThreadEndBoundMs), bProcessEvents);
 }
 
+void QuorvikDevice::DetachNotifications()
+{
+    // The acquisition thread notifies under this lock: once it is taken here, no notification into
+    // the sensor set is under way, and none follows.
+    std::lock_guard<std::mutex> lock(m_MutexImage);
+    m_pNotifications = nullptr;
+}
+
 void QuorvikDevice::RequestAcquisitionStop()
 {
     logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),

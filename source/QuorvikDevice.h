@@ -41,7 +41,8 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
 //   thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
-//   only the first to take it keeps its image and announces transfer-ready.
+//   only the first to take it keeps its image and announces transfer-ready. run notifies under it,
+//   and DetachNotifications takes it, so no notification is under way once that returns.
 //
 // Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
 // event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
@@ -69,6 +70,9 @@ public:
     // Where this sensor's notifications go: its source's dialog. Set by the sensor set right after
     // opening, before any thread of the sensor starts; null (the default) notifies nobody.
     void SetNotifications(DialogNotifications* pNotifications) { m_pNotifications = pNotifications; }
+    // Notifies nobody from now on, also from an acquisition thread still running: a sensor left open
+    // outlives the sensor set (and the source) whose notifications it held.
+    void DetachNotifications();
 
     // Arms the sensor for one exposure; false (and not armed) when the SDK refuses.
     bool Arm();
@@ -235,7 +239,8 @@ private:
     unsigned short m_u16ImageHeight = 0;
     xraydetectedthread* m_ThreadXrayDetected = nullptr; // owned; a QObject child, deleted by hand
     bool m_bFfcLoaded = false;
-    // Borrowed from the sensor set, which outlives its sensors; written before the threads start.
+    // Borrowed from the sensor set, which outlives the sensors it deletes; written before the threads
+    // start, and cleared (DetachNotifications) before a sensor left open outlives the set.
     DialogNotifications* m_pNotifications = nullptr;
 
     static bool m_bImageAcquired;
