@@ -346,12 +346,23 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
 
 TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
 {
-    if (m_CurrentState < dsState_Open)
+    // Only pending transfers can be dropped, so only in state 6. Taken earlier it would enable an
+    // open source behind the application's back (its close then refused) or cancel a scan that the
+    // dialog armed in state 5; a transfer under way (state 7) is ended first, with MSG_ENDXFER.
+    if (m_CurrentState != dsState_XferReady)
     {
+        logger()->Error("CTWAINDS_Quorvik::resetXfer refused in state {}: no pending transfers to drop",
+                        m_CurrentState);
         setConditionCode(TWCC_SEQERROR);
         return TWRC_FAILURE;
     }
-    const bool bTransfersDropped = m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring;
+    // A refusal changes nothing: the application still holds the source in state 6.
+    if (pXfers == nullptr)
+    {
+        logger()->Error("CTWAINDS_Quorvik::resetXfer no record");
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
     m_Xfers.Count = 0;
     logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: CancelPendingAcquisition");
     m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
@@ -359,15 +370,10 @@ TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
     logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: NewState=dsState_Enabled");
     // Dropping the pending transfers ends the dialog's scan as the last transfer would: otherwise it
     // keeps its settings and Scan hidden and waits for an end that never comes.
-    if (bTransfersDropped && m_bScanningFromGui)
+    if (m_bScanningFromGui)
     {
         logger()->Info("CTWAINDS_Quorvik::resetXfer: NotifyEndLastTransfer");
         m_Scanner.Notifications().NotifyEndLastTransfer();
-    }
-    if (pXfers == nullptr)
-    {
-        setConditionCode(TWCC_BADVALUE);
-        return TWRC_FAILURE;
     }
     pXfers->Count = m_Xfers.Count;
     pXfers->EOJ = m_Xfers.EOJ;

@@ -231,7 +231,8 @@ TW_INT16 CTWAINDS_Base::dat_identity(TW_IDENTITY* pOrigin, TW_UINT16 MSG, TW_IDE
 
 TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
 {
-    // The operations check the record themselves: some of them change the state even without one.
+    // The operations check the record themselves: the end of a transfer changes the state even
+    // without one.
     logger()->Info("Enter CTWAINDS_Base::dat_pendingxfers");
     TW_INT16 twrc = TWRC_FAILURE;
     switch (MSG)
@@ -242,9 +243,16 @@ TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
         break;
     case MSG_RESET:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_RESET resetXfer");
-        twrc = resetXfer(pXfers);
-        startNewImage(); // also after an aborted transfer: the next one starts a fresh image
-        break;
+        {
+            // Dropped transfers, an aborted one included, leave no image behind: the next transfer
+            // starts a fresh one. A refused reset (in state 7, say) keeps the transfer where it was.
+            twrc = resetXfer(pXfers);
+            const bool bTransferring =
+                m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring;
+            if (!bTransferring)
+                startNewImage();
+            break;
+        }
     case MSG_ENDXFER:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_ENDXFER endXfer");
         {

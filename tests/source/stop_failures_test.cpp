@@ -220,7 +220,12 @@ TEST_F(StopFailures, OpenCloseCyclesWithACloseThatFailsKeepTheHostFlat)
         Enable(app);
         Pixels pixels;
         ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
-        ASSERT_EQ(Reset(app), TWRC_SUCCESS);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        if (xfers.Count != 0)
+        {
+            ASSERT_EQ(Reset(app), TWRC_SUCCESS);
+        }
         ASSERT_EQ(Disable(app), TWRC_SUCCESS);
         ASSERT_EQ(m_Manager.Dsm().CloseSource(app), TWRC_SUCCESS);
         ASSERT_EQ(m_Sim.OpenHandleCount(), 0);
@@ -246,6 +251,31 @@ TEST_F(StopFailures, OpenCloseCyclesWithACloseThatFailsKeepTheHostFlat)
     while (ThreadCount() > threadsAfterWarmUp && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_LE(ThreadCount(), threadsAfterWarmUp);
+}
+
+// A sensor whose close is refused and whose thread is still reading its image when its application
+// closes the source: the sensor is left open with the thread running, and the thread, finishing its
+// image, must not tell a source that is gone (AddressSanitizer sees any touch of it). A second
+// application keeps the SDK up, so nothing closes the sensor's handle under the read.
+TEST_F(StopFailures, AThreadThatOutlivesItsSourceTellsTheGoneSourceNothing)
+{
+    // The read lasts beyond every bounded wait of the reset, the disable and the close.
+    Start("sensor id=001AB2FF size=150x200 type=6 exposure=0\n"
+          "delay function=Sensa2_GetImageFile count=1 ms=6000\n"
+          "fail function=Sensa2_CloseDevice count=-1 text=\"close refused\"\n");
+    const TW_UINT32 keeper = OpenApplication("keeper");
+    const TW_UINT32 app = OpenApplication();
+    Enable(app);
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFileSize", 1)); // the thread is in the slow read
+    EXPECT_EQ(Reset(app), TWRC_SUCCESS);
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+    EXPECT_EQ(m_Manager.Dsm().CloseSource(app), TWRC_SUCCESS);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_GetImageFile"), 0) << "the source went before the read ended";
+
+    // The read ends with the image; the last close waits (bounded) for the thread left running.
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 1));
+    EXPECT_EQ(m_Manager.Dsm().CloseSource(keeper), TWRC_SUCCESS);
+    m_Opened.clear();
 }
 
 } // namespace

@@ -161,9 +161,13 @@ public:
         memory.Unlock(hImage);
         memory.Free(hImage);
         Say("image " + std::to_string(width) + "x" + std::to_string(height));
+        // The transfer ends first; images still to come are then dropped.
         TW_PENDINGXFERS xfers{};
-        Expect(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers) == TWRC_SUCCESS,
-               "reset after the image");
+        Expect(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &xfers) == TWRC_SUCCESS,
+               "end of the transfer");
+        if (xfers.Count != 0)
+            Expect(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers) == TWRC_SUCCESS,
+                   "reset after the image");
         Disable();
     }
 

@@ -158,9 +158,14 @@ DialogHarness::~DialogHarness()
         {
             if (app.bEnabled)
             {
-                // Images still pending (state 6) are dropped first; in state 5 this only fails.
+                // Images still pending (state 6) are dropped first, a transfer under way (state 7)
+                // ended before; in state 5 these only fail.
                 TW_PENDINGXFERS pending{};
-                m_pManager->Call(app.AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+                if (m_pManager->Call(app.AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending) !=
+                        TWRC_SUCCESS &&
+                    m_pManager->Call(app.AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) ==
+                        TWRC_SUCCESS)
+                    m_pManager->Call(app.AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
                 TW_USERINTERFACE ui{};
                 m_pManager->Call(app.AppId, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
             }

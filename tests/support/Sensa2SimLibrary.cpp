@@ -3,10 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 std::string Sensa2SimLibrary::BuiltPath()
@@ -128,6 +130,18 @@ int Sensa2SimLibrary::CountCalls(const std::string& strFunction) const
         if (strLine.compare(0, strFunction.size() + 1, strFunction + "(") == 0)
             ++iCount;
     return iCount;
+}
+
+bool Sensa2SimLibrary::WaitForCalls(const std::string& strFunction, int iCount) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountCalls(strFunction) < iCount)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::string Sensa2SimLibrary::LastErrorText() const

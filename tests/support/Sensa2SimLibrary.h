@@ -29,6 +29,10 @@ public:
     std::string CallLog() const;
     // Lines of the call log that record a call of the function.
     int CountCalls(const std::string& strFunction) const;
+    // Waits until the call log records at least iCount calls of the function, for at most 20 s: a
+    // call is logged when it returns, so a thread of the source is then past it. False when the
+    // time ran out.
+    bool WaitForCalls(const std::string& strFunction, int iCount) const;
     // This thread's text of its last failed call.
     std::string LastErrorText() const;
 

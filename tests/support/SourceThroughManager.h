@@ -22,6 +22,9 @@ enum class SourceState
     None = 0,
     Loaded = dsState_Loaded,
     Open = dsState_Open,
+    Enabled = dsState_Enabled,
+    XferReady = dsState_XferReady,
+    Xferring = dsState_Xferring,
     Unknown = -1
 };
 
@@ -35,6 +38,12 @@ inline const char* StateName(SourceState state)
         return "state 3";
     case SourceState::Open:
         return "state 4";
+    case SourceState::Enabled:
+        return "state 5";
+    case SourceState::XferReady:
+        return "state 6";
+    case SourceState::Xferring:
+        return "state 7";
     default:
         return "unknown";
     }
@@ -67,8 +76,10 @@ protected:
         return TW_UINT32(query.Id) != marker;
     }
 
-    // No object, state 3 or state 4. Custom data is refused for protocol in state 4 only and for
-    // sequence elsewhere; the status query that tells which also clears the condition code.
+    // No object, or its state (3 to 7). Custom data is refused for protocol in state 4 only and for
+    // sequence elsewhere; events are taken from state 5 on; only state 6 answers the pending
+    // transfers, and of 5 and 7 only 5 the memory-transfer setup. None of these changes anything
+    // (no dialog is shown), and each status query that tells the answer also clears the condition code.
     SourceState Probe(TW_UINT32 appId)
     {
         if (!HasObject(appId))
@@ -80,10 +91,23 @@ protected:
         case TWCC_BADPROTOCOL:
             return SourceState::Open;
         case TWCC_SEQERROR:
-            return SourceState::Loaded;
+            break;
         default:
             return SourceState::Unknown;
         }
+        TW_EVENT event{};
+        if (m_Manager.Call(appId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_FAILURE)
+            return m_Manager.ConditionCode(appId) == TWCC_SEQERROR ? SourceState::Loaded
+                                                                   : SourceState::Unknown;
+        TW_PENDINGXFERS pending{};
+        if (m_Manager.Call(appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending) == TWRC_SUCCESS)
+            return SourceState::XferReady;
+        if (m_Manager.ConditionCode(appId) != TWCC_SEQERROR)
+            return SourceState::Unknown;
+        TW_SETUPMEMXFER setup{};
+        if (m_Manager.Call(appId, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) == TWRC_SUCCESS)
+            return SourceState::Enabled;
+        return m_Manager.ConditionCode(appId) == TWCC_SEQERROR ? SourceState::Xferring : SourceState::Unknown;
     }
 
     // Opens the application's source through the manager, as an application does.
@@ -92,13 +116,15 @@ protected:
         ASSERT_EQ(m_Manager.Dsm().OpenSource(appId), TWRC_SUCCESS) << m_Manager.LastError();
     }
 
-    // Leaves the application without an object: ends the transfers and disables an enabled
-    // source (each step is refused harmlessly where it does not apply), closes an open source,
-    // opens and closes one in state 3.
+    // Leaves the application without an object: drops the pending transfers (ending one under
+    // way first) and disables an enabled source (each step is refused harmlessly where it does not
+    // apply), closes an open source, opens and closes one in state 3.
     void Release(TW_UINT32 appId)
     {
         TW_PENDINGXFERS xfers{};
-        m_Manager.Call(appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
+        if (m_Manager.Call(appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers) != TWRC_SUCCESS &&
+            m_Manager.Call(appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &xfers) == TWRC_SUCCESS)
+            m_Manager.Call(appId, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
         TW_USERINTERFACE ui{};
         m_Manager.Call(appId, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
         const SourceState state = Probe(appId);
