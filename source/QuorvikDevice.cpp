@@ -214,6 +214,7 @@ bool QuorvikDevice::Disarm()
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         if (m_bArmed)
         {
+            m_bStopRequested = true;
             if (gpDynamicLoadQuorvik->m_Sensa2_DisarmDevice(m_hDevice) != SENSA2_SUCCESS)
                 throw QuorvikException(GetDeviceTwainName() + " Disarm error: " + GetName(), true, "");
             m_bArmed = false;
@@ -241,6 +242,8 @@ void QuorvikDevice::RequestAcquisitionStop()
 {
     logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
                                    GetName());
+    // Before the disarm: the thread's wait fails right after it, and must not count as a failure.
+    m_bStopRequested = true;
     bool bDisarmFailed = false;
     if (m_bArmed)
     {
@@ -333,6 +336,7 @@ bool QuorvikDevice::LaunchAcquisitionThread()
         return false;
     m_bImageAvailable = false;
     m_bThreadStarted = false;
+    m_bStopRequested = false;
     m_bThreadRunning = true;
     m_u16ScanWidth = m_u16Width;
     m_u16ScanHeight = m_u16Height;
@@ -485,8 +489,18 @@ void QuorvikDevice::run()
     }
     catch (const QuorvikException& e)
     {
-        std::cerr << e.GetErrorText() << std::endl;
-        logs::Log::getInstance()->Error("{}", e.GetErrorText());
+        const std::string strError = e.GetErrorText();
+        std::cerr << strError << std::endl;
+        logs::Log::getInstance()->Error("{}", strError);
+        // Nothing else would ever tell the dialog: no one waits for this thread before the
+        // transfer-ready. A stop that was asked for, or a scan that another sensor has won
+        // already, is no failure of the scan.
+        if (!m_bStopRequested && m_pNotifications != nullptr)
+        {
+            std::lock_guard<std::mutex> lock(m_MutexImage);
+            if (!m_bImageAcquired)
+                m_pNotifications->NotifyAcquisitionFailed(strError);
+        }
     }
     logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
     m_bThreadRunning.store(false, std::memory_order_release);

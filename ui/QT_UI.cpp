@@ -43,6 +43,14 @@ int g_nOwnApplicationShares = 0;
 // The host's setting of AA_PluginApplication before the source set it, put back afterwards.
 bool g_bHostPluginAttribute = false;
 
+// What the source left undeleted on purpose, because its application is gone or the process is
+// ending: kept reachable for the process's life, so that it counts as held, not as lost.
+std::vector<QObject*>& leftObjects()
+{
+    static auto* pLeft = new std::vector<QObject*>;
+    return *pLeft;
+}
+
 // Widgets live on the application object's thread only; a source called on another thread must not
 // build or show one there.
 bool onApplicationThread(QCoreApplication* pApplication)
@@ -230,6 +238,8 @@ TW_INT16 QT_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndica
         return TWRC_FAILURE;
     if (!bHostUsesQt)
         m_pQtApp = pApplication;
+    else
+        watchHostApplication(pApplication);
     UiThread::Claim();
     m_bClaimedThread = true;
 
@@ -358,9 +368,9 @@ void QT_UI::DestroyTWAINGUI()
         // They go with the process.
         logger()->Warn(
             "QT_UI::DestroyTWAINGUI the process is exiting: the dialog and its Qt objects are left");
-        leaveToProcessExit(shown);
+        forgetShown(shown);
         for (Shown& retired : m_vecRetired)
-            leaveToProcessExit(retired);
+            forgetShown(retired);
         m_vecRetired.clear();
     }
     else if (IsNestedCall() &&
@@ -380,7 +390,7 @@ void QT_UI::DestroyTWAINGUI()
     logger()->Info("Leave QT_UI::DestroyTWAINGUI()");
 }
 
-void QT_UI::leaveToProcessExit(Shown& shown)
+void QT_UI::forgetShown(Shown& shown)
 {
     // Only our own bookkeeping, no call into Qt: the receiver and the thread's claim are plain atomics.
     DialogNotifications* pNotifications = Notifications();
@@ -388,7 +398,35 @@ void QT_UI::leaveToProcessExit(Shown& shown)
         pNotifications->RemoveReceiver(shown.pDlg);
     if (shown.bClaimedThread)
         UiThread::Release();
+    for (QObject* pObject :
+         {static_cast<QObject*>(shown.pDlg), static_cast<QObject*>(shown.pChildWnd),
+          static_cast<QObject*>(shown.pHostWindow), static_cast<QObject*>(shown.pHostTopLevel)})
+        if (pObject != nullptr)
+            leftObjects().push_back(pObject);
     shown = Shown();
+}
+
+void QT_UI::watchHostApplication(QCoreApplication* pApplication)
+{
+    if (m_pWatchedHostApplication == pApplication)
+        return;
+    m_pWatchedHostApplication = pApplication;
+    // Emitted from the end of the application's destructor: its widgets' world is gone by then.
+    connect(pApplication, &QObject::destroyed, this, [this] { onHostApplicationDestroyed(); });
+}
+
+void QT_UI::onHostApplicationDestroyed()
+{
+    Shown shown = takeShown();
+    if (shown.pDlg == nullptr && shown.pChildWnd == nullptr && shown.pHostWindow == nullptr &&
+        !shown.bClaimedThread && m_vecRetired.empty())
+        return;
+    logger()->Warn("QT_UI the host deleted its Qt application before disabling the source: the dialog's "
+                   "objects are left undeleted");
+    forgetShown(shown);
+    for (Shown& retired : m_vecRetired)
+        forgetShown(retired);
+    m_vecRetired.clear();
 }
 
 void QT_UI::FinishDeferredTeardown()

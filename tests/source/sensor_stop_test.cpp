@@ -26,6 +26,7 @@ public:
     void NotifyXRayCanBeSent(bool) override {}
     void NotifyIncNbOfImagesAcquired() override {}
     void NotifyEndLastTransfer() override {}
+    void NotifyAcquisitionFailed(const std::string&) override {}
     void NotifyXferReadyIfNeeded() override
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
