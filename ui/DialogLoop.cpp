@@ -59,7 +59,8 @@ int DialogLoop::Exec(QDialog* pBox)
 
 void DialogLoop::ProcessEvents()
 {
-    if (!m_bClosed && attached())
+    // A host's own application runs its events in its own loop: only the source's own needs this.
+    if (!m_bClosed && attached() && m_pController->OwnsQtApplication())
         QCoreApplication::processEvents();
 }
 
@@ -73,8 +74,9 @@ bool DialogLoop::IsDialogAttached() const
     if (attached())
         return true;
     // While the source still exists its log does too; once it is closed, a line would start a new one.
-    if (m_pController)
+    if (m_pController && !m_bToldGone)
         logger()->Info("DialogLoop the dialog was closed meanwhile: its handler stops");
+    m_bToldGone = true;
     return false;
 }
 

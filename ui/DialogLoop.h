@@ -40,7 +40,8 @@ public:
     // Runs the box's modal loop, then deletes the box. Its result; QDialog::Rejected when a teardown
     // closed it, when it went with its parent, or when no loop may run any more.
     int Exec(QDialog* pBox);
-    // Processes the pending events of the dialog's thread once.
+    // Processes the pending events of the dialog's thread once, when the Qt application is the
+    // source's own (a host's application runs them in its own loop).
     void ProcessEvents();
     // The dialog exists, is not retired, and its controller exists: the handler may go on.
     bool IsDialogAttached() const;
@@ -56,6 +57,7 @@ private:
 
     QPointer<MainForm> m_pDialog;
     QPointer<QT_UI> m_pController;
-    QPointer<QDialog> m_pBox; // the box whose loop runs now
-    bool m_bClosed = false;   // the dialog's teardown has closed this loop
+    QPointer<QDialog> m_pBox;         // the box whose loop runs now
+    bool m_bClosed = false;           // the dialog's teardown has closed this loop
+    mutable bool m_bToldGone = false; // the log has been told that the dialog went
 };

@@ -274,15 +274,14 @@ MainForm::ApplyResult MainForm::ApplyParams()
         logger()->Info("MainForm::OnButtonApplyParams => CancelAcquisition");
         pushWaitCursor();
         // The cancel, and the processing after it, run the host's events: the application may
-        // disable the source meanwhile.
+        // disable the source meanwhile. "Standby" only afterwards: a Scan click handled in there
+        // is still refused as one whose scan runs.
         DialogLoop loop(*this);
         cancelScan(false);
-        if (m_pUI != nullptr)
-            SetSensorState(tSensorState::Standby);
-        if (m_pUI != nullptr && m_pUI->OwnsQtApplication())
-            loop.ProcessEvents();
+        loop.ProcessEvents();
         if (!loop.IsDialogAttached())
             return ApplyResult::DialogGone;
+        SetSensorState(tSensorState::Standby);
     }
 
     bool bSetFailed = false;

@@ -43,14 +43,6 @@ int g_nOwnApplicationShares = 0;
 // The host's setting of AA_PluginApplication before the source set it, put back afterwards.
 bool g_bHostPluginAttribute = false;
 
-// What the source left undeleted on purpose, because its application is gone or the process is
-// ending: kept reachable for the process's life, so that it counts as held, not as lost.
-std::vector<QObject*>& leftObjects()
-{
-    static auto* pLeft = new std::vector<QObject*>;
-    return *pLeft;
-}
-
 // Widgets live on the application object's thread only; a source called on another thread must not
 // build or show one there.
 bool onApplicationThread(QCoreApplication* pApplication)
@@ -398,11 +390,6 @@ void QT_UI::forgetShown(Shown& shown)
         pNotifications->RemoveReceiver(shown.pDlg);
     if (shown.bClaimedThread)
         UiThread::Release();
-    for (QObject* pObject :
-         {static_cast<QObject*>(shown.pDlg), static_cast<QObject*>(shown.pChildWnd),
-          static_cast<QObject*>(shown.pHostWindow), static_cast<QObject*>(shown.pHostTopLevel)})
-        if (pObject != nullptr)
-            leftObjects().push_back(pObject);
     shown = Shown();
 }
 
