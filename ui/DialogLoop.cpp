@@ -1,5 +1,4 @@
-// DialogLoop: one loop that a handler of the main dialog runs, and whether the dialog is still there
-// after it.
+// DialogLoop: a loop that a handler of the main dialog runs, and whether the dialog outlived it.
 #include "ui/DialogLoop.h"
 
 #include "logging/Log.h"
@@ -40,10 +39,12 @@ void DialogLoop::PinLibrary()
     if (s_bPinned)
         return;
     s_bPinned = true;
-    logger()->Info("DialogLoop the dialog runs a loop of its own, in which the host may unload this library: "
-                   "it stays loaded for the process's life");
+    logger()->Info(
+        "DialogLoop::PinLibrary a dialog runs a loop of its own, in which the host may unload this "
+        "library: it stays loaded for the process's life");
     if (!platform::PinLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&moduleAnchor))))
-        logger()->Warn("DialogLoop cannot keep this library loaded: {}", platform::LastLibraryError());
+        logger()->Warn("DialogLoop::PinLibrary cannot keep this library loaded: {}",
+                       platform::LastLibraryError());
 }
 
 int DialogLoop::Exec(QDialog* pBox)
@@ -75,7 +76,7 @@ bool DialogLoop::IsDialogAttached() const
         return true;
     // While the source still exists its log does too; once it is closed, a line would start a new one.
     if (m_pController && !m_bToldGone)
-        logger()->Info("DialogLoop the dialog was closed meanwhile: its handler stops");
+        logger()->Info("DialogLoop::IsDialogAttached the dialog was closed meanwhile: its handler stops");
     m_bToldGone = true;
     return false;
 }

@@ -1,5 +1,4 @@
-// DialogLoop: one loop that a handler of the main dialog runs, and whether the dialog is still there
-// after it.
+// DialogLoop: a loop that a handler of the main dialog runs, and whether the dialog outlived it.
 #pragma once
 
 #include <QPointer>

@@ -408,8 +408,9 @@ void QT_UI::onHostApplicationDestroyed()
     if (shown.pDlg == nullptr && shown.pChildWnd == nullptr && shown.pHostWindow == nullptr &&
         !shown.bClaimedThread && m_vecRetired.empty())
         return;
-    logger()->Warn("QT_UI the host deleted its Qt application before disabling the source: the dialog's "
-                   "objects are left undeleted");
+    logger()->Warn(
+        "QT_UI::onHostApplicationDestroyed the host deleted its Qt application before disabling the source: "
+        "the dialog's objects are left undeleted");
     forgetShown(shown);
     for (Shown& retired : m_vecRetired)
         forgetShown(retired);

@@ -123,10 +123,11 @@ public:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
         auto* pBox = qobject_cast<QDialog*>(pWatched);
+        // Marked on the box itself: a later box may take the address of one already gone.
         if (pBox == nullptr || pEvent->type() != QEvent::Show ||
-            pBox->objectName() == QLatin1String("MainForm") || m_Seen.count(pBox) != 0)
+            pBox->objectName() == QLatin1String("MainForm") || pBox->property("qvSeen").toBool())
             return false;
-        m_Seen.insert(pBox);
+        pBox->setProperty("qvSeen", true);
         const int nBox = m_nShown++;
         const auto* pMessage = qobject_cast<QMessageBox*>(pBox);
         Say("box " + std::to_string(nBox) + ": " + pBox->windowTitle().toStdString() + " | " +
@@ -143,7 +144,6 @@ public:
     }
 
 private:
-    std::set<QObject*> m_Seen;
     int m_nShown = 0;
 };
 
