@@ -494,13 +494,12 @@ void QuorvikDevice::run()
         logs::Log::getInstance()->Error("{}", strError);
         // Nothing else would ever tell the dialog: no one waits for this thread before the
         // transfer-ready. A stop that was asked for, or a scan that another sensor has won
-        // already, is no failure of the scan.
-        if (!m_bStopRequested && m_pNotifications != nullptr)
-        {
-            std::lock_guard<std::mutex> lock(m_MutexImage);
-            if (!m_bImageAcquired)
-                m_pNotifications->NotifyAcquisitionFailed(strError);
-        }
+        // already, is no failure of the scan. The image lock held now means another thread is
+        // winning the scan or telling a failure of it: this one has nothing to add, and must not
+        // wait for that thread's notification to end.
+        std::unique_lock<std::mutex> lock(m_MutexImage, std::try_to_lock);
+        if (!m_bStopRequested && m_pNotifications != nullptr && lock.owns_lock() && !m_bImageAcquired)
+            m_pNotifications->NotifyAcquisitionFailed(strError);
     }
     logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
     m_bThreadRunning.store(false, std::memory_order_release);

@@ -42,7 +42,8 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 //   thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
 //   only the first to take it keeps its image and announces transfer-ready; a thread that ends in
-//   an error announces that under it too, and only while no sensor has kept an image of the scan.
+//   an error announces that under it too, only while no sensor has kept an image of the scan and
+//   no other thread holds it (that one wins the scan or announces its failure already).
 //
 // Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
 // event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
