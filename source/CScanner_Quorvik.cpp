@@ -341,6 +341,7 @@ bool CScanner_Quorvik::armDevices()
 {
     Log()->Info("Enter CScanner_Quorvik::armDevices");
     ForgetCurrentImage();
+    m_strLastArmError.clear();
     bool bSuccess = true;
     try
     {
@@ -356,8 +357,9 @@ bool CScanner_Quorvik::armDevices()
     }
     catch (const QuorvikException& error)
     {
-        std::cerr << error.GetErrorText() << std::endl;
-        Log()->Error("CScanner_Quorvik::armDevices: {}", error.GetErrorText());
+        m_strLastArmError = error.GetErrorText();
+        std::cerr << m_strLastArmError << std::endl;
+        Log()->Error("CScanner_Quorvik::armDevices: {}", m_strLastArmError);
         bSuccess = false;
         disarmDevices();
         Log()->Error("Leave CScanner_Quorvik::armDevices error");
@@ -406,25 +408,36 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
     // A thread of the last scan still in its last lines may hold the image mutex that clearing the
     // image flag takes: every one has ended (bounded) before the flag is cleared.
     const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
-    bool bLaunched =
-        std::all_of(m_vecDevices.begin(), m_vecDevices.end(),
-                    [&deadline](QuorvikDevice* pDevice) { return pDevice->WaitForLastThread(deadline); });
-    if (bLaunched)
+    const QuorvikDevice* pFailed = nullptr;
+    for (QuorvikDevice* pDevice : m_vecDevices)
+    {
+        if (!pDevice->WaitForLastThread(deadline))
+        {
+            pFailed = pDevice;
+            break;
+        }
+    }
+    if (pFailed == nullptr)
     {
         QuorvikDevice::PrepareAcquisition();
         for (QuorvikDevice* pDevice : m_vecDevices)
         {
             if (!pDevice->LaunchAcquisitionThread())
             {
-                bLaunched = false;
+                pFailed = pDevice;
                 break;
             }
         }
     }
+    const bool bLaunched = pFailed == nullptr;
     if (!bLaunched)
     {
         // A sensor without its thread would never deliver, and the wait would end at once without an
         // image: the scan as a whole fails instead, and what was started is stopped.
+        m_strLastArmError =
+            QuorvikException("CScanner_Quorvik::LaunchAllAcquisitionThreads error: " + NameOf(pFailed), false,
+                             "the acquisition thread could not be started")
+                .GetErrorText();
         Log()->Error(
             "CScanner_Quorvik::LaunchAllAcquisitionThreads an acquisition thread could not be started");
         CancelPendingAcquisition(false);

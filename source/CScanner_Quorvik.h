@@ -75,6 +75,9 @@ public:
 
     // Arms every sensor, or none: after a failure the armed ones are disarmed again.
     bool armDevices();
+    // The error text of the last arming or thread start that failed since the last arming began;
+    // "" when it went through (or failed without a text).
+    const std::string& LastArmError() const { return m_strLastArmError; }
     // Disarms every sensor, then waits until no acquisition thread runs. False when one could not
     // be disarmed; the others are disarmed all the same.
     bool disarmDevices();
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<CSettings> m_pSettings;
     bool m_bShift16bitMsb = false;
     imageprocessing m_ImageProcessing;
+    std::string m_strLastArmError; // see LastArmError
 
     // How the current image was prepared. The rotation is fixed when the image's size is first
     // reported, so that a later change of the setting cannot make the pixels disagree with it.

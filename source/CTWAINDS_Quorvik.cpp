@@ -37,8 +37,7 @@ CTWAINDS_Quorvik::CTWAINDS_Quorvik(TW_IDENTITY AppID) : m_AppID(AppID)
 CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
 {
     logger()->Info("Enter CTWAINDS_Quorvik~CTWAINDS_Quorvik");
-    // The dialog may still be shown: the application may close the source after a failed re-arm
-    // left it in state 4, and an unloaded or exiting host closes nothing. The acquisition threads
+    // The dialog may still be shown: an unloaded or exiting host closes nothing. The acquisition threads
     // post to the dialog, so they end first; then the dialog, its window and the Qt application.
     m_Scanner.CancelPendingAcquisition(false);
     if (m_pGUI != nullptr)

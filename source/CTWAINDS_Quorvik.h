@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 class CSettings;
 class CTWAINContainer;
@@ -76,6 +77,8 @@ public:
     // is then cancelled).
     bool AcquireAllDevices();
     bool ArmAllDevices();
+    // The error text of the last arming or thread start that failed; "" when none was recorded.
+    const std::string& LastScanError() const { return m_Scanner.LastArmError(); }
     bool StartScanning();
     void StopScanning();
 

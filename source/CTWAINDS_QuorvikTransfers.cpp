@@ -271,6 +271,14 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         setConditionCode(TWCC_SEQERROR);
         return TWRC_FAILURE;
     }
+    // Without a record the application cannot learn whether another image follows: refused before
+    // anything changes (the sensors re-armed for an image that the application would not wait for).
+    if (pXfers == nullptr)
+    {
+        logger()->Error("CTWAINDS_Quorvik::endXfer no record");
+        setConditionCode(TWCC_BADVALUE);
+        return TWRC_FAILURE;
+    }
     m_Scanner.ResetDevicesImageAvailable();
     if (m_bScanningFromGui)
         m_Scanner.Notifications().ProcessAllEvents();
@@ -301,26 +309,22 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
     }
 
     logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count = {}", m_Xfers.Count);
+    bool bRearmFailed = false;
     if (m_Xfers.Count != 0)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: => ArmAllDevices");
         if (!ArmAllDevices() || !AcquireAllDevices())
         {
-            logger()->Info("!!! CTWAINDS_Quorvik::endXfer: NewState=dsState_Open");
-            m_CurrentState = dsState_Open;
-            closeDialog();
-            setConditionCode(TWCC_SEQERROR);
-            return TWRC_FAILURE;
+            // TWAIN knows no way from state 7 back to 4, and an application that follows its rules
+            // for MSG_ENDXFER could not disable from there: the series ends as after its last image
+            // (count 0, state 5, success), and the failure goes to the log and to the dialog.
+            logger()->Error("CTWAINDS_Quorvik::endXfer re-arming failed => set m_Xfers.Count = 0: {}",
+                            m_Scanner.LastArmError());
+            m_Xfers.Count = 0;
+            bRearmFailed = true;
         }
     }
 
-    if (pXfers == nullptr)
-    {
-        m_CurrentState = dsState_Enabled;
-        logger()->Info("!!! CTWAINDS_Quorvik::endXfer: _pXfers == 0 NewState=dsState_Enabled");
-        setConditionCode(TWCC_BADVALUE);
-        return TWRC_CHECKSTATUS;
-    }
     pXfers->Count = m_Xfers.Count;
     pXfers->EOJ = m_Xfers.EOJ;
     if (m_Xfers.Count != 0)
@@ -337,6 +341,10 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         {
             logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyEndLastTransfer");
             m_Scanner.Notifications().NotifyEndLastTransfer();
+            // After the end of the last transfer, so that the dialog is back from its transfer when
+            // it shows the failure.
+            if (bRearmFailed)
+                m_Scanner.Notifications().NotifyAcquisitionFailed(m_Scanner.LastArmError());
         }
     }
     logger()->Info("Leave CTWAINDS_Quorvik::endXfer twrc={}", TWRC_SUCCESS);

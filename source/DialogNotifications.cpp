@@ -38,6 +38,13 @@ void DialogNotifications::NotifyEndLastTransfer()
         pReceiver->NotifyEndLastTransfer();
 }
 
+void DialogNotifications::NotifyAcquisitionFailed(const std::string& strError)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (IDialogNotifications* pReceiver = m_pReceiver.load())
+        pReceiver->NotifyAcquisitionFailed(strError);
+}
+
 void DialogNotifications::ProcessAllEvents()
 {
     if (IDialogNotifications* pReceiver = m_pReceiver.load())

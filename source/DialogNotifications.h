@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 // Each sensor set holds one, and hands it to its sensors: the source, the sensor set and the sensors
 // notify through it, and only the dialog of that source receives, so two sources in one process never
@@ -12,10 +13,11 @@
 // call does nothing.
 //
 // Threads: SetReceiver and RemoveReceiver run on the application's thread; the notifications read
-// the receiver atomically. NotifyXferReadyIfNeeded, the one notification made on an acquisition
-// thread, holds m_Mutex while it uses the receiver, and installing or removing one takes it too, so
-// a dialog is never removed (and then deleted) under that call. The application's thread calls the
-// others without the lock: a dialog closed from inside such a call is deleted only after it.
+// the receiver atomically. NotifyXferReadyIfNeeded and NotifyAcquisitionFailed, the notifications
+// made on an acquisition thread, hold m_Mutex while they use the receiver, and installing or
+// removing one takes it too, so a dialog is never removed (and then deleted) under such a call. The
+// application's thread calls the others without the lock: a dialog closed from inside such a call is deleted
+// only after it.
 //
 // Ownership: the receiver is borrowed: the dialog installs itself when it is shown and removes itself
 // before it is destroyed. The sensor set that holds this object outlives its sensors and every
@@ -36,6 +38,7 @@ public:
     void NotifyXferReadyIfNeeded();
     void NotifyIncNbOfImagesAcquired();
     void NotifyEndLastTransfer();
+    void NotifyAcquisitionFailed(const std::string& strError);
     void ProcessAllEvents();
 
 private:

@@ -231,6 +231,7 @@ bool QuorvikDevice::Disarm()
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         if (m_bArmed)
         {
+            m_bStopRequested = true;
             if (gpDynamicLoadQuorvik->m_Sensa2_DisarmDevice(m_hDevice) != SENSA2_SUCCESS)
                 throw QuorvikException(GetDeviceTwainName() + " Disarm error: " + GetName(), true, "");
             m_bArmed = false;
@@ -258,6 +259,8 @@ void QuorvikDevice::RequestAcquisitionStop()
 {
     logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
                                    GetName());
+    // Before the disarm: the thread's wait fails right after it, and must not count as a failure.
+    m_bStopRequested = true;
     bool bDisarmFailed = false;
     if (m_bArmed)
     {
@@ -350,6 +353,7 @@ bool QuorvikDevice::LaunchAcquisitionThread()
         return false;
     m_bImageAvailable = false;
     m_bThreadStarted = false;
+    m_bStopRequested = false;
     m_bThreadRunning = true;
     m_u16ScanWidth = m_u16Width;
     m_u16ScanHeight = m_u16Height;
@@ -509,8 +513,18 @@ void QuorvikDevice::run()
     }
     catch (const QuorvikException& e)
     {
-        std::cerr << e.GetErrorText() << std::endl;
-        logs::Log::getInstance()->Error("{}", e.GetErrorText());
+        const std::string strError = e.GetErrorText();
+        std::cerr << strError << std::endl;
+        logs::Log::getInstance()->Error("{}", strError);
+        // Nothing else would ever tell the dialog: no one waits for this thread before the
+        // transfer-ready. A stop that was asked for, or a scan that another sensor has won
+        // already, is no failure of the scan. The image lock held now means another thread is
+        // winning the scan or telling a failure of it: this one has nothing to add, and must not
+        // wait for that thread's notification to end.
+        std::unique_lock<std::mutex> lock(m_MutexImage, std::try_to_lock);
+        if (!m_bStopRequested && !m_bDetached && m_pNotifications != nullptr && lock.owns_lock() &&
+            !m_bImageAcquired)
+            m_pNotifications->NotifyAcquisitionFailed(strError);
     }
     logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
     m_bThreadRunning.store(false, std::memory_order_release);

@@ -256,11 +256,12 @@ TW_INT16 CTWAINDS_Base::dat_pendingxfers(TW_UINT16 MSG, TW_PENDINGXFERS* pXfers)
     case MSG_ENDXFER:
         logger()->Info("\n\tCTWAINDS_Base::dat_pendingxfers MSG_ENDXFER endXfer");
         {
-            // Out of order (no transfer under way) the image of a transfer still to come stays.
+            // Out of order (no transfer under way), or refused, the image of a transfer still to
+            // come stays.
             const bool bTransferring =
                 m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring;
             twrc = endXfer(pXfers);
-            if (bTransferring)
+            if (bTransferring && twrc != TWRC_FAILURE)
                 startNewImage();
             break;
         }

@@ -60,6 +60,7 @@ TW_INT16 CTWAIN_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIn
     m_UserInterface = Data;
     m_bSetup = bSetup;
     m_bIndicators = bIndicators;
+    m_bCloseRequested = false;
     logger()->Info("CTWAIN_UI::DisplayTWAINGUI() ShowUI={}", TW_BOOL(Data.ShowUI));
     return TWRC_SUCCESS;
 }
@@ -70,6 +71,7 @@ void CTWAIN_UI::DestroyTWAINGUI()
     m_bScanning = false;
     // A request held for the end of a transfer has no dialog to speak for any more.
     m_bCloseRequestHeld = false;
+    m_bCloseRequested = false;
 }
 
 void CTWAIN_UI::UpdateProgress(bool, unsigned char, unsigned int, std::string) {}
@@ -78,7 +80,14 @@ bool CTWAIN_UI::Scan()
 {
     ActionScope scope(*this);
     logger()->Info("Enter CTWAIN_UI::Scan()");
-    if (m_pDS->StartScanning())
+    if (m_bCloseRequested)
+    {
+        // The application was asked to close the source and answers with a disable, which a scan
+        // would make fail (its transfer-ready moves the source on to state 6).
+        logger()->Warn("CTWAIN_UI::Scan() refused: the application was asked to close the source");
+        m_bScanning = false;
+    }
+    else if (m_pDS->StartScanning())
     {
         logger()->Info("CTWAIN_UI::Scan() ArmAllDevices");
         m_bScanning = m_pDS->ArmAllDevices();
@@ -100,7 +109,7 @@ void CTWAIN_UI::Save()
 {
     ActionScope scope(*this);
     logger()->Info("Enter CTWAIN_UI::Save()");
-    m_pDS->DoCloseDSOkEvent();
+    requestClose([this] { return m_pDS->DoCloseDSOkEvent(); });
     logger()->Info("Leave CTWAIN_UI::Save()");
 }
 
@@ -109,7 +118,7 @@ void CTWAIN_UI::CancelConfiguration()
     ActionScope scope(*this);
     logger()->Info("Enter CTWAIN_UI::CancelConfiguration()");
     // The user accepted nothing: ask for the close, do not report it as accepted.
-    m_pDS->DoCloseDSRequestEvent();
+    requestClose([this] { return m_pDS->DoCloseDSRequestEvent(); });
     logger()->Info("Leave CTWAIN_UI::CancelConfiguration()");
 }
 
@@ -133,14 +142,24 @@ void CTWAIN_UI::CancelAcquisition(bool bDoCloseRequestEvent)
             // refused and the user's close lost. It goes out when the transfer has ended.
             logger()->Info("CTWAIN_UI::CancelAcquisition() close request held until state 5");
             m_bCloseRequestHeld = true;
+            m_bCloseRequested = true;
         }
         else
         {
             logger()->Info("CTWAIN_UI::CancelAcquisition() m_pDS->DoCloseDSRequestEvent");
-            m_pDS->DoCloseDSRequestEvent();
+            requestClose([this] { return m_pDS->DoCloseDSRequestEvent(); });
         }
     }
     logger()->Info("Leave CTWAIN_UI::CancelAcquisition()");
+}
+
+template <typename Send> void CTWAIN_UI::requestClose(Send send)
+{
+    // Final from the start: the application may answer from inside the notification (a manager that
+    // calls it back at once), and whatever the dialog handles meanwhile must already see it.
+    m_bCloseRequested = true;
+    if (!send())
+        m_bCloseRequested = false;
 }
 
 unsigned int CTWAIN_UI::MessageBoxA(std::string, std::string, unsigned int)
@@ -314,6 +333,11 @@ bool CTWAIN_UI::SetCapValueInt(TW_UINT16 cap, int value)
                             oneValue.ItemType = itemType;
                             oneValue.Item = static_cast<TW_UINT32>(value);
                         });
+}
+
+std::string CTWAIN_UI::LastScanError() const
+{
+    return m_pDS != nullptr ? m_pDS->LastScanError() : std::string();
 }
 
 DialogNotifications* CTWAIN_UI::Notifications() const

@@ -36,17 +36,18 @@ public:
     explicit CTWAIN_UI(CTWAINDS_Quorvik* pDS);
     ~CTWAIN_UI() override;
 
-    // Records its arguments; TWRC_SUCCESS.
+    // Records its arguments and forgets the close asked for by an earlier display; TWRC_SUCCESS.
     TW_INT16 DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndicators,
                              GuiParameters* pGuiParameters) override;
-    // Clears the recorded record, the scan flag and a held close request; the setup and indicator
-    // flags keep the values of the last display.
+    // Clears the recorded record, the scan flag and the close asked for (held or sent); the setup
+    // and indicator flags keep the values of the last display.
     void DestroyTWAINGUI() override;
     virtual void UpdateProgress(bool bShow, unsigned char percent, unsigned int imageNumber,
                                 std::string text);
 
     // The dialog's actions.
-    // Starts a scan from the dialog: arms the sensors and starts their acquisition threads; true when armed.
+    // Starts a scan from the dialog: arms the sensors and starts their acquisition threads; true when
+    // armed. Refused (false, logged) once the dialog has asked the application to close the source.
     virtual bool Scan();
     // Moves the source to state 6 and tells the application an image is ready; false outside state 5.
     virtual bool DoXferReady();
@@ -95,6 +96,11 @@ public:
     bool IsScanning() const { return m_bScanning; }
     const TW_USERINTERFACE& UserInterface() const { return m_UserInterface; }
     bool HasHeldCloseRequest() const { return m_bCloseRequestHeld; }
+    // The dialog has asked the application to close the source (close-request sent or held for the
+    // end of a transfer, or close-OK sent): it starts nothing more until it is disabled.
+    bool IsCloseRequested() const { return m_bCloseRequested; }
+    // The error text of the source's last failed arming or thread start; "" when none was recorded.
+    std::string LastScanError() const;
 
 protected:
     // Deletes what a nested teardown left for later; called when no bracket is open. The base
@@ -111,6 +117,8 @@ private:
     // Brackets one dialog action.
     class ActionScope;
     void endAction();
+    // Sends a close notification (send gives whether it went out) and marks the close as asked for.
+    template <typename Send> void requestClose(Send send);
     // Sends a capability triplet built in a manager block of `size` bytes by `fill`; true on success.
     template <typename Fill> bool sendOneValue(TW_UINT16 cap, TW_UINT32 size, Fill fill);
     bool tripletSucceeded(TW_INT16 twrc);
@@ -118,4 +126,5 @@ private:
     int m_nTripletDepth = 0;
     int m_nActionDepth = 0;
     bool m_bCloseRequestHeld = false;
+    bool m_bCloseRequested = false; // see IsCloseRequested
 };

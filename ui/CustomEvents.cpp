@@ -1,6 +1,8 @@
-// The seven events that the main dialog posts to itself: its buttons' deferred work and the source's
+// The eight events that the main dialog posts to itself: its buttons' deferred work and the source's
 // notifications.
 #include "ui/CustomEvents.h"
+
+#include <utility>
 
 QEventIncNbOfImagesAcquired::QEventIncNbOfImagesAcquired() : QEvent(QEventIncNbOfImagesAcquiredType) {}
 
@@ -21,3 +23,8 @@ QEventDoXferReady::QEventDoXferReady(unsigned int uScanTag)
 }
 
 QEventEndLastTransfer::QEventEndLastTransfer() : QEvent(QEventEndLastTransferType) {}
+
+QEventAcquisitionFailed::QEventAcquisitionFailed(unsigned int uScanTag, std::string strError)
+    : QEvent(QEventAcquisitionFailedType), m_uScanTag(uScanTag), m_strError(std::move(strError))
+{
+}

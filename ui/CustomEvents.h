@@ -1,8 +1,10 @@
-// The seven events that the main dialog posts to itself: its buttons' deferred work and the source's
+// The eight events that the main dialog posts to itself: its buttons' deferred work and the source's
 // notifications.
 #pragma once
 
 #include <QEvent>
+
+#include <string>
 
 // Every event is made on the heap and posted to the dialog; Qt's queue owns it from then on and
 // deletes it after delivery, or with the dialog when that goes first.
@@ -13,6 +15,7 @@ const QEvent::Type QEventButtonScanClickedType = static_cast<QEvent::Type>(QEven
 const QEvent::Type QEventButtonSaveClickedType = static_cast<QEvent::Type>(QEvent::User + 5);
 const QEvent::Type QEventDoXferReadyType = static_cast<QEvent::Type>(QEvent::User + 6);
 const QEvent::Type QEventEndLastTransferType = static_cast<QEvent::Type>(QEvent::User + 7);
+const QEvent::Type QEventAcquisitionFailedType = static_cast<QEvent::Type>(QEvent::User + 8);
 
 // One more image of a scan from the dialog was transferred.
 class QEventIncNbOfImagesAcquired : public QEvent
@@ -72,4 +75,21 @@ class QEventEndLastTransfer : public QEvent
 {
 public:
     QEventEndLastTransfer();
+};
+
+// The scan of the dialog ended in an error: a sensor's acquisition thread failed (an unplugged
+// sensor, an SDK failure), or the sensors could not be armed again after a transfer. Posted on the
+// acquisition thread or the application's. It carries the dialog's scan number at posting (a scan
+// cancelled since makes it stale, as QEventDoXferReady) and the sensor's error text ("" when none
+// was recorded).
+class QEventAcquisitionFailed : public QEvent
+{
+public:
+    QEventAcquisitionFailed(unsigned int uScanTag, std::string strError);
+    unsigned int ScanTag() const { return m_uScanTag; }
+    const std::string& ErrorText() const { return m_strError; }
+
+private:
+    unsigned int m_uScanTag;
+    std::string m_strError;
 };

@@ -9,13 +9,17 @@
 #include "source/GuiParameters.h"
 #include "ui/About.h"
 #include "ui/CustomEvents.h"
+#include "ui/DialogLoop.h"
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace
 {
@@ -103,6 +107,8 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
 MainForm::~MainForm()
 {
     logger()->Info("Enter MainForm::~MainForm");
+    // A box still open in a handler's loop goes with the dialog; its loop returns afterwards.
+    closeLoops();
     if (m_pNotifications != nullptr)
         m_pNotifications->RemoveReceiver(this);
     m_pNotifications = nullptr;
@@ -116,10 +122,29 @@ void MainForm::Retire()
         m_pNotifications->RemoveReceiver(this);
     m_pNotifications = nullptr;
     m_pUI = nullptr;
+    // No box of a source that is being disabled stays on the screen.
+    closeLoops();
     hide();
     // Any button's work still queued must not reach the source.
     QCoreApplication::removePostedEvents(this);
     popAllWaitCursors();
+}
+
+void MainForm::RegisterLoop(DialogLoop* pLoop)
+{
+    m_vecLoops.push_back(pLoop);
+}
+
+void MainForm::UnregisterLoop(DialogLoop* pLoop)
+{
+    m_vecLoops.erase(std::remove(m_vecLoops.begin(), m_vecLoops.end(), pLoop), m_vecLoops.end());
+}
+
+void MainForm::closeLoops()
+{
+    // Closing a box changes nothing of the list: its loop returns only once control gets back to it.
+    for (DialogLoop* pLoop : m_vecLoops)
+        pLoop->Close();
 }
 
 // ---- Layouts and displays ---------------------------------------------------------------------
@@ -256,10 +281,18 @@ void MainForm::OnPushButton_Scan_clicked()
 
 void MainForm::DoScan()
 {
+    if (m_pUI == nullptr || closeRequested())
+    {
+        logger()->Info("MainForm::DoScan the dialog is closing: no automatic scan");
+        return;
+    }
     // As the Scan button's work, but changing no other widget and setting no cursor.
     SetSensorState(tSensorState::Armed);
     if (!startScan() && m_pUI != nullptr)
-        SetSensorState(tSensorState::Standby);
+    {
+        backToStandby();
+        showScanError(m_pUI->LastScanError());
+    }
 }
 
 void MainForm::OnPushButton_Save_clicked()
@@ -283,8 +316,8 @@ void MainForm::OnPushButton_Help_clicked() {}
 
 void MainForm::OnPushButton_About_clicked()
 {
-    About about(nullptr);
-    about.exec();
+    DialogLoop loop(*this);
+    loop.Exec(new About(nullptr));
 }
 
 void MainForm::pushWaitCursor()
@@ -340,6 +373,30 @@ void MainForm::backToStandby()
     UpdateCtrlsOnEndLastTransfer();
     XRayReadyCanBeSent(false);
     SetSensorState(tSensorState::Standby);
+    if (closeRequested())
+        ui->pPushButton_Scan->setEnabled(false);
+    UpdateParamButtons();
+}
+
+bool MainForm::closeRequested() const
+{
+    return m_pUI != nullptr && m_pUI->IsCloseRequested();
+}
+
+bool MainForm::showScanError(const std::string& strError)
+{
+    // The SDK's 8-bit text, with the sensor's name in it: Latin-1, as the sensor tab reads names.
+    const QString text =
+        strError.empty()
+            ? QCoreApplication::translate("MainForm", "The scan was stopped by an error of the sensor.")
+            : QString::fromLatin1(strError.data(), static_cast<int>(strError.size()));
+    logger()->Error("MainForm::showScanError {}", text.toStdString());
+    auto* pBox = new QMessageBox(QMessageBox::Critical, QCoreApplication::translate("MainForm", "Error"),
+                                 text, QMessageBox::Ok, this);
+    pBox->setTextFormat(Qt::PlainText);
+    DialogLoop loop(*this);
+    loop.Exec(pBox);
+    return loop.IsDialogAttached();
 }
 
 // ---- Closing ----------------------------------------------------------------------------------

@@ -11,8 +11,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class CSettings;
+class DialogLoop;
 class DialogNotifications;
 class GuiParameters;
 class QComboBox;
@@ -46,11 +49,17 @@ enum class tSensorState
 // custom events and the notifications; the settings, the sensor tab and the flat-field download
 // each in a MainForm<Concern>.cpp.
 //
-// Threads: the application's thread runs everything but NotifyXferReadyIfNeeded, which an
-// acquisition thread calls under DialogNotifications' lock: it reads m_uScanTag (atomic) and posts
-// under m_MutexPosted, nothing else.
+// Every loop that a handler runs (a box, the event processing of Apply's cancel) goes through a
+// DialogLoop registered with the dialog: the host may disable, close or unload the source inside it,
+// and the handler stops afterwards unless the dialog is still attached. Retiring or deleting the
+// dialog closes the boxes of those loops.
 //
-// Ownership: the form object and, through Qt's parent chain, every widget. m_pUI and
+// Threads: the application's thread runs everything but NotifyXferReadyIfNeeded and
+// NotifyAcquisitionFailed, which an acquisition thread calls under DialogNotifications' lock: they
+// read m_uScanTag (atomic) and post under m_MutexPosted, nothing else.
+//
+// Ownership: the form object and, through Qt's parent chain, every widget; the loops of
+// m_vecLoops are the handlers' (on their stacks), registered while they run. m_pUI and
 // m_pGuiParameters are borrowed from the controller, which deletes the dialog before itself and keeps
 // the parameters for the dialog's life; m_pNotifications is the source's, which outlives its dialog.
 class MainForm : public QDialog, public IDialogNotifications
@@ -65,6 +74,12 @@ public:
     // must wait: nothing it still receives reaches the source, its posted events are dropped and the
     // wait cursors of clicks whose work is dropped are removed.
     void Retire();
+    // Attached to its controller (not retired): its handlers may use the controller and the sensors.
+    bool IsAttached() const { return m_pUI != nullptr; }
+    QT_UI* Controller() const { return m_pUI; }
+    // A handler's loop runs from Register to Unregister (DialogLoop does both).
+    void RegisterLoop(DialogLoop* pLoop);
+    void UnregisterLoop(DialogLoop* pLoop);
 
     // The notifications of the source (IDialogNotifications): each posts its event to the dialog and
     // processes the calling thread's events.
@@ -72,6 +87,7 @@ public:
     void NotifyXferReadyIfNeeded() override;
     void NotifyIncNbOfImagesAcquired() override;
     void NotifyEndLastTransfer() override;
+    void NotifyAcquisitionFailed(const std::string& strError) override;
     void ProcessAllEvents() override;
 
     // The image count shown: 0 when bReset, else one more than shown.
@@ -125,11 +141,15 @@ private:
     void RestoreSensorSettings(int nIndex);
     // Every edit copy becomes its sensor's parameters again, and the page shows the shown sensor's.
     void DropParameterEdits();
+    enum class ApplyResult
+    {
+        Applied,
+        NotApplied, // refused (a transfer, another Apply, a close asked for) or failed (shown to the user)
+        DialogGone  // retired or deleted inside one of its loops: the caller touches nothing more
+    };
     // Applies the edit copies to the sensors and writes their parameter files, stopping an armed
-    // scan for it and re-arming afterwards. False when a sensor refused its parameters or its file
-    // could not be written (the user has been shown which), and when nothing was applied because a
-    // transfer or another Apply is under way or the dialog is retired.
-    bool ApplyParams();
+    // scan for it and re-arming afterwards.
+    ApplyResult ApplyParams();
     // Apply and Cancel are enabled while an edit is pending and no transfer is under way.
     void UpdateParamButtons();
     int ShownDeviceIndex() const;
@@ -166,6 +186,7 @@ private:
     void OnButtonSaveEvent();
     void OnDoXferReadyEvent(unsigned int uScanTag);
     void OnEndLastTransferEvent();
+    void OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string& strError);
     // Sets m_bTransferInProgress, and with it whether the sensor tab's Apply and Cancel may be used.
     void SetTransferInProgress(bool bInProgress);
 
@@ -173,8 +194,18 @@ private:
     bool startScan();
     // The controller's CancelAcquisition; what the cancelled scan still posts is stale from then on.
     void cancelScan(bool bDoCloseRequestEvent);
-    // Back to the Standby layout after a scan that ended without a transfer under way.
+    // The Standby layout, for every way back from a scan that left no transfer under way: lamp red,
+    // "Standby", the settings and About shown, Scan shown exactly when Auto Scan is off (and disabled
+    // once a close was asked for), a Scan press taken again.
     void backToStandby();
+    // Shows why a scan failed or ended in a box titled "Error" over the dialog: the source's text, or
+    // a plain sentence when it recorded none. Runs a loop: false when the dialog went meanwhile, and
+    // the caller then touches nothing more.
+    bool showScanError(const std::string& strError);
+    // The dialog asked the application to close the source: it starts nothing more.
+    bool closeRequested() const;
+    // The dialog's teardown: closes the boxes of the running loops and lets no further one start.
+    void closeLoops();
     // The wait cursor of one click or one blocking step (Apply's stop and restart of a scan, a
     // flat-field download), removed when that work is done or dropped with the dialog (Retire and the
     // destructor remove every one left): exactly one removal per setting.
@@ -194,9 +225,10 @@ private:
     std::atomic<unsigned int> m_uScanTag{0};
     // Held while an acquisition thread posts its event, and taken by customEvent before it reads one.
     std::mutex m_MutexPosted;
-    int m_nWaitCursors = 0;     // wait cursors set by clicks and not yet removed
-    bool m_bMinimised = false;  // the minimise now on has been taken as a close
-    bool m_bCancelling = false; // inside the controller's CancelAcquisition
+    int m_nWaitCursors = 0;              // wait cursors set by clicks and not yet removed
+    bool m_bMinimised = false;           // the minimise now on has been taken as a close
+    bool m_bCancelling = false;          // inside the controller's CancelAcquisition
+    std::vector<DialogLoop*> m_vecLoops; // the handlers' loops running now, innermost last
 
     // ---- The settings tab (MainFormSettings.cpp) ----
 public slots:

@@ -50,6 +50,14 @@ void MainForm::NotifyEndLastTransfer()
     QCoreApplication::processEvents();
 }
 
+void MainForm::NotifyAcquisitionFailed(const std::string& strError)
+{
+    // On an acquisition thread, or inside the application's MSG_ENDXFER: the box it brings runs a
+    // loop of its own, which the dialog's thread runs later, never inside the caller's call.
+    std::lock_guard<std::mutex> lock(m_MutexPosted);
+    QCoreApplication::postEvent(this, new QEventAcquisitionFailed(m_uScanTag.load(), strError));
+}
+
 void MainForm::ProcessAllEvents()
 {
     QCoreApplication::processEvents();
@@ -99,6 +107,13 @@ void MainForm::customEvent(QEvent* pEvent)
         logger()->Info("MainForm::customEvent QEventEndLastTransferType");
         OnEndLastTransferEvent();
         break;
+    case QEventAcquisitionFailedType:
+    {
+        logger()->Info("MainForm::customEvent QEventAcquisitionFailedType");
+        const auto* pFailed = static_cast<QEventAcquisitionFailed*>(pEvent);
+        OnAcquisitionFailedEvent(pFailed->ScanTag(), pFailed->ErrorText());
+        break;
+    }
     default:
         pEvent->ignore();
         logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
@@ -110,6 +125,8 @@ void MainForm::customEvent(QEvent* pEvent)
 
 // Each call into the source below may end in a notification that the application answers by
 // disabling the source: the dialog is then retired (m_pUI null) but alive until the handler returns.
+// A handler that runs a box does so last, through a DialogLoop: the dialog may even be deleted in the
+// box's loop, and nothing after customEvent's switch touches it.
 
 void MainForm::OnButtonCancelEvent()
 {
@@ -133,7 +150,12 @@ void MainForm::OnButtonCancelEvent()
 
 void MainForm::OnButtonScanEvent()
 {
-    if (m_eSensorState == tSensorState::Armed || m_bTransferInProgress)
+    if (closeRequested())
+    {
+        logger()->Info("MainForm::customEvent the application was asked to close the source: Scan ignored");
+        backToStandby();
+    }
+    else if (m_eSensorState == tSensorState::Armed || m_bTransferInProgress)
     {
         // A second Scan while the first one runs: the sensors are armed already.
         logger()->Info("MainForm::customEvent a scan is running already: Scan ignored");
@@ -146,8 +168,11 @@ void MainForm::OnButtonScanEvent()
         if (!startScan() && m_pUI != nullptr)
         {
             // Nothing armed: the settings, Scan and About come back, so that the user can change a
-            // setting or try again.
+            // setting or try again, and the box tells why.
             backToStandby();
+            popWaitCursor();
+            showScanError(m_pUI->LastScanError());
+            return;
         }
     }
     popWaitCursor();
@@ -160,7 +185,10 @@ void MainForm::OnButtonSaveEvent()
         SaveSettings();
         // A sensor that refused its parameters (or whose file could not be written) has been shown
         // to the user: nothing is taken over, the dialog stays for another try or Cancel.
-        if (!ApplyParams())
+        const ApplyResult result = ApplyParams();
+        if (result == ApplyResult::DialogGone)
+            return;
+        if (result != ApplyResult::Applied)
         {
             popWaitCursor();
             return;
@@ -205,9 +233,33 @@ void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
 
 void MainForm::OnEndLastTransferEvent()
 {
-    UpdateCtrlsOnEndLastTransfer();
     SetTransferInProgress(false);
-    SetSensorState(tSensorState::Standby);
+    backToStandby();
+}
+
+void MainForm::OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string& strError)
+{
+    if (m_bCancelling || uScanTag != m_uScanTag.load())
+    {
+        logger()->Info("MainForm::customEvent QEventAcquisitionFailedType of a cancelled scan: dropped");
+        return;
+    }
+    if (m_bTransferInProgress)
+    {
+        // The application waits for the image, or ends the transfer: the source answers it with the
+        // failure, and the end of the series brings the dialog back.
+        logger()->Info(
+            "MainForm::customEvent QEventAcquisitionFailedType during a transfer: left to its end");
+        return;
+    }
+    if (m_pUI == nullptr)
+        return;
+    // The other sensors are still armed and their threads wait: the scan ends as a whole.
+    cancelScan(false);
+    if (m_pUI == nullptr)
+        return;
+    backToStandby();
+    showScanError(strError);
 }
 
 void MainForm::SetTransferInProgress(bool bInProgress)

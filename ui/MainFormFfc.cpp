@@ -4,11 +4,11 @@
 #include "logging/Log.h"
 #include "settings/ReadSettingsFile.h"
 #include "source/GuiParameters.h"
+#include "ui/DialogLoop.h"
 #include "ui_MainForm.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QPointer>
 
 #include <string>
 
@@ -23,17 +23,6 @@ QString Translated(const char* pszText)
 {
     return QCoreApplication::translate("MainForm", pszText);
 }
-
-// Runs the box's modal loop and deletes the box; the answer, or QDialog::Rejected when the box went
-// meanwhile. The box lives on the heap: one parented to the dialog is deleted with the dialog when
-// the host deletes the dialog inside the loop, which a box on the stack would not survive.
-int execBox(QMessageBox* pBox)
-{
-    const QPointer<QMessageBox> box(pBox);
-    const int nAnswer = box->exec();
-    delete box.data();
-    return nAnswer;
-}
 } // namespace
 
 void MainForm::DownloadFfcFromFlash()
@@ -41,6 +30,12 @@ void MainForm::DownloadFfcFromFlash()
     logger()->Info("Enter MainForm::DownloadFfcFromFlash");
     if (m_pUI == nullptr)
         return; // retired before the timer fired: the sensors are no longer ours to touch
+    if (closeRequested())
+    {
+        // Closed before the timer fired: nothing is asked of a dialog that is going.
+        logger()->Info("MainForm::DownloadFfcFromFlash the dialog is closing: nothing asked");
+        return;
+    }
 
     ui->pPushButton_Scan->setEnabled(false);
     if (m_pGuiParameters == nullptr || m_pGuiParameters->m_vecDeviceParameters.empty())
@@ -50,18 +45,8 @@ void MainForm::DownloadFfcFromFlash()
     }
 
     // Each box runs a modal loop of its own, in which the host's events run too: the host may disable
-    // the source there, which retires the dialog (m_pUI null) or deletes it outright. After a box
-    // neither the dialog nor the sensors are touched again unless both are still there.
-    const QPointer<MainForm> self(this);
-    const auto dialogGone = [&self]
-    {
-        if (self.isNull() || self->m_pUI == nullptr)
-        {
-            logger()->Info("MainForm::DownloadFfcFromFlash the dialog was closed meanwhile: stopped");
-            return true;
-        }
-        return false;
-    };
+    // the source there, which retires the dialog or deletes it outright. After a box neither the
+    // dialog nor the sensors are touched again unless the dialog is still attached.
 
     for (std::size_t i = 0; i < m_pGuiParameters->m_vecDeviceParameters.size(); ++i)
     {
@@ -82,8 +67,9 @@ void MainForm::DownloadFfcFromFlash()
                                           QMessageBox::Yes | QMessageBox::Cancel, nullptr,
                                           Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         pQuestion->setTextFormat(Qt::PlainText);
-        const int nAnswer = execBox(pQuestion);
-        if (dialogGone())
+        DialogLoop asking(*this);
+        const int nAnswer = asking.Exec(pQuestion);
+        if (!asking.IsDialogAttached())
             return;
         if (nAnswer != QMessageBox::Yes)
         {
@@ -96,17 +82,18 @@ void MainForm::DownloadFfcFromFlash()
         const bool bDownloaded = device.DownloadFfc(geFfcLocation);
         popWaitCursor();
 
+        DialogLoop result(*this);
         if (!bDownloaded)
         {
-            execBox(new QMessageBox(QMessageBox::Critical, Translated("Error"),
-                                    Translated("Error downloading calibration file from device flash"),
-                                    QMessageBox::Ok, this));
+            result.Exec(new QMessageBox(QMessageBox::Critical, Translated("Error"),
+                                        Translated("Error downloading calibration file from device flash"),
+                                        QMessageBox::Ok, this));
             return;
         }
-        execBox(new QMessageBox(QMessageBox::Information, Translated("Calibration file"),
-                                Translated("Calibration file successfuly downloaded"), QMessageBox::Ok,
-                                this));
-        if (dialogGone())
+        result.Exec(new QMessageBox(QMessageBox::Information, Translated("Calibration file"),
+                                    Translated("Calibration file successfuly downloaded"), QMessageBox::Ok,
+                                    this));
+        if (!result.IsDialogAttached())
             return;
     }
 

@@ -3,7 +3,7 @@
 
 #include "logging/Log.h"
 #include "source/GuiParameters.h"
-#include "source/MessageBox.h"
+#include "ui/DialogLoop.h"
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
 
@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVariant>
 
 #include <cstddef>
@@ -170,7 +171,7 @@ void MainForm::SetShownParameter(std::int32_t _tDeviceParameters::*pField, int v
 void MainForm::UpdateParamButtons()
 {
     // A transfer reads the sensors' image and size: nothing may change them until it has ended.
-    const bool bEnabled = m_bParamsEdited && !m_bTransferInProgress;
+    const bool bEnabled = m_bParamsEdited && !m_bTransferInProgress && !closeRequested();
     ui->pushButtonApply->setEnabled(bEnabled);
     ui->pushButtonCancel->setEnabled(bEnabled);
 }
@@ -239,46 +240,48 @@ void MainForm::OnButtonApplyParams()
     ApplyParams();
 }
 
-bool MainForm::ApplyParams()
+MainForm::ApplyResult MainForm::ApplyParams()
 {
     if (m_pUI == nullptr)
-        return false; // retired: the source is being disabled
+        return ApplyResult::NotApplied; // retired: the source is being disabled
     if (m_bTransferInProgress)
     {
         logger()->Warn("MainForm::OnButtonApplyParams refused: a transfer is under way");
-        return false;
+        return ApplyResult::NotApplied;
     }
     if (m_bApplying)
     {
         logger()->Warn("MainForm::OnButtonApplyParams refused: an Apply is under way");
-        return false;
+        return ApplyResult::NotApplied;
     }
-    struct ApplyingScope
+    if (closeRequested())
     {
-        bool& bApplying;
-        explicit ApplyingScope(bool& b) : bApplying(b) { bApplying = true; }
-        ~ApplyingScope() { bApplying = false; }
-    } scope(m_bApplying);
+        logger()->Warn(
+            "MainForm::OnButtonApplyParams refused: the application was asked to close the source");
+        return ApplyResult::NotApplied;
+    }
+    // Set by hand, not by a guard object: where the dialog went inside a loop, nothing of it may be
+    // written on the way out.
+    m_bApplying = true;
 
     // A sensor whose parameters change while it is armed would deliver an image of the new size
     // into a scan that expects the old one: whatever is armed is stopped first and armed again
     // afterwards. Only what was armed is restarted, so a scan that the dialog held back (Auto Scan
     // with a flat-field download refused) is not started here.
-    const bool bStopScan = !m_bSetup && m_pUI != nullptr && m_eSensorState == tSensorState::Armed;
+    const bool bStopScan = !m_bSetup && m_eSensorState == tSensorState::Armed;
     if (bStopScan)
     {
         logger()->Info("MainForm::OnButtonApplyParams => CancelAcquisition");
         pushWaitCursor();
+        // The cancel, and the processing after it, run the host's events: the application may
+        // disable the source meanwhile. "Standby" only afterwards: a Scan click handled in there
+        // is still refused as one whose scan runs.
+        DialogLoop loop(*this);
         cancelScan(false);
+        loop.ProcessEvents();
+        if (!loop.IsDialogAttached())
+            return ApplyResult::DialogGone;
         SetSensorState(tSensorState::Standby);
-        if (m_pUI != nullptr && m_pUI->OwnsQtApplication())
-            QCoreApplication::processEvents();
-        // The application may have disabled the source meanwhile: nothing of it may be touched.
-        if (m_pUI == nullptr)
-        {
-            popWaitCursor();
-            return false;
-        }
     }
 
     bool bSetFailed = false;
@@ -300,30 +303,41 @@ bool MainForm::ApplyParams()
     const bool bFailed = bSetFailed || bSaveFailed;
     if (bFailed)
     {
-        MessageBox::Show(_tErrorType::Error,
-                         QCoreApplication::translate("MainForm", bSetFailed ? "Error writing parameters"
-                                                                            : "Error saving parameters"));
-        // The box ran its own event loop: the source may have been disabled meanwhile.
-        if (m_pUI == nullptr)
-        {
-            if (bStopScan)
-                popWaitCursor();
-            return false;
-        }
+        auto* pBox =
+            new QMessageBox(QMessageBox::Critical, QCoreApplication::translate("MainForm", "Error"),
+                            QCoreApplication::translate("MainForm", bSetFailed ? "Error writing parameters"
+                                                                               : "Error saving parameters"),
+                            QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        DialogLoop loop(*this);
+        loop.Exec(pBox);
+        if (!loop.IsDialogAttached())
+            return ApplyResult::DialogGone;
         // The page shows what is in force.
         DropParameterEdits();
     }
     m_bParamsEdited = false;
     UpdateParamButtons();
 
+    bool bRearmFailed = false;
     if (bStopScan)
     {
         logger()->Info("MainForm::OnButtonApplyParams => Scan()");
-        if (startScan())
-            SetSensorState(tSensorState::Armed);
         popWaitCursor();
+        // The arming notifies the dialog, which processes events: a second Apply among them is
+        // still refused.
+        bRearmFailed = !startScan();
+        if (!bRearmFailed)
+            SetSensorState(tSensorState::Armed);
     }
-    return !bFailed;
+    m_bApplying = false;
+    if (bRearmFailed && m_pUI != nullptr)
+    {
+        // The same way back as every other, and the reason in a box.
+        backToStandby();
+        if (!showScanError(m_pUI->LastScanError()))
+            return ApplyResult::DialogGone;
+    }
+    return bFailed ? ApplyResult::NotApplied : ApplyResult::Applied;
 }
 
 void MainForm::OnButtonCancelsParams()

@@ -230,6 +230,8 @@ TW_INT16 QT_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndica
         return TWRC_FAILURE;
     if (!bHostUsesQt)
         m_pQtApp = pApplication;
+    else
+        watchHostApplication(pApplication);
     UiThread::Claim();
     m_bClaimedThread = true;
 
@@ -358,9 +360,9 @@ void QT_UI::DestroyTWAINGUI()
         // They go with the process.
         logger()->Warn(
             "QT_UI::DestroyTWAINGUI the process is exiting: the dialog and its Qt objects are left");
-        leaveToProcessExit(shown);
+        forgetShown(shown);
         for (Shown& retired : m_vecRetired)
-            leaveToProcessExit(retired);
+            forgetShown(retired);
         m_vecRetired.clear();
     }
     else if (IsNestedCall() &&
@@ -380,7 +382,7 @@ void QT_UI::DestroyTWAINGUI()
     logger()->Info("Leave QT_UI::DestroyTWAINGUI()");
 }
 
-void QT_UI::leaveToProcessExit(Shown& shown)
+void QT_UI::forgetShown(Shown& shown)
 {
     // Only our own bookkeeping, no call into Qt: the receiver and the thread's claim are plain atomics.
     DialogNotifications* pNotifications = Notifications();
@@ -389,6 +391,30 @@ void QT_UI::leaveToProcessExit(Shown& shown)
     if (shown.bClaimedThread)
         UiThread::Release();
     shown = Shown();
+}
+
+void QT_UI::watchHostApplication(QCoreApplication* pApplication)
+{
+    if (m_pWatchedHostApplication == pApplication)
+        return;
+    m_pWatchedHostApplication = pApplication;
+    // Emitted from the end of the application's destructor: its widgets' world is gone by then.
+    connect(pApplication, &QObject::destroyed, this, [this] { onHostApplicationDestroyed(); });
+}
+
+void QT_UI::onHostApplicationDestroyed()
+{
+    Shown shown = takeShown();
+    if (shown.pDlg == nullptr && shown.pChildWnd == nullptr && shown.pHostWindow == nullptr &&
+        !shown.bClaimedThread && m_vecRetired.empty())
+        return;
+    logger()->Warn(
+        "QT_UI::onHostApplicationDestroyed the host deleted its Qt application before disabling the source: "
+        "the dialog's objects are left undeleted");
+    forgetShown(shown);
+    for (Shown& retired : m_vecRetired)
+        forgetShown(retired);
+    m_vecRetired.clear();
 }
 
 void QT_UI::FinishDeferredTeardown()

@@ -3,6 +3,7 @@
 
 #include "ui/CTWAIN_UI.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 class MainForm;
 class QApplication;
+class QCoreApplication;
 class QWidget;
 class QWindow;
 
@@ -22,6 +24,11 @@ class QWindow;
 // The Qt application that the source creates is shared by every source of the process and by the
 // message boxes, and deleted when the last of them gives it back: one source deleting it under
 // another's dialog would leave widgets without an application.
+//
+// A host's own application may be deleted while the dialog's objects still exist (a host shutting
+// down in the wrong order): from then on none of them may be touched, not even to delete it. The
+// controller watches the host's application and forgets them all then (forgetShown); the later
+// disable and close find nothing shown, and a new host application gets a new dialog.
 //
 // Threads: the application's thread only (UiThread keeps other threads out while Qt objects exist).
 //
@@ -87,8 +94,13 @@ private:
     void attachToHostWindow(TW_HANDLE hParent);
     Shown takeShown();
     static void deleteShown(Shown& shown);
-    // Forgets what a display made without deleting it, for a process that is ending.
-    void leaveToProcessExit(Shown& shown);
+    // Forgets what a display made without touching it (the process is ending, or the application
+    // its objects belong to is gone): only the source's own bookkeeping is undone.
+    void forgetShown(Shown& shown);
+    // Watches the host's application for its end (once per application object).
+    void watchHostApplication(QCoreApplication* pApplication);
+    // The host deleted its application: every display's objects are forgotten.
+    void onHostApplicationDestroyed();
 
     MainForm* m_pDlg = nullptr;         // owned: the dialog of the last display
     QWidget* m_pChildWnd = nullptr;     // owned: bare widget whose native window is a child of hParent
@@ -98,4 +110,5 @@ private:
     QApplication* m_pQtApp = nullptr;   // a share of the source's own application; null with the host's
     bool m_bClaimedThread = false;      // UiThread claimed for the objects above
     std::vector<Shown> m_vecRetired;    // hidden and detached by a nested teardown, deleted later
+    QPointer<QCoreApplication> m_pWatchedHostApplication; // the host's application being watched
 };

@@ -78,8 +78,9 @@ TEST_F(DeviceAcquisition, ArmWaitImageAndDisarm)
     EXPECT_EQ(qvtest::CountLines(Log(), "arm refused"), 1);
 }
 
-// Each failing step ends the thread without an image and without transfer-ready; the image of an
-// earlier scan stays held unless the fetch into its replacement failed.
+// Each failing step ends the thread without an image and without transfer-ready, and tells the
+// dialog its error text; the image of an earlier scan stays held unless the fetch into its
+// replacement failed.
 TEST_F(DeviceAcquisition, RunFailures)
 {
     struct Case
@@ -111,8 +112,46 @@ TEST_F(DeviceAcquisition, RunFailures)
         EXPECT_EQ(device->GetImage(), c.bPreviousImageKept ? previous : nullptr);
         EXPECT_EQ(notifications.xferReady.load(), xferReadyBefore);
         EXPECT_EQ(qvtest::CountLines(Log(), std::string(" run error in ") + c.function + ": "), 1);
+        const std::vector<std::string> failures = notifications.Failures();
+        ASSERT_FALSE(failures.empty());
+        EXPECT_NE(failures.back().find(std::string("run error in ") + c.function + ": "), std::string::npos);
+        EXPECT_NE(failures.back().find("scripted failure"), std::string::npos) << failures.back();
         device->CancelAcquisition(false);
     }
+    EXPECT_EQ(notifications.Failures().size(), std::size(cases));
+}
+
+// An unplugged sensor ends its waiting thread with the SDK's text, told to the dialog once; a
+// sensor whose scan another sensor has already won tells nothing of its failure.
+TEST_F(DeviceAcquisition, AnUnpluggedSensorTellsItsFailureUnlessTheScanIsWon)
+{
+    Start(kTwoSensors);
+    DevicePtr first = Open(0);
+    DevicePtr second = Open(1);
+    ASSERT_TRUE(first && second);
+
+    // One scan of both: the second delivers, then the first is unplugged.
+    ASSERT_TRUE(first->Arm() && second->Arm());
+    QuorvikDevice::PrepareAcquisition();
+    ASSERT_TRUE(first->LaunchAcquisitionThread() && second->LaunchAcquisitionThread());
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(sim.Expose(1), 1);
+    ASSERT_TRUE(WaitFor([&] { return !second->IsAcquisitionThreadRunning(); }));
+    ASSERT_TRUE(second->IsImageAvailable());
+    ASSERT_EQ(sim.Unplug(0), 1);
+    ASSERT_TRUE(WaitFor([&] { return !first->IsAcquisitionThreadRunning(); }));
+    EXPECT_TRUE(notifications.Failures().empty());
+
+    // The next scan of the second alone, which is unplugged while it waits.
+    second->ResetImageAvailable();
+    ArmAndLaunch(*second);
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    ASSERT_EQ(sim.Unplug(1), 1);
+    ASSERT_TRUE(WaitFor([&] { return !second->IsAcquisitionThreadRunning(); }));
+    const std::vector<std::string> failures = notifications.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("run error in Sensa2_WaitForImage: "), std::string::npos);
+    EXPECT_NE(failures[0].find("device disconnected"), std::string::npos) << failures[0];
 }
 
 // Sizes the SDK may report that cannot hold the whole image.
@@ -215,6 +254,8 @@ TEST_F(DeviceAcquisition, CancelDisarmsAndWaitsForTheThread)
     EXPECT_FALSE(device->IsImageAvailable());
     EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 2);
     EXPECT_EQ(qvtest::CountLines(Log(), " run error in Sensa2_WaitForImage: "), 1);
+    // The failed wait is the cancel's own doing: no failure of the scan.
+    EXPECT_TRUE(notifications.Failures().empty());
 }
 
 // A sensor that refuses to disarm would leave its thread waiting for an exposure that may never
@@ -234,6 +275,7 @@ TEST_F(DeviceAcquisition, CancelAfterAFailedDisarmClosesTheHandleAndWaits)
     EXPECT_EQ(device->GetHandle(), nullptr);
     EXPECT_EQ(sim.OpenHandleCount(), 0);
     EXPECT_FALSE(device->Arm());
+    EXPECT_TRUE(notifications.Failures().empty());
 }
 
 // Destroying a sensor whose thread is still fetching its image waits for the thread: a QThread

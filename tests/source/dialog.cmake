@@ -44,6 +44,25 @@ string(APPEND QV_DIALOG_X11_PROPERTIES
        "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
        "endif()\n")
 
+# The sensors' failures under the dialog (unplugged, arming refused): offscreen, and on X11 for the
+# pictures of the boxes and of Standby.
+add_executable(source_dialog_failures_test dialog_failures_test.cpp)
+target_link_libraries(source_dialog_failures_test PRIVATE qv_dialog_harness GTest::gtest_main)
+target_compile_definitions(source_dialog_failures_test PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+if(QV_SANITIZE STREQUAL "thread")
+  target_link_libraries(source_dialog_failures_test PRIVATE qv_opencv)
+  target_compile_definitions(source_dialog_failures_test PRIVATE QV_SERIAL_OPENCV)
+endif()
+add_dependencies(source_dialog_failures_test quorviktwain sensa2usb tonalbridge)
+gtest_discover_tests(source_dialog_failures_test TEST_PREFIX "offscreen."
+                     PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+gtest_discover_tests(source_dialog_failures_test TEST_PREFIX "x11." TEST_LIST QV_X11_dialog_failures_TESTS)
+string(APPEND QV_DIALOG_X11_PROPERTIES
+       "if(QV_X11_dialog_failures_TESTS)\n"
+       "  set_tests_properties(\${QV_X11_dialog_failures_TESTS} PROPERTIES LABELS \"threads;x11\"\n"
+       "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
+       "endif()\n")
+
 # Unloading the module, or ending the host, with the dialog shown; the test process links no Qt, so
 # Qt's libraries go with the source. The exits run in child processes.
 add_executable(source_unload_dialog_test unload_dialog_test.cpp

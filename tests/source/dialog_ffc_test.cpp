@@ -456,15 +456,21 @@ TEST_P(DialogFfcDisabled, StopsWithoutTouchingTheDialogOrTheSensors)
         return;
     harness.AnswerBoxesWith("Yes");
     bool bDisabled = false;
-    spy->OnShown = [&](QMessageBox*, std::size_t nBox)
+    bool bBoxLeftShown = false;
+    spy->OnShown = [&](QMessageBox* pBox, std::size_t nBox)
     {
-        if (nBox == param.nBox)
-            bDisabled = harness.Disable(appId) == TWRC_SUCCESS;
+        if (nBox != param.nBox)
+            return;
+        const QPointer<QMessageBox> box(pBox);
+        bDisabled = harness.Disable(appId) == TWRC_SUCCESS;
+        // The disable closes the box before it returns, whether it retired the dialog or deleted it.
+        bBoxLeftShown = box && box->isVisible();
     };
 
     ASSERT_TRUE(harness.PumpUntil([&] { return bDisabled && spy->Shown.size() > param.nBox; }));
     PumpRounds(20);
 
+    EXPECT_FALSE(bBoxLeftShown);
     EXPECT_EQ(spy->Shown.size(), param.nBox + 1) << "no further box after the disabling";
     EXPECT_EQ(Downloads(), param.nBox == 0 ? std::vector<int>{} : std::vector<int>{0});
     EXPECT_EQ(DialogHarness::FindWidget("MainForm"), nullptr);

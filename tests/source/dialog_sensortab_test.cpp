@@ -613,7 +613,18 @@ TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
     EXPECT_EQ(State(), c.bArmed ? "Armed" : "Standby");
     EXPECT_EQ(m_pSim->CountCalls("Sensa2_DisarmDevice") - disarmings, c.bArmed ? 1 : 0);
     EXPECT_EQ(m_pSim->CountCalls("Sensa2_ArmDevice") - armings, c.bArmed ? 1 : 0);
-    EXPECT_TRUE(m_Harness.AnsweredBoxes().empty() || c.before == Before::AutoScanFlatFieldMissing);
+    if (c.before == Before::AutoScanArmingFailed)
+    {
+        // The automatic scan's failed arming tells why; Apply shows nothing of its own.
+        ASSERT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
+        EXPECT_EQ(m_Harness.AnsweredBoxes()[0].Title, "Error");
+        EXPECT_TRUE(m_Harness.AnsweredBoxes()[0].Text.contains("arming refused"))
+            << m_Harness.AnsweredBoxes()[0].Text.toStdString();
+    }
+    else if (c.before != Before::AutoScanFlatFieldMissing)
+    {
+        EXPECT_TRUE(m_Harness.AnsweredBoxes().empty());
+    }
     if (!c.bArmed)
         return;
 

@@ -60,6 +60,10 @@ const Row kRows[] = {
      TWCC_BADVALUE, S6},
     {"ResetInState7", S7, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, Data::Pending, TWRC_FAILURE, TWCC_SEQERROR,
      S7},
+    // Without a record the end of a transfer cannot say whether another image follows: refused before
+    // the sensors are armed again or the transfer is forgotten.
+    {"EndXferWithoutRecordInState7", S7, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, Data::Null, TWRC_FAILURE,
+     TWCC_BADVALUE, S7},
     // The other triplets that move the state, each in a state that must not take it.
     {"OpenInState6", S6, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, Data::Identity, TWRC_FAILURE, TWCC_SEQERROR,
      S6},

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QImage>
@@ -461,6 +462,41 @@ TEST_P(MainDialogAutoScan, StartsByItselfOnlyWithEveryFlatField)
     }
 }
 
+// The window closed before the dialog's first timer has run: neither the automatic scan nor the
+// flat-field question starts, and the application's disable goes through.
+TEST_P(MainDialogAutoScan, AWindowClosedBeforeItsFirstTimerStartsNothing)
+{
+    const bool bFlatField = GetParam();
+    if (!bFlatField)
+        std::filesystem::remove_all(m_Folder.AppFolder() + "sensors_ffc");
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    QWidget* pDialog = Dialog();
+    ASSERT_NE(pDialog, nullptr);
+    int questions = 0;
+    QTimer cancelQuestion; // only against a hang, should a question come all the same
+    QObject::connect(&cancelQuestion, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* pWidget : QApplication::topLevelWidgets())
+                             if (auto* pBox = qobject_cast<QMessageBox*>(pWidget))
+                                 if (pBox->isVisible() && pBox->button(QMessageBox::Cancel) != nullptr)
+                                 {
+                                     ++questions;
+                                     pBox->button(QMessageBox::Cancel)->click();
+                                 }
+                     });
+    cancelQuestion.start(5);
+
+    pDialog->close();
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+    PumpRounds(30);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 0);
+    EXPECT_EQ(SensorState(), "Standby");
+    EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
+}
+
 INSTANTIATE_TEST_SUITE_P(FlatField, MainDialogAutoScan, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return std::string(info.param ? "present" : "missing"); });
@@ -586,6 +622,27 @@ TEST_P(MainDialogClose, AsksForTheCloseExactlyOnceAndStaysUntilDisabled)
     EXPECT_TRUE(NoWaitCursor());
     EXPECT_EQ(SensorState(), "Standby");
     EXPECT_TRUE(Find<QPushButton>("pPushButton_Cancel")->isEnabled());
+
+    // The close request is final: the dialog starts nothing until it is disabled. Scan and Apply
+    // are there but disabled, and their clicks do nothing; an exposure finds nothing armed.
+    const int arms = m_Sim.CountCalls("Sensa2_ArmDevice");
+    const int parameterSets = m_Sim.CountCalls("Sensa2_SetParameters");
+    QPushButton* pScan = Find<QPushButton>("pPushButton_Scan");
+    EXPECT_TRUE(pScan->isVisibleTo(pDialog));
+    EXPECT_FALSE(pScan->isEnabled());
+    pScan->click();
+    QComboBox* pBinning = Find<QComboBox>("comboBoxBinning");
+    pBinning->setCurrentIndex(pBinning->findData(1));
+    EXPECT_FALSE(Find<QPushButton>("pushButtonApply")->isEnabled());
+    Find<QPushButton>("pushButtonApply")->click();
+    PumpRounds(20);
+    m_Sim.Expose(0);
+    PumpRounds(20);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), arms);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_SetParameters"), parameterSets);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), bTransfer ? 1 : 0);
+    EXPECT_EQ(SensorState(), "Standby");
+    EXPECT_TRUE(NoWaitCursor());
 
     EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
     EXPECT_EQ(Dialog(), nullptr);
@@ -823,23 +880,6 @@ TEST_F(MainDialogCalledBack, TheWholeTransferInsideTheCallbackEndsInStandby)
     ASSERT_EQ(m_Sim.Expose(0), 1);
     ASSERT_TRUE(PumpUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 2 && m_rcEnd != kNone; }));
     ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "2" && SensorState() == "Standby"; }));
-}
-
-// A scan whose arming fails brings the settings, Scan and About back, in Standby, without a cursor.
-TEST_F(MainDialog, AScanThatFailsToArmGivesTheDialogBackInStandby)
-{
-    ManualExposures();
-    const TW_UINT32 app = OpenWithDialog();
-    ASSERT_EQ(m_Sim.FailCall("Sensa2_ArmDevice", 0, 1, "USB pipe stalled"), 1);
-    Find<QPushButton>("pPushButton_Scan")->click();
-    ASSERT_TRUE(PumpUntil([&] { return NoWaitCursor(); }));
-    EXPECT_EQ(SensorState(), "Standby");
-    EXPECT_TRUE(Shown("tabWidgetSettings"));
-    EXPECT_TRUE(Shown("pPushButton_Scan"));
-    EXPECT_TRUE(Shown("pPushButton_About"));
-    EXPECT_FALSE(IsXferReady(app));
-    // And the next Scan works.
-    ASSERT_TRUE(ClickScanUntilArmed());
 }
 
 } // namespace

@@ -26,6 +26,7 @@ public:
     void NotifyXRayCanBeSent(bool) override {}
     void NotifyIncNbOfImagesAcquired() override {}
     void NotifyEndLastTransfer() override {}
+    void NotifyAcquisitionFailed(const std::string&) override {}
     void NotifyXferReadyIfNeeded() override
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -63,6 +64,7 @@ public:
     void NotifyIncNbOfImagesAcquired() override {}
     void NotifyEndLastTransfer() override {}
     void NotifyXferReadyIfNeeded() override { ++m_nXferReady; }
+    void NotifyAcquisitionFailed(const std::string&) override {}
     void ProcessAllEvents() override {}
 
     std::atomic<int> m_nXferReady{0};

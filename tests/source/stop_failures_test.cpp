@@ -176,8 +176,9 @@ TEST_F(StopFailures, UnpluggedDuringTheWaitTheCallReturnsItsFailure)
 }
 
 // Unplugged while the image is being transferred: the image (already in the source) completes, the
-// end of the transfer cannot arm the sensor again and answers so, back in state 4.
-TEST_F(StopFailures, UnpluggedDuringTheTransferTheEndOfTransferReturnsItsFailure)
+// end of the transfer cannot arm the sensor again: the series ends there (count 0, state 5), and the
+// application's disable goes through.
+TEST_F(StopFailures, UnpluggedDuringTheTransferTheEndOfTransferEndsTheSeries)
 {
     Start("sensor id=001AB2FF size=150x200 type=6 exposure=0\n");
     const TW_UINT32 app = OpenApplication();
@@ -196,9 +197,11 @@ TEST_F(StopFailures, UnpluggedDuringTheTransferTheEndOfTransferReturnsItsFailure
     EXPECT_EQ(rc, TWRC_XFERDONE);
 
     TW_PENDINGXFERS xfers{};
-    EXPECT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_FAILURE);
-    EXPECT_EQ(m_Manager.ConditionCode(app), TWCC_SEQERROR);
-    EXPECT_EQ(Disable(app), TWRC_FAILURE) << "the source is back in state 4";
+    xfers.Count = 7;
+    EXPECT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS) << "the source is in state 5";
     ASSERT_EQ(m_Sim.Plug(0), 1);
     Enable(app);
     Pixels pixels;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,13 +63,27 @@ public:
     void NotifyXferReadyIfNeeded() override { ++xferReady; }
     void NotifyIncNbOfImagesAcquired() override {}
     void NotifyEndLastTransfer() override {}
+    void NotifyAcquisitionFailed(const std::string& strError) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failures.push_back(strError);
+    }
     void ProcessAllEvents() override { ++processEvents; }
+    std::vector<std::string> Failures()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return failures;
+    }
 
     std::atomic<int> xrayCanBeSent{0};
     std::atomic<int> xrayCannotBeSent{0};
     std::atomic<int> xferReady{0};
     std::atomic<int> processEvents{0};
     std::thread::id lastThread;
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> failures; // the error texts, in order
 };
 
 // Releases a sensor as the sensor set does: its handle closed first (which ends its threads' waits
