@@ -3,7 +3,7 @@
 
 #include "logging/Log.h"
 #include "settings/ReadSettingsFile.h"
-#include "source/IDialogController.h"
+#include "source/UserInterfaceRegistry.h"
 #include "twain/CTWAINContainer.h"
 #include "twain/CTWAINContainerBool.h"
 
@@ -31,7 +31,10 @@ CTWAINDS_Quorvik::CTWAINDS_Quorvik(TW_IDENTITY AppID) : m_AppID(AppID)
     m_Scanner.SetShift16bitMsb(gbShift16bitMs);
     m_bSaveImagesToFile = gbSaveImagesToFile;
     m_MyIdentity = CTWAINDS_Base::m_TheIdentity;
-    m_pGUI = CreateUI(this);
+    m_pGUI = UserInterfaceRegistry::CreateDialogController(*this);
+    if (m_pGUI == nullptr)
+        logger()->Warn(
+            "CTWAINDS_Quorvik::CTWAINDS_Quorvik no dialog controller: enabling with the dialog fails");
 }
 
 CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
@@ -42,8 +45,7 @@ CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
     m_Scanner.CancelPendingAcquisition(false);
     if (m_pGUI != nullptr)
         m_pGUI->DestroyTWAINGUI();
-    DestroyUI(m_pGUI);
-    m_pGUI = nullptr;
+    m_pGUI.reset();
     for (auto& entry : m_BitDepthMap)
         delete entry.second;
     m_BitDepthMap.clear();
@@ -78,7 +80,7 @@ TW_UINT16 CTWAINDS_Quorvik::DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT
         IDialogController* pGUI;
         explicit TripletBracket(IDialogController* p) : pGUI(p) { pGUI->BeginTriplet(); }
         ~TripletBracket() { pGUI->EndTriplet(); }
-    } bracket(m_pGUI);
+    } bracket(m_pGUI.get());
     const TW_UINT16 twrc = CTWAINDS_Base::DS_Entry(pOrigin, DG, DAT, MSG, pData);
     if (m_CurrentState == dsState_Enabled)
         m_pGUI->SendHeldCloseRequest();

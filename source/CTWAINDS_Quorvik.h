@@ -3,6 +3,8 @@
 
 #include "source/CScanner_Quorvik.h"
 #include "source/GuiParameters.h"
+#include "source/IDialogController.h"
+#include "source/IDialogSource.h"
 #include "twain/CTWAINDS_Base.h"
 #include "twain/twain.h"
 
@@ -12,12 +14,11 @@
 
 class CSettings;
 class CTWAINContainer;
-class IDialogController;
 
 // The one concrete source: one object per application, made by the entry point right after the
 // application's first triplet, initialised at once and deleted when the application closes the
 // source or fails to open it. The base dispatches the application's triplets to the overrides
-// below; the dialog's controller calls the scan-control functions.
+// below; the dialog's controller calls the scan-control functions through IDialogSource.
 //
 // Threads: every member runs on the application's thread that calls DS_Entry, also when the
 // dialog triggers it (its slots and posted events run on that thread). The acquisition threads
@@ -30,7 +31,7 @@ class IDialogController;
 //
 // Ownership: the entry point owns the object. The object owns the containers of m_BitDepthMap and
 // the dialog controller m_pGUI; the containers of m_CapabilityMap belong to the base.
-class CTWAINDS_Quorvik : public CTWAINDS_Base
+class CTWAINDS_Quorvik : public CTWAINDS_Base, public IDialogSource
 {
 public:
     // Builds no capability and opens no sensor; Initialize does the first, enabling the second.
@@ -66,21 +67,30 @@ public:
     TW_INT16 transfer() override;
     // Close-OK after the dialog's Save: only in dsState_Enabled, else TWCC_SEQERROR and false.
     bool DoCloseDSOkEvent() override;
+    // The base's, for the dialog's controller.
+    bool DoXferReadyEvent() override { return CTWAINDS_Base::DoXferReadyEvent(); }
+    bool DoCloseDSRequestEvent() override { return CTWAINDS_Base::DoCloseDSRequestEvent(); }
+    DS_State getCurrentState() const override { return CTWAINDS_Base::getCurrentState(); }
+    TW_INT16 dat_capability(TW_UINT16 MSG, TW_CAPABILITY* pCap) override
+    {
+        return CTWAINDS_Base::dat_capability(MSG, pCap);
+    }
+    void setConditionCode(TW_INT16 conditionCode) override { CTWAINDS_Base::setConditionCode(conditionCode); }
     CTWAINContainer* findCapability(TW_UINT16 capId) override;
     TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
 
     // The way to this source's own dialog: the dialog installs itself there while it is shown.
-    DialogNotifications& Notifications() { return m_Scanner.Notifications(); }
+    DialogNotifications& Notifications() override { return m_Scanner.Notifications(); }
 
     // Scan control, for enabling without the dialog and for the dialog's controller.
     // Starts one acquisition thread per armed sensor; false when one could not be started (the scan
     // is then cancelled).
-    bool AcquireAllDevices();
-    bool ArmAllDevices();
+    bool AcquireAllDevices() override;
+    bool ArmAllDevices() override;
     // The error text of the last arming or thread start that failed; "" when none was recorded.
-    const std::string& LastScanError() const { return m_Scanner.LastArmError(); }
-    bool StartScanning();
-    void StopScanning();
+    const std::string& LastScanError() const override { return m_Scanner.LastArmError(); }
+    bool StartScanning() override;
+    void StopScanning() override;
 
     // The ICAP_BITDEPTH container of the current pixel type, or null (without a condition code).
     CTWAINContainer* getICAP_BITDEPTH();
@@ -114,7 +124,8 @@ private:
     // The scan was cancelled: the next transfer answers TWRC_CANCEL, the next end of transfer
     // drops the pending ones. Set and read on the application's thread only.
     bool m_bCanceled = false;
-    IDialogController* m_pGUI = nullptr; // owned: the dialog controller (CreateUI), for the object's life
-    bool m_bScanningFromGui = false;     // the current scan was started from the dialog
-    GuiParameters m_GuiParameters;       // what the dialog receives: one entry per open sensor, the settings
+    // The dialog controller that ui/ registered, for the object's life; null without ui/.
+    DialogControllerPtr m_pGUI{nullptr, nullptr};
+    bool m_bScanningFromGui = false; // the current scan was started from the dialog
+    GuiParameters m_GuiParameters;   // what the dialog receives: one entry per open sensor, the settings
 };

@@ -1,15 +1,17 @@
-// The source's view of its dialog controller, and the factory functions that ui/ defines.
+// IDialogController: the source's view of its dialog controller, which ui/ makes.
 #pragma once
 
 #include "twain/twain.h"
 
-class CTWAINDS_Quorvik;
-class QApplication;
+#include <memory>
+
 class GuiParameters;
 
 // What the concrete source asks of its dialog controller (CTWAIN_UI, made concrete on Qt by QT_UI
-// in ui/). The source includes no widget header: it reaches the dialog only through this interface
-// and the notifications of DialogNotifications.
+// in ui/). The source includes no widget header and names nothing of ui/: it gets its controller
+// from the factory that ui/ registers (UserInterfaceRegistry), reaches the dialog only through this
+// interface and the notifications of DialogNotifications, and the controller calls back through
+// IDialogSource.
 //
 // Re-entry: a notification that the source sends to the application may make the application call
 // back into DS_Entry while a dialog handler, and maybe the Qt application that the source created,
@@ -45,13 +47,6 @@ public:
     virtual void SendHeldCloseRequest() = 0;
 };
 
-// Defined in ui/: the controller for a source, and its deletion (null accepted). The source calls
-// them in its constructor and destructor.
-IDialogController* CreateUI(CTWAINDS_Quorvik* pDS);
-void DestroyUI(IDialogController* pUI);
-
-// Defined in ui/ (QT_UI): the Qt application to show widgets in, or null. bHostUsesQt comes back
-// true when it is the host's own; otherwise the source holds a share of its own application, which
-// the caller gives back with ReleaseQtApplication when it is done with it.
-QApplication* CreateQtApplicationIfNeeded(bool& bHostUsesQt);
-void ReleaseQtApplication(QApplication* pApplication);
+// A controller together with the deletion of the library part that made it (ui/'s DestroyUI);
+// null when no user interface is registered.
+using DialogControllerPtr = std::unique_ptr<IDialogController, void (*)(IDialogController*)>;

@@ -2,10 +2,8 @@
 #include "source/MessageBox.h"
 
 #include "logging/Log.h"
-#include "source/IDialogController.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "source/IDesktopAlerts.h"
+#include "source/UserInterfaceRegistry.h"
 
 #include <iostream>
 
@@ -19,16 +17,13 @@ void MessageBox::SetHook(Hook hook)
 void MessageBox::Show(_tErrorType eKind, const QString& strText)
 {
     QString strTitle;
-    QMessageBox::Icon eIcon = QMessageBox::NoIcon;
     switch (eKind)
     {
     case _tErrorType::Warning:
         strTitle = QStringLiteral("Warning");
-        eIcon = QMessageBox::Warning;
         break;
     case _tErrorType::Error:
         strTitle = QStringLiteral("Error");
-        eIcon = QMessageBox::Critical;
         break;
     default:
         return;
@@ -40,22 +35,10 @@ void MessageBox::Show(_tErrorType eKind, const QString& strText)
         return;
     }
 
-    // The same application as the dialog's: the host's, or a share of the source's own (none where
-    // no display can be opened, or in a host that runs only a core application).
-    bool bHostUsesQt = false;
-    QApplication* pApplication = CreateQtApplicationIfNeeded(bHostUsesQt);
-    if (pApplication == nullptr)
-    {
-        const std::string strLine = strTitle.toStdString() + ": " + strText.toLocal8Bit().toStdString();
-        logs::Log::getInstance()->Error("MessageBox::Show no display for the box: {}", strLine);
-        std::cerr << strLine << std::endl;
+    IDesktopAlerts* pAlerts = UserInterfaceRegistry::DesktopAlerts();
+    if (pAlerts != nullptr && pAlerts->ShowBox(eKind, strTitle, strText))
         return;
-    }
-
-    {
-        QMessageBox box(eIcon, strTitle, strText, QMessageBox::Ok);
-        box.exec();
-    }
-    if (!bHostUsesQt)
-        ReleaseQtApplication(pApplication);
+    const std::string strLine = strTitle.toStdString() + ": " + strText.toLocal8Bit().toStdString();
+    logs::Log::getInstance()->Error("MessageBox::Show no display for the box: {}", strLine);
+    std::cerr << strLine << std::endl;
 }

@@ -12,9 +12,10 @@ enum class _tErrorType : int
     Error = 2,
 };
 
-// Shows a modal box with one Ok button, titled "Warning" or "Error". With the host's Qt application
-// the box runs in it; without one, an application is created for the box and deleted afterwards;
-// where no display can be opened no application is created (Qt would abort the host) and the box
+// Shows a modal box with one Ok button, titled "Warning" or "Error", through the desktop alerts that
+// ui/ registers (UserInterfaceRegistry): with the host's Qt application the box runs in it; without
+// one, an application is created for the box and deleted afterwards. Where no box can be shown (no
+// display can be opened, a host that runs only a core application, or no ui/ in the build) the box
 // is written to the log and to the standard error stream instead.
 //
 // Threads: the application's thread only (the box is modal and runs a nested event loop there).

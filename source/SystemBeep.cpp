@@ -1,9 +1,8 @@
 // The system beep that the sensors sound for temperature events.
 #include "source/SystemBeep.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include "source/IDesktopAlerts.h"
+#include "source/UserInterfaceRegistry.h"
 
 SystemBeep::Sound SystemBeep::m_pfnSound = nullptr;
 
@@ -14,8 +13,8 @@ void SystemBeep::Beep()
         m_pfnSound();
         return;
     }
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-        QApplication::beep();
+    if (IDesktopAlerts* pAlerts = UserInterfaceRegistry::DesktopAlerts())
+        pAlerts->Beep();
 }
 
 SystemBeep::Sound SystemBeep::SetSound(Sound pfnSound)

@@ -1,9 +1,10 @@
 // The system beep that the sensors sound for temperature events.
 #pragma once
 
-// Sounds the beep of the Qt GUI application. Without a GUI application there is no platform to
-// sound it on (Qt would dereference a null platform), so nothing is sounded. Tests replace the
-// sound to see that it was asked for.
+// Sounds the desktop's beep through the desktop alerts that ui/ registers (UserInterfaceRegistry):
+// the Qt GUI application's beep. Without a GUI application there is no platform to sound it on (Qt
+// would dereference a null platform), and without ui/ in the build there are no alerts: nothing is
+// sounded then. Tests replace the sound to see that it was asked for.
 //
 // Threads: Beep and SetSound run on the application's thread.
 class SystemBeep
@@ -12,8 +13,8 @@ public:
     using Sound = void (*)();
 
     static void Beep();
-    // Installs a sound in place of the application's beep (null: the application's again); gives
-    // the previous one.
+    // Installs a sound in place of the desktop's beep (null: the desktop's again); gives the
+    // previous one.
     static Sound SetSound(Sound pfnSound);
 
 private:

@@ -2,7 +2,7 @@
 #include "ui/CTWAIN_UI.h"
 
 #include "logging/Log.h"
-#include "source/CTWAINDS_Quorvik.h"
+#include "source/IDialogSource.h"
 #include "twain/CTWAINContainerBool.h"
 #include "twain/CTWAINContainerFix32.h"
 #include "twain/CTWAINContainerFix32Range.h"
@@ -46,7 +46,7 @@ private:
     CTWAIN_UI& m_UI;
 };
 
-CTWAIN_UI::CTWAIN_UI(CTWAINDS_Quorvik* pDS)
+CTWAIN_UI::CTWAIN_UI(IDialogSource* pDS)
     : QObject(nullptr), m_pDS(pDS), m_UserInterface{}, m_bScanning(false), m_bSetup(false),
       m_bIndicators(false)
 {

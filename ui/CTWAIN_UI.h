@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-class CTWAINDS_Quorvik;
 class DialogNotifications;
 class GuiParameters;
+class IDialogSource;
 
 // The source calls DisplayTWAINGUI when it is enabled (with or without the setup mode),
 // DestroyTWAINGUI when it is disabled, and processEvent for every event the application passes; the
@@ -27,13 +27,13 @@ class GuiParameters;
 // Threads: the application's thread only; no lock.
 //
 // Ownership: m_pDS is borrowed: the source creates the controller in its constructor and deletes
-// it (DestroyUI) in its destructor.
+// it (DestroyUI) in its destructor. The controller knows its source only as IDialogSource.
 class CTWAIN_UI : public QObject, public IDialogController
 {
     Q_OBJECT
 
 public:
-    explicit CTWAIN_UI(CTWAINDS_Quorvik* pDS);
+    explicit CTWAIN_UI(IDialogSource* pDS);
     ~CTWAIN_UI() override;
 
     // Records its arguments and forgets the close asked for by an earlier display; TWRC_SUCCESS.
@@ -107,7 +107,7 @@ protected:
     // never defers, so it has nothing to delete.
     virtual void FinishDeferredTeardown() {}
 
-    CTWAINDS_Quorvik* m_pDS; // borrowed: the source that owns this controller
+    IDialogSource* m_pDS; // borrowed: the source that owns this controller
     TW_USERINTERFACE m_UserInterface;
     bool m_bScanning;
     bool m_bSetup;

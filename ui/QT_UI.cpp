@@ -1,26 +1,19 @@
-// QT_UI: the dialog controller on Qt Widgets: the Qt application, the host's window, the dialog.
+// QT_UI: the dialog controller on Qt Widgets: it shows the dialog in the shared Qt application.
 #include "ui/QT_UI.h"
 
 #include "logging/Log.h"
-#include "platform/Display.h"
-#include "platform/ModulePath.h"
-#include "platform/X11Window.h"
 #include "source/DS_Entry.h"
 #include "source/DialogNotifications.h"
 #include "source/UiThread.h"
+#include "source/UserInterfaceRegistry.h"
 #include "ui/MainForm.h"
+#include "ui/QtDesktopAlerts.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
-#include <cctype>
-#include <cstdint>
-#include <cstdio>
 #include <new>
 
 namespace
@@ -30,66 +23,18 @@ logs::Log* logger()
     return logs::Log::getInstance();
 }
 
-// The Qt version this library is built for, as the log reports it.
-constexpr int kQtCompiledMajor = 5;
-constexpr int kQtCompiledMinor = 14;
-constexpr int kQtCompiledPatch = 1;
+// The sensor code's boxes and beep; constant-initialised, so it exists before any registration.
+QtDesktopAlerts g_DesktopAlerts;
 
-// The source's own application and its shares. QApplication keeps a reference to its argument
-// count for its whole life, so the count lives as long as the library.
-int g_nOwnApplicationArgc = 0;
-QApplication* g_pOwnApplication = nullptr;
-int g_nOwnApplicationShares = 0;
-// The host's setting of AA_PluginApplication before the source set it, put back afterwards.
-bool g_bHostPluginAttribute = false;
-
-// Widgets live on the application object's thread only; a source called on another thread must not
-// build or show one there.
-bool onApplicationThread(QCoreApplication* pApplication)
+// Hands the source its dialog controller and its desktop alerts when the library is loaded, before
+// the manager can call DS_Entry: the source names nothing of ui/.
+const struct UserInterfaceRegistration
 {
-    if (QThread::currentThread() == pApplication->thread())
-        return true;
-    logger()->Error("QT_UI::CreateQtApplicationIfNeeded called on another thread than the Qt application's: "
-                    "no widgets can be shown");
-    return false;
-}
-
-// An address inside this library, to find the library's own file.
-void moduleAnchor() {}
-
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Adds the data source's folder to Qt's library paths when it is installed under twain_32/twain_64.
-void addOwnLibraryPath()
-{
-    const std::string moduleName = QStringLiteral("%1twain.ds").arg("quorvik").toStdString();
-    logger()->Info("QT_UI::CreateQtApplicationIfNeeded GetModuleHandleA {}", moduleName);
-    const std::string modulePath = platform::ModulePathOf(reinterpret_cast<const void*>(&moduleAnchor));
-    if (modulePath.empty() || fileNameOf(modulePath) != moduleName)
-        return;
-    const QString folder = QT_UI::LibraryPathForModule(modulePath);
-    if (folder.isEmpty())
-        return;
-    QCoreApplication::addLibraryPath(folder);
-    logger()->Info("QT_UI::DisplayTWAINGUI addLibraryPath {} {}", moduleName, folder.toStdString());
-}
+    UserInterfaceRegistration() { UserInterfaceRegistry::Register(&CreateUI, &DestroyUI, &g_DesktopAlerts); }
+} g_Registration;
 } // namespace
 
-QApplication* CreateQtApplicationIfNeeded(bool& bHostUsesQt)
-{
-    return QT_UI::CreateQtApplicationIfNeeded(bHostUsesQt);
-}
-
-void ReleaseQtApplication(QApplication* pApplication)
-{
-    QT_UI::ReleaseQtApplication(pApplication);
-}
-
-IDialogController* CreateUI(CTWAINDS_Quorvik* pDS)
+IDialogController* CreateUI(IDialogSource* pDS)
 {
     return new (std::nothrow) QT_UI(pDS);
 }
@@ -99,7 +44,7 @@ void DestroyUI(IDialogController* pUI)
     delete pUI;
 }
 
-QT_UI::QT_UI(CTWAINDS_Quorvik* pDS) : CTWAIN_UI(pDS) {}
+QT_UI::QT_UI(IDialogSource* pDS) : CTWAIN_UI(pDS) {}
 
 QT_UI::~QT_UI()
 {
@@ -119,96 +64,9 @@ QT_UI::~QT_UI()
     deleteShown(shown);
 }
 
-bool QT_UI::IsHostQtVersionAccepted(const char* pszVersion)
-{
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-    if (pszVersion != nullptr)
-        std::sscanf(pszVersion, "%d.%d.%d", &major, &minor, &patch);
-    return major > 5 || (major == 5 && minor >= 14);
-}
-
-QString QT_UI::LibraryPathForModule(const std::string& modulePath)
-{
-    std::string lower = modulePath;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("/twain_32/") == std::string::npos && lower.find("/twain_64/") == std::string::npos)
-        return QString();
-    const std::size_t slash = modulePath.find_last_of('/');
-    return QFile::decodeName(QByteArray::fromStdString(modulePath.substr(0, slash)));
-}
-
 QApplication* QT_UI::CreateQtApplicationIfNeeded(bool& bHostUsesQt)
 {
-    QCoreApplication* pExisting = QCoreApplication::instance();
-    bHostUsesQt = pExisting != nullptr && pExisting != g_pOwnApplication;
-    if (pExisting != nullptr && !onApplicationThread(pExisting))
-        return nullptr;
-    if (pExisting != nullptr && pExisting == g_pOwnApplication)
-    {
-        // Another source of this process, or a message box, made it: share it.
-        logger()->Info("QT_UI::CreateQtApplicationIfNeeded Customer application is not using Qt.");
-        ++g_nOwnApplicationShares;
-        return g_pOwnApplication;
-    }
-    if (bHostUsesQt)
-    {
-        logger()->Info("QT_UI::CreateQtApplicationIfNeeded Customer application is using Qt.");
-        int major = 0;
-        int minor = 0;
-        int patch = 0;
-        std::sscanf(qVersion(), "%d.%d.%d", &major, &minor, &patch);
-        logger()->Info(
-            "QT_UI::CreateQtApplicationIfNeeded qApp qtcompiled=v{}.{}.{} Qt application found:v{}.{}.{}",
-            kQtCompiledMajor, kQtCompiledMinor, kQtCompiledPatch, major, minor, patch);
-        if (!IsHostQtVersionAccepted(qVersion()))
-        {
-            logger()->Error("QT_UI::CreateQtApplicationIfNeeded qt version error");
-            return nullptr;
-        }
-        // A console Qt program: building a widget in it would abort the host.
-        auto* pApplication = qobject_cast<QApplication*>(pExisting);
-        if (pApplication == nullptr)
-            logger()->Error(
-                "QT_UI::CreateQtApplicationIfNeeded the host's Qt application is no QApplication: "
-                "no widgets can be shown");
-        return pApplication;
-    }
-
-    logger()->Info("QT_UI::CreateQtApplicationIfNeeded Customer application is not using Qt.");
-    addOwnLibraryPath();
-    // Without a reachable display QApplication's constructor aborts the whole host process.
-    if (!platform::CanOpenDisplay())
-    {
-        logger()->Error("QT_UI::CreateQtApplicationIfNeeded no display can be opened: no Qt application");
-        return nullptr;
-    }
-    // Read by the constructor: set before it, and put back as the host had it once ours is gone.
-    g_bHostPluginAttribute = QCoreApplication::testAttribute(Qt::AA_PluginApplication);
-    QCoreApplication::setAttribute(Qt::AA_PluginApplication);
-    g_pOwnApplication = new (std::nothrow) QApplication(g_nOwnApplicationArgc, nullptr);
-    if (g_pOwnApplication == nullptr)
-    {
-        QCoreApplication::setAttribute(Qt::AA_PluginApplication, g_bHostPluginAttribute);
-        return nullptr;
-    }
-    g_nOwnApplicationShares = 1;
-    return g_pOwnApplication;
-}
-
-void QT_UI::ReleaseQtApplication(QApplication* pApplication)
-{
-    if (pApplication == nullptr || pApplication != g_pOwnApplication)
-        return;
-    if (--g_nOwnApplicationShares > 0)
-        return;
-    QCoreApplication::exit(0);
-    delete g_pOwnApplication;
-    g_pOwnApplication = nullptr;
-    g_nOwnApplicationShares = 0;
-    QCoreApplication::setAttribute(Qt::AA_PluginApplication, g_bHostPluginAttribute);
+    return SharedQtApplication::CreateIfNeeded(bHostUsesQt);
 }
 
 TW_INT16 QT_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndicators,
@@ -229,94 +87,50 @@ TW_INT16 QT_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndica
     if (pApplication == nullptr)
         return TWRC_FAILURE;
     if (!bHostUsesQt)
-        m_pQtApp = pApplication;
+        m_pQtApp.reset(pApplication);
     else
         watchHostApplication(pApplication);
     UiThread::Claim();
     m_bClaimedThread = true;
 
     if (Data.hParent != nullptr)
-        attachToHostWindow(Data.hParent);
+        m_pHostWindow = HostWindow::Attach(Data.hParent);
 
     logger()->Info("QT_UI::DisplayTWAINGUI Data.ShowUI");
     if (bShowDialog)
     {
-        m_pDlg = new (std::nothrow) MainForm(this, pGuiParameters, m_pChildWnd);
+        m_pDlg.reset(new (std::nothrow) MainForm(this, pGuiParameters, ChildWindow()));
         if (m_pDlg == nullptr)
         {
             Shown shown = takeShown();
             deleteShown(shown);
             return TWRC_FAILURE;
         }
-        if (m_pHostTopLevel != nullptr)
+        if (m_pHostWindow != nullptr)
         {
             // Parented to the child widget, Qt names that bare window as the one to keep the dialog
             // above; the window manager knows only the host's top-level window. The dialog's native
             // window is made while the child's is still a top-level one, as Qt expects of a
             // transient parent, and only then does the child's go into the host's window.
             m_pDlg->winId();
-            m_pDlg->windowHandle()->setTransientParent(m_pHostTopLevel);
+            m_pDlg->windowHandle()->setTransientParent(m_pHostWindow->TopLevel());
         }
     }
-    if (m_pChildWnd != nullptr)
-        m_pChildWnd->windowHandle()->setParent(m_pHostWindow);
+    if (m_pHostWindow != nullptr)
+        m_pHostWindow->Embed();
     if (m_pDlg != nullptr)
         m_pDlg->show();
     logger()->Info("QT_UI::DisplayTWAINGUI return TWRC_SUCCESS");
     return TWRC_SUCCESS;
 }
 
-void QT_UI::attachToHostWindow(TW_HANDLE hParent)
-{
-    const auto windowId = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hParent));
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-    {
-        logger()->Warn("QT_UI::DisplayTWAINGUI hParent=0x{:x} is an X11 window, but Qt runs on \"{}\": the "
-                       "dialog is shown without a parent",
-                       windowId, QGuiApplication::platformName().toStdString());
-        return;
-    }
-    if (!platform::X11WindowExists(windowId))
-    {
-        logger()->Warn("QT_UI::DisplayTWAINGUI hParent=0x{:x} names no window: the dialog is shown without a "
-                       "parent",
-                       windowId);
-        return;
-    }
-    m_pHostWindow = QWindow::fromWinId(static_cast<WId>(windowId));
-    m_pChildWnd = new (std::nothrow) QWidget();
-    if (m_pHostWindow == nullptr || m_pChildWnd == nullptr)
-    {
-        delete m_pChildWnd;
-        delete m_pHostWindow;
-        m_pChildWnd = nullptr;
-        m_pHostWindow = nullptr;
-        return;
-    }
-    // Its native window now; it becomes a child window of the host's once the dialog has its own.
-    m_pChildWnd->winId();
-
-    const std::uint64_t topLevelId = platform::X11TopLevelOf(windowId);
-    if (topLevelId != 0 && topLevelId != windowId)
-        m_pHostTopLevel = QWindow::fromWinId(static_cast<WId>(topLevelId));
-    if (m_pHostTopLevel == nullptr)
-        m_pHostTopLevel = m_pHostWindow;
-}
-
 QT_UI::Shown QT_UI::takeShown()
 {
     Shown shown;
-    shown.pDlg = m_pDlg;
-    shown.pChildWnd = m_pChildWnd;
-    shown.pHostWindow = m_pHostWindow;
-    shown.pHostTopLevel = m_pHostTopLevel;
-    shown.pQtApp = m_pQtApp;
+    shown.pDlg = std::move(m_pDlg);
+    shown.pHostWindow = std::move(m_pHostWindow);
+    shown.pQtApp = std::move(m_pQtApp);
     shown.bClaimedThread = m_bClaimedThread;
-    m_pDlg = nullptr;
-    m_pChildWnd = nullptr;
-    m_pHostWindow = nullptr;
-    m_pHostTopLevel = nullptr;
-    m_pQtApp = nullptr;
     m_bClaimedThread = false;
     return shown;
 }
@@ -328,24 +142,21 @@ void QT_UI::deleteShown(Shown& shown)
     if (shown.pDlg != nullptr)
     {
         logger()->Info("QT_UI::DestroyTWAINGUI delete m_pDlg");
-        delete shown.pDlg;
+        shown.pDlg.reset();
     }
-    if (shown.pChildWnd != nullptr)
+    if (shown.pHostWindow != nullptr)
     {
         logger()->Info("QT_UI::DestroyTWAINGUI delete m_pChildWnd");
-        delete shown.pChildWnd;
+        shown.pHostWindow.reset();
     }
-    if (shown.pHostTopLevel != shown.pHostWindow)
-        delete shown.pHostTopLevel;
-    delete shown.pHostWindow;
     if (shown.pQtApp != nullptr)
     {
         logger()->Info("QT_UI::DestroyTWAINGUI delete m_pQtApp");
-        ReleaseQtApplication(shown.pQtApp);
+        shown.pQtApp.reset();
     }
     if (shown.bClaimedThread)
         UiThread::Release();
-    shown = Shown();
+    shown.bClaimedThread = false;
 }
 
 void QT_UI::DestroyTWAINGUI()
@@ -366,14 +177,14 @@ void QT_UI::DestroyTWAINGUI()
         m_vecRetired.clear();
     }
     else if (IsNestedCall() &&
-             (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pChildWnd != nullptr))
+             (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pHostWindow != nullptr))
     {
         // A dialog handler, or the event processing of our own application, is still on the stack:
         // hide and detach now, delete when the outermost call has returned.
         logger()->Info("QT_UI::DestroyTWAINGUI nested in a call of the dialog: deletion deferred");
         if (shown.pDlg != nullptr)
             shown.pDlg->Retire();
-        m_vecRetired.push_back(shown);
+        m_vecRetired.push_back(std::move(shown));
     }
     else
     {
@@ -387,10 +198,16 @@ void QT_UI::forgetShown(Shown& shown)
     // Only our own bookkeeping, no call into Qt: the receiver and the thread's claim are plain atomics.
     DialogNotifications* pNotifications = Notifications();
     if (shown.pDlg != nullptr && pNotifications != nullptr)
-        pNotifications->RemoveReceiver(shown.pDlg);
+        pNotifications->RemoveReceiver(shown.pDlg.get());
     if (shown.bClaimedThread)
         UiThread::Release();
-    shown = Shown();
+    // Deliberately left undeleted, the share of the application included.
+    (void)shown.pDlg.release();
+    if (shown.pHostWindow != nullptr)
+        shown.pHostWindow->Forget();
+    shown.pHostWindow.reset();
+    (void)shown.pQtApp.release();
+    shown.bClaimedThread = false;
 }
 
 void QT_UI::watchHostApplication(QCoreApplication* pApplication)
@@ -405,8 +222,8 @@ void QT_UI::watchHostApplication(QCoreApplication* pApplication)
 void QT_UI::onHostApplicationDestroyed()
 {
     Shown shown = takeShown();
-    if (shown.pDlg == nullptr && shown.pChildWnd == nullptr && shown.pHostWindow == nullptr &&
-        !shown.bClaimedThread && m_vecRetired.empty())
+    if (shown.pDlg == nullptr && shown.pHostWindow == nullptr && !shown.bClaimedThread &&
+        m_vecRetired.empty())
         return;
     logger()->Warn(
         "QT_UI::onHostApplicationDestroyed the host deleted its Qt application before disabling the source: "

@@ -1,9 +1,4 @@
-# Tests of the sensor set, its dialog records and the sensor code's message boxes.
-add_executable(source_message_box_test message_box_test.cpp)
-target_link_libraries(source_message_box_test PRIVATE qv_source qv_test_home GTest::gtest_main)
-# Without a display the box goes to the log, whose flushing thread runs (label "threads").
-gtest_discover_tests(source_message_box_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
-
+# Tests of the sensor set and its dialog records.
 # A stand-in for the processing bridge that records what it receives; the tests copy it to where the
 # source looks for the bridge.
 add_library(recording_tonalbridge MODULE recording_tonalbridge.cpp)

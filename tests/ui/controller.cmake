@@ -3,7 +3,7 @@
 set(QV_UI_TSAN_OPTIONS
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
 add_executable(ui_controller_test controller_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
-target_link_libraries(ui_controller_test PRIVATE qv_source qv_test_support GTest::gtest_main)
+target_link_libraries(ui_controller_test PRIVATE qv_ui qv_test_support GTest::gtest_main)
 add_dependencies(ui_controller_test tonalbridge sensa2usb)
 # One test calls from a second thread (label "threads").
 gtest_discover_tests(ui_controller_test PROPERTIES LABELS threads ENVIRONMENT "${QV_UI_TSAN_OPTIONS}")

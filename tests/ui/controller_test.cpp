@@ -3,6 +3,7 @@
 // dialog's actions outside state 5.
 #include "ui/QT_UI.h"
 
+#include "logging/Log.h"
 #include "source/CTWAINDS_Quorvik.h"
 #include "tests/ui/InitialisedSource.h"
 #include "twain/CTWAINContainerInt.h"
@@ -33,7 +34,7 @@ class QtVersionRule : public ::testing::TestWithParam<VersionCase>
 
 TEST_P(QtVersionRule, AcceptsFrom5_14WithoutLookingAtThePatch)
 {
-    EXPECT_EQ(QT_UI::IsHostQtVersionAccepted(GetParam().pszVersion), GetParam().bAccepted)
+    EXPECT_EQ(SharedQtApplication::IsHostQtVersionAccepted(GetParam().pszVersion), GetParam().bAccepted)
         << (GetParam().pszVersion != nullptr ? GetParam().pszVersion : "(null)");
 }
 
@@ -57,7 +58,8 @@ class LibraryPathRule : public ::testing::TestWithParam<PathCase>
 
 TEST_P(LibraryPathRule, AddsTheSourcesOwnFolderBelowTwain32Or64Only)
 {
-    EXPECT_EQ(QT_UI::LibraryPathForModule(GetParam().pszModulePath).toStdString(), GetParam().pszFolder);
+    EXPECT_EQ(SharedQtApplication::LibraryPathForModule(GetParam().pszModulePath).toStdString(),
+              GetParam().pszFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LibraryPathRule,
@@ -144,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Controller, AHostQApplicationIsUsedAndLeftToTheHost)
 {
+    m_Folder.EnableLog();
+    logs::Log::Destroy(); // built again on its next use, now writing
     int argc = 0;
     QApplication host(argc, nullptr);
     QT_UI ui(m_pSource.get());
@@ -152,6 +156,12 @@ TEST_F(Controller, AHostQApplicationIsUsedAndLeftToTheHost)
     ASSERT_EQ(ui.DisplayTWAINGUI(data, false, false, &m_GuiParameters), TWRC_SUCCESS);
     ASSERT_NE(ui.Dialog(), nullptr);
     EXPECT_FALSE(ui.OwnsQtApplication());
+    // The log names the Qt this library was built with beside the host's.
+    logs::Log::getInstance()->Flush();
+    EXPECT_NE(qvtest::ReadTextFile(m_Folder.LogPath())
+                  .find(std::string("QT_UI::CreateQtApplicationIfNeeded qApp qtcompiled=v") + QT_VERSION_STR +
+                        " Qt application found:v" + qVersion()),
+              std::string::npos);
     ui.DestroyTWAINGUI();
     EXPECT_EQ(QCoreApplication::instance(), &host);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
