@@ -240,9 +240,8 @@ bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
         QThread::msleep(1);
     if (!m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline))
         return true;
-    logs::Log::getInstance()->Error(
-        "{}::LaunchAcquisitionThread acquisition thread still running for device {}", GetDeviceTwainName(),
-        GetName());
+    logs::Log::getInstance()->Error("{}::WaitForLastThread acquisition thread still running for device {}",
+                                    GetDeviceTwainName(), GetName());
     return false;
 }
 
