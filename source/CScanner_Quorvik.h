@@ -25,15 +25,18 @@ class QuorvikDevice;
 // The open sensors of one source instance, its scan settings (the SQuorvik base), its processing
 // settings and the binding of the processing bridge. The concrete source holds it by value.
 //
-// Ownership: the object owns the settings object, the processing binding and the sensor objects of
-// m_vecDevices. A sensor is released by closing its SDK handle first, then waiting (bounded) for its
-// threads and deleting the object. A sensor whose handle the SDK refuses to close, or whose threads
-// do not end within their bound, is logged and handed to LeftOpenDevices, which deletes it once its
-// threads have ended. A sensor that a cancel could not stop is released from the set at once.
+// Releasing a sensor: its SDK handle is closed first, then its threads are waited for (bounded) and
+// the object deleted. A sensor whose handle the SDK refuses to close, or whose threads do not end
+// within their bound, is logged and handed to LeftOpenDevices, which deletes it once its threads have
+// ended. A sensor that a cancel could not stop is released from the set at once.
 //
 // Threads: every member runs on the application's thread. The sensors' acquisition threads touch
 // only their own sensor; the sensor set reads a sensor's image and flags only after its thread has
 // ended or while polling its atomic flags, so it takes no lock.
+//
+// Files: CScanner_Quorvik.cpp construction, the release of the sensors, arming and the acquisition
+// threads; CScanner_QuorvikSearch.cpp the search and configuration of the sensors;
+// CScanner_QuorvikImage.cpp the processing bridge and the preparation of the current image.
 class CScanner_Quorvik : public QObject, public SQuorvik
 {
     Q_OBJECT
@@ -54,12 +57,6 @@ public:
     bool resetScanner();
     // Releases every sensor and forgets the current image.
     void CloseQuorvikDevices();
-    // Releases the sensors of the last enabling, then searches (up to six times, one second apart),
-    // opens and configures the connected sensors. True when at least one is ready; false leaves the
-    // list empty. Refused (false, nothing touched) while an acquisition thread of the last scan runs.
-    bool updateDevicesList();
-    // Loads the processing bridge from the application's "processing/x64" folder.
-    bool LoadProcessingLibrary();
     // 16-bit images are shifted left by four bits (the settings file's switch).
     void SetShift16bitMsb(bool bShift) { m_bShift16bitMsb = bShift; }
 
@@ -67,11 +64,9 @@ public:
     SQuorvik getSetting() const { return *this; }
     void setSetting(const SQuorvik& settings) { static_cast<SQuorvik&>(*this) = settings; }
     bool getDeviceOnline() const { return true; }
-    // Top and left 0, bottom the largest height and right the largest width of the open sensors;
-    // all 0 without a sensor.
-    void GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const;
-    // Empties the list, then one entry per open sensor in the order they were found.
-    void GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const;
+    // The way to this source's dialog, for the source and the sensors (each sensor gets it when it is
+    // opened).
+    DialogNotifications& Notifications() { return *m_pNotifications; }
 
     // Arms every sensor, or none: after a failure the armed ones are disarmed again.
     bool armDevices();
@@ -97,6 +92,23 @@ public:
     // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and
     // its handle had to be closed) is released from the set.
     void CancelPendingAcquisition(bool bProcessEvents);
+
+    // ---- The search (CScanner_QuorvikSearch.cpp) ----
+
+    // Releases the sensors of the last enabling, then searches (up to six times, one second apart),
+    // opens and configures the connected sensors. True when at least one is ready; false leaves the
+    // list empty. Refused (false, nothing touched) while an acquisition thread of the last scan runs.
+    bool updateDevicesList();
+    // Top and left 0, bottom the largest height and right the largest width of the open sensors;
+    // all 0 without a sensor.
+    void GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const;
+    // Empties the list, then one entry per open sensor in the order they were found.
+    void GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const;
+
+    // ---- The image (CScanner_QuorvikImage.cpp) ----
+
+    // Loads the processing bridge from the application's "processing/x64" folder.
+    bool LoadProcessingLibrary();
     // Makes the sensor that holds the image the current one and prepares its image: the size only
     // when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
     // alignment), once per image however often this is asked. False when no sensor holds an image or
@@ -104,7 +116,6 @@ public:
     bool UpdateImageInfos(bool bGetImageInfo);
     // The end of a transfer: no sensor holds an image and none is current.
     void ResetDevicesImageAvailable();
-
     // The current sensor's image, as far as it has been prepared: once its pixels are, the size and
     // depth are those of the scan settings. All zero without a current sensor.
     DeviceImage GetDeviceImage() const;
@@ -115,12 +126,6 @@ public:
     // Bytes of the current sensor's raw image, width x height x 2; 0 without a current sensor.
     std::size_t GetImageSize() const;
     bool IsDevicesImageAvailable() const;
-    // The way to this source's dialog, for the source and the sensors (each sensor gets it when it is
-    // opened).
-    DialogNotifications& Notifications() { return *m_pNotifications; }
-    // Writes a 16-bit image (12 significant bits) as a grey 24-bit RGB TIFF file. 0 when written.
-    static TW_INT16 ConvertToTifRGB24(const std::string& strFileName, const std::uint16_t* pImage,
-                                      unsigned long nWidth, unsigned long nHeight);
 
 protected:
     // Prepares the current sensor's image; false only when its pixels cannot be made to match the
@@ -128,27 +133,27 @@ protected:
     bool preScanPrep(bool bGetImageInfo);
 
 private:
-    // The sensor of the current image, or null when m_nCurrentDevice names none.
-    QuorvikDevice* CurrentDevice() const;
     bool AnyAcquisitionThreadRunning() const;
+    // Closes the sensor's handle (unless a cancel closed it already) and deletes the sensor once its
+    // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
+    // their bound, goes to LeftOpenDevices instead. Its failures are logged under `pszCaller`.
+    static void ReleaseDevice(std::unique_ptr<QuorvikDevice> pDevice, const char* pszCaller);
+    // Releases the sensors that a cancel could not stop, or that are unusable after it.
+    void ReleaseUnusableDevices();
     // Opens and configures the sensor of one search entry and appends it to the list. A sensor that
     // cannot be opened or configured is left out; a failed device-information query throws.
     void AddDevice(const char* pszEntry);
-    // Closes the sensor's handle (unless a cancel closed it already) and deletes the sensor once its
-    // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
-    // their bound, goes to LeftOpenDevices instead.
-    static void ReleaseDevice(QuorvikDevice* pDevice);
-    // Releases the sensors that a cancel could not stop, or that are unusable after it.
-    void ReleaseUnusableDevices();
+    void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);
+    // The sensor of the current image, or null when m_nCurrentDevice names none.
+    QuorvikDevice* CurrentDevice() const;
     // No image is current, and nothing is known about how it was prepared.
     void ForgetCurrentImage();
-    void DisplayMessageBoxCheckQtApp(_tErrorType eKind, const QString& strText);
 
     // Shared with the sensors: one kept beyond this set (LeftOpenDevices) still holds it, so a thread
     // of that sensor never reaches a destroyed object.
     std::shared_ptr<DialogNotifications> m_pNotifications = std::make_shared<DialogNotifications>();
-    std::vector<QuorvikDevice*> m_vecDevices; // owned, in the order they were found
-    int m_nCurrentDevice = -1;                // index into m_vecDevices, or -1
+    std::vector<std::unique_ptr<QuorvikDevice>> m_vecDevices; // in the order they were found
+    int m_nCurrentDevice = -1;                                // index into m_vecDevices, or -1
     std::unique_ptr<CSettings> m_pSettings;
     bool m_bShift16bitMsb = false;
     imageprocessing m_ImageProcessing;

@@ -46,9 +46,6 @@ CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
     if (m_pGUI != nullptr)
         m_pGUI->DestroyTWAINGUI();
     m_pGUI.reset();
-    for (auto& entry : m_BitDepthMap)
-        delete entry.second;
-    m_BitDepthMap.clear();
 }
 
 TW_UINT16 CTWAINDS_Quorvik::DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,

@@ -29,8 +29,8 @@ class CTWAINContainer;
 // brackets every triplet for the controller and refuses the nested ones that would delete what
 // the stack still runs.
 //
-// Ownership: the entry point owns the object. The object owns the containers of m_BitDepthMap and
-// the dialog controller m_pGUI; the containers of m_CapabilityMap belong to the base.
+// Ownership: the entry point owns the object; what the object owns its members' types say. The
+// containers of m_CapabilityMap belong to the base.
 class CTWAINDS_Quorvik : public CTWAINDS_Base, public IDialogSource
 {
 public:
@@ -117,8 +117,8 @@ private:
 
     // The sensors, scan settings, processing settings and the processing binding.
     CScanner_Quorvik m_Scanner;
-    std::map<int, CTWAINContainer*> m_BitDepthMap; // ICAP_BITDEPTH containers by pixel type; owned
-    TW_IDENTITY m_AppID;                           // the application identity given to the constructor
+    std::map<int, std::unique_ptr<CTWAINContainer>> m_BitDepthMap; // ICAP_BITDEPTH containers by pixel type
+    TW_IDENTITY m_AppID; // the application identity given to the constructor
     // An acquisition wait ended without an image: the next end of transfer drops the pending ones.
     bool m_bAcquisitionError = false;
     // The scan was cancelled: the next transfer answers TWRC_CANCEL, the next end of transfer

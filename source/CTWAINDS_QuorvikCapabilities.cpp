@@ -105,7 +105,7 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
             return;
         }
         if (capId == ICAP_BITDEPTH)
-            m_BitDepthMap[TWPT_GRAY] = pContainer;
+            m_BitDepthMap[TWPT_GRAY].reset(pContainer);
         else
             m_CapabilityMap[capId] = pContainer;
         for (const auto& value : values)
@@ -254,7 +254,7 @@ CTWAINContainer* CTWAINDS_Quorvik::getICAP_BITDEPTH()
     if (pPixelType == nullptr || !pPixelType->GetCurrent(pixelType))
         return nullptr;
     auto depth = m_BitDepthMap.find(pixelType);
-    return depth != m_BitDepthMap.end() ? depth->second : nullptr;
+    return depth != m_BitDepthMap.end() ? depth->second.get() : nullptr;
 }
 
 TW_INT16 CTWAINDS_Quorvik::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer)

@@ -7,15 +7,16 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
 {
 // Exists only while it holds a sensor (see the class comment).
-std::vector<QuorvikDevice*>* g_pDevices = nullptr;
+std::vector<std::unique_ptr<QuorvikDevice>>* g_pDevices = nullptr;
 } // namespace
 
-void LeftOpenDevices::Keep(QuorvikDevice* pDevice)
+void LeftOpenDevices::Keep(std::unique_ptr<QuorvikDevice> pDevice)
 {
     if (pDevice == nullptr)
         return;
@@ -23,8 +24,8 @@ void LeftOpenDevices::Keep(QuorvikDevice* pDevice)
     // Its sensor set goes; its threads may still run, and must not announce an image to anyone.
     pDevice->Detach();
     if (g_pDevices == nullptr)
-        g_pDevices = new std::vector<QuorvikDevice*>;
-    g_pDevices->push_back(pDevice);
+        g_pDevices = new std::vector<std::unique_ptr<QuorvikDevice>>;
+    g_pDevices->push_back(std::move(pDevice));
     logs::Log::getInstance()->Warn("LeftOpenDevices::Keep {} sensor(s) wait for their threads to end",
                                    g_pDevices->size());
 }
@@ -33,11 +34,11 @@ bool LeftOpenDevices::DeleteEnded(const QDeadlineTimer& deadline)
 {
     if (g_pDevices == nullptr)
         return true;
-    auto ended = [&deadline](QuorvikDevice* pDevice) { return pDevice->WaitForThreadsEnd(deadline); };
+    auto ended = [&deadline](const std::unique_ptr<QuorvikDevice>& pDevice)
+    { return pDevice->WaitForThreadsEnd(deadline); };
     const auto firstKept = std::stable_partition(g_pDevices->begin(), g_pDevices->end(), ended);
     const auto count = static_cast<std::size_t>(firstKept - g_pDevices->begin());
-    for (auto it = g_pDevices->begin(); it != firstKept; ++it)
-        delete *it;
+    // Erasing deletes them: their threads have ended.
     g_pDevices->erase(g_pDevices->begin(), firstKept);
     if (count > 0)
         logs::Log::getInstance()->Info("LeftOpenDevices::DeleteEnded {} sensor(s) deleted, {} left", count,

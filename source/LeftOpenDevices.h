@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 class QDeadlineTimer;
 class QuorvikDevice;
@@ -13,9 +14,9 @@ class QuorvikDevice;
 // the latest when the SDK is terminated, which closes every handle). Its image is freed at once
 // where no thread can still write it.
 //
-// Ownership: the sensors handed to Keep belong to this list. The list itself is a plain pointer to a
-// heap vector that exists only while it holds a sensor, so nothing of it is destroyed among the
-// process's exit handlers and nothing is left behind when it is empty.
+// Ownership: the list is a plain pointer to a heap vector that exists only while it holds a sensor,
+// so nothing of it is destroyed among the process's exit handlers and nothing is left behind when it
+// is empty.
 //
 // Threads: the application's thread only (where sensors are released and the SDK torn down).
 class LeftOpenDevices
@@ -24,7 +25,7 @@ public:
     LeftOpenDevices() = delete;
 
     // Takes the sensor over; its handle is either closed or refused closing.
-    static void Keep(QuorvikDevice* pDevice);
+    static void Keep(std::unique_ptr<QuorvikDevice> pDevice);
     // Deletes every kept sensor whose threads have ended; waits for the others at most until the
     // deadline (an expired one: not at all). True when none is left.
     static bool DeleteEnded(const QDeadlineTimer& deadline);

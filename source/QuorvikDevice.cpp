@@ -1,20 +1,12 @@
-// One open sensor of the SDK: arming, acquisition and event threads, parameter and flat-field files.
+// One open sensor of the SDK: its lifecycle, serial number, arming, acquisition thread and event thread.
 #include "source/QuorvikDevice.h"
 
 #include "logging/Log.h"
-#include "platform/LocalPath.h"
-#include "platform/RegularFile.h"
-#include "platform/ReplaceFile.h"
-#include "settings/CTwainAppFolder.h"
 #include "source/DialogNotifications.h"
 #include "source/DynamicLoadQuorvik.h"
 #include "source/QuorvikException.h"
 #include "source/SystemBeep.h"
 #include "source/xraydetectedthread.h"
-
-#include <QDataStream>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,98 +16,8 @@
 #include <memory>
 #include <new>
 
-namespace
-{
-// Whether something other than a regular file (a FIFO, a device, a folder, or a link to one) has the
-// name; an absent file is fine to write.
-bool IsNoRegularFile(const QString& path)
-{
-    return platform::RegularFileOfAtMost(platform::ToLocalPath(path), UINT64_MAX) ==
-           platform::FileKind::NotRegular;
-}
-
-// Writes a file of the source's data folders whole (see platform::ReplaceFile), unless the name is no
-// regular file (a FIFO, a device, a link to one): replacing what it names is not the source's to do.
-// False with the reason for the log line, and whether the new file could be made at all.
-bool ReplaceDataFile(const QString& path, const QByteArray& bytes, std::string& reason, bool& bCreated)
-{
-    bCreated = false;
-    if (IsNoRegularFile(path))
-    {
-        reason = platform::FileKindText(platform::FileKind::NotRegular);
-        return false;
-    }
-    const platform::ReplaceResult result = platform::ReplaceFile(
-        platform::ToLocalPath(path), bytes.constData(), static_cast<std::size_t>(bytes.size()), reason);
-    bCreated = result != platform::ReplaceResult::NotCreated;
-    return result == platform::ReplaceResult::Replaced;
-}
-
-// The parameter file's stream version; for 32-bit integers it changes nothing.
-constexpr int kParameterStreamVersion = 19;
-// 19 values of 4 bytes: the 18 fields, Param10 twice.
-constexpr qint64 kParameterFileSize = 76;
-// The files the source reads are regular files within these bounds; anything else (a FIFO, a link to
-// a device) could block the open or never end, and is skipped. A flat-field image of the largest
-// sensor is some 6 MB.
-constexpr std::uint64_t kMaxParameterFileBytes = 64 * 1024;
-constexpr std::uint64_t kMaxFfcFileBytes = 64 * 1024 * 1024;
-
-// True for a file that must not be read: logged as skipped, with the function that skips it.
-bool IsSkipped(const char* function, const std::string& path, std::uint64_t maxBytes)
-{
-    const platform::FileKind kind = platform::RegularFileOfAtMost(path, maxBytes);
-    if (kind != platform::FileKind::NotRegular && kind != platform::FileKind::TooLarge)
-        return false;
-    logs::Log::getInstance()->Warn("{}::{} skipped {}: {}", GetDeviceTwainName(), function, path,
-                                   platform::FileKindText(kind));
-    return true;
-}
-
-// Reads one parameter file whole into `parameters`; a file too short to hold every value leaves
-// them untouched. `bOpened` tells whether the file could be opened at all.
-bool ReadParameterFile(const QString& path, _tDeviceParameters& parameters, bool& bOpened)
-{
-    QFile file(path);
-    bOpened = file.open(QIODevice::ReadOnly);
-    if (!bOpened)
-        return false;
-    QDataStream stream(&file);
-    stream.setVersion(kParameterStreamVersion);
-    _tDeviceParameters read{};
-    stream >> read;
-    if (stream.status() != QDataStream::Ok)
-        return false;
-    parameters = read;
-    return true;
-}
-
-} // namespace
-
 bool QuorvikDevice::m_bImageAcquired = false;
 std::mutex QuorvikDevice::m_MutexImage;
-
-QDataStream& operator<<(QDataStream& stream, const _tDeviceParameters& parameters)
-{
-    stream << parameters.IntegrationMode << parameters.IntegrationTime << parameters.Binning
-           << parameters.TriggerMode << parameters.XvisDetectionThreshold << parameters.ChainOffsetSelection
-           << parameters.ManualChainOffset << parameters.AutoRearm << parameters.Gain << parameters.Param9
-           << parameters.Param10 << parameters.Param10 << parameters.Param11 << parameters.Param12
-           << parameters.Param13 << parameters.Param14 << parameters.Param15 << parameters.Param16
-           << parameters.DoseOptimization;
-    return stream;
-}
-
-QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters)
-{
-    stream >> parameters.IntegrationMode >> parameters.IntegrationTime >> parameters.Binning >>
-        parameters.TriggerMode >> parameters.XvisDetectionThreshold >> parameters.ChainOffsetSelection >>
-        parameters.ManualChainOffset >> parameters.AutoRearm >> parameters.Gain >> parameters.Param9 >>
-        parameters.Param10 >> parameters.Param10 >> parameters.Param11 >> parameters.Param12 >>
-        parameters.Param13 >> parameters.Param14 >> parameters.Param15 >> parameters.Param16 >>
-        parameters.DoseOptimization;
-    return stream;
-}
 
 QuorvikDevice::QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId,
                              std::size_t idCount, unsigned short u16Width, unsigned short u16Height)
@@ -144,8 +46,7 @@ QuorvikDevice::~QuorvikDevice()
         logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
                                        GetDeviceTwainName());
         m_ThreadXrayDetected->wait(deadline);
-        delete m_ThreadXrayDetected;
-        m_ThreadXrayDetected = nullptr;
+        m_ThreadXrayDetected.reset();
         logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
                                        GetDeviceTwainName());
     }
@@ -339,9 +240,8 @@ bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
         QThread::msleep(1);
     if (!m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline))
         return true;
-    logs::Log::getInstance()->Error(
-        "{}::LaunchAcquisitionThread acquisition thread still running for device {}", GetDeviceTwainName(),
-        GetName());
+    logs::Log::getInstance()->Error("{}::WaitForLastThread acquisition thread still running for device {}",
+                                    GetDeviceTwainName(), GetName());
     return false;
 }
 
@@ -530,64 +430,6 @@ void QuorvikDevice::run()
     m_bThreadRunning.store(false, std::memory_order_release);
 }
 
-QString QuorvikDevice::GetParameterFilePath(const std::string& strName) const
-{
-    return platform::FromLocalPath(GetTwainAppFolder("sensors_parameters", true) + strName + ".bin");
-}
-
-bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
-{
-    logs::Log::getInstance()->Info("Enter {}::LoadParameters for device {}", GetDeviceTwainName(), GetName());
-    for (const std::string& strName : {m_strSerialNumber, std::string("default_sensor_parameters")})
-    {
-        const QString path = GetParameterFilePath(strName);
-        const std::string strPath = platform::ToLocalPath(path);
-        if (IsSkipped("LoadParameters", strPath, kMaxParameterFileBytes))
-            continue;
-        bool bOpened = false;
-        if (ReadParameterFile(path, parameters, bOpened))
-        {
-            logs::Log::getInstance()->Info("{}::LoadParameters open file {}", GetDeviceTwainName(), strPath);
-            return true;
-        }
-        if (bOpened)
-            logs::Log::getInstance()->Warn("{}::LoadParameters file shorter than {} bytes {}",
-                                           GetDeviceTwainName(), kParameterFileSize, strPath);
-        else
-            logs::Log::getInstance()->Warn("{}::LoadParameters cannot open file {}", GetDeviceTwainName(),
-                                           strPath);
-    }
-    return false;
-}
-
-bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
-{
-    logs::Log::getInstance()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
-    const QString path = GetParameterFilePath(m_strSerialNumber);
-    // Written beside the file and renamed over it, so a failed write leaves the old file whole; another
-    // user's file is replaced too. A name that is no regular file is not written (see ReplaceDataFile).
-    // The log lines name the system's reason: a folder that this user may not write is the usual one.
-    QByteArray bytes;
-    {
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream.setVersion(kParameterStreamVersion);
-        stream << parameters;
-    }
-    std::string reason;
-    bool bCreated = false;
-    if (!ReplaceDataFile(path, bytes, reason, bCreated))
-    {
-        if (bCreated)
-            logs::Log::getInstance()->Error("{}::SaveParameters error writing file {}: {}",
-                                            GetDeviceTwainName(), platform::ToLocalPath(path), reason);
-        else
-            logs::Log::getInstance()->Error("{}::SaveParameters error opening file {}: {}",
-                                            GetDeviceTwainName(), platform::ToLocalPath(path), reason);
-        return false;
-    }
-    return true;
-}
-
 bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bApply)
 {
     if (bApply)
@@ -613,106 +455,12 @@ bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bAp
     return true;
 }
 
-QString QuorvikDevice::GetFfcFilePath() const
-{
-    return platform::FromLocalPath(GetTwainAppFolder("sensors_ffc", true) + m_strSerialNumber + ".FFC");
-}
-
-bool QuorvikDevice::CheckFfcExist() const
-{
-    logs::Log::getInstance()->Info("Enter QuorvikDevice::CheckFfcExist for device {}", GetName());
-    const bool bExists = QFileInfo::exists(GetFfcFilePath());
-    logs::Log::getInstance()->Info("{}::CheckFfcExist FFC found: {}", GetDeviceTwainName(), bExists);
-    return bExists;
-}
-
-bool QuorvikDevice::LoadFfc()
-{
-    logs::Log::getInstance()->Info("Enter {}::LoadFfc for device {}", GetDeviceTwainName(), GetName());
-    m_bFfcLoaded = false;
-    const QString path = GetFfcFilePath();
-    const std::string localPath = platform::ToLocalPath(path);
-    // The SDK reads the file itself: it must not be handed one that it would never finish.
-    if (IsSkipped("LoadFfc", localPath, kMaxFfcFileBytes))
-        return false;
-    // Opened only to find out whether the SDK will be able to read it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-    {
-        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(), localPath);
-        return false;
-    }
-    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.c_str()) !=
-        SENSA2_SUCCESS)
-    {
-        logs::Log::getInstance()->Error("{}::LoadFfc error Sensa2_LoadCorrectionImageFile {}",
-                                        GetDeviceTwainName(), localPath);
-        return false;
-    }
-    m_bFfcLoaded = true;
-    logs::Log::getInstance()->Info("Leave {}::LoadFfc success for device {}", GetDeviceTwainName(),
-                                   GetName());
-    return true;
-}
-
-bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
-{
-    logs::Log::getInstance()->Info("Enter {}::DownloadFfcFromFlash for device {} eFfcLocation={}",
-                                   GetDeviceTwainName(), GetName(), static_cast<int>(eFfcLocation));
-    m_bFfcLoaded = false;
-
-    int size = 0;
-    if (gpDynamicLoadQuorvik->m_Sensa2_GetFfcSize(m_hDevice, &size) != SENSA2_SUCCESS || size <= 0)
-    {
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}",
-                                        GetDeviceTwainName(), GetName());
-        return false;
-    }
-    const std::unique_ptr<char[]> pBuffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
-    if (!pBuffer || gpDynamicLoadQuorvik->m_Sensa2_DownloadFfc(m_hDevice, eFfcLocation, pBuffer.get(),
-                                                               size) != SENSA2_SUCCESS)
-    {
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_DownloadFfc for device {}",
-                                        GetDeviceTwainName(), GetName());
-        return false;
-    }
-
-    const QString path = GetFfcFilePath();
-    // Written beside the file and renamed over it: a failed write leaves no partial file, and an
-    // earlier file stays as it was (see ReplaceDataFile).
-    std::string reason;
-    bool bCreated = false;
-    if (!ReplaceDataFile(path, QByteArray::fromRawData(pBuffer.get(), size), reason, bCreated))
-    {
-        if (bCreated)
-            logs::Log::getInstance()->Error("{}::LoadFfc write file error {}: {}", GetDeviceTwainName(),
-                                            platform::ToLocalPath(path), reason);
-        else
-            logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}: {}", GetDeviceTwainName(),
-                                            platform::ToLocalPath(path), reason);
-        return false;
-    }
-
-    if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageBuffer(m_hDevice, pBuffer.get(), size) !=
-        SENSA2_SUCCESS)
-    {
-        logs::Log::getInstance()->Error(
-            "{}::DownloadFfcFromFlash error Sensa2_LoadCorrectionImageBuffer for device {}",
-            GetDeviceTwainName(), GetName());
-        return false;
-    }
-    m_bFfcLoaded = true;
-    logs::Log::getInstance()->Info("Leave {}::DownloadFfcFromFlash success for device {}",
-                                   GetDeviceTwainName(), GetName());
-    return true;
-}
-
 void QuorvikDevice::StartThreadXrayDetected()
 {
     if (m_ThreadXrayDetected != nullptr)
         return; // one event thread per open handle
-    m_ThreadXrayDetected = new xraydetectedthread(m_hDevice, this);
-    connect(m_ThreadXrayDetected, &xraydetectedthread::xrayevent, this, &QuorvikDevice::OnXrayEvent,
+    m_ThreadXrayDetected = std::make_unique<xraydetectedthread>(m_hDevice, this);
+    connect(m_ThreadXrayDetected.get(), &xraydetectedthread::xrayevent, this, &QuorvikDevice::OnXrayEvent,
             Qt::AutoConnection);
     m_ThreadXrayDetected->start(QThread::InheritPriority);
 }
@@ -739,19 +487,4 @@ void QuorvikDevice::OnXrayEvent(int nEventCode)
     default:
         break;
     }
-}
-
-bool QuorvikDevice::CreateTwainAppFolder()
-{
-    return CTwainAppFolder::Create();
-}
-
-bool QuorvikDevice::CreateDefaultTwainAppFolders()
-{
-    return CTwainAppFolder::CreateDefaultFolders();
-}
-
-std::string QuorvikDevice::GetTwainAppFolder(const std::string& sub, bool bSlash)
-{
-    return CTwainAppFolder::Get(sub, bSlash);
 }

@@ -27,7 +27,7 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // One sensor that the sensor set opened. The object holds the SDK handle (borrowed: the sensor set
 // closes it), a copy of the SDK's device information, the acquisition parameters, the serial number,
 // the image size and the buffer of the last image it kept. It is itself the acquisition thread of a
-// scan (run); it owns the event thread, which lives as long as the handle is open.
+// scan (run); its event thread lives as long as the handle is open.
 //
 // Threads:
 // - The application's thread runs everything but run and the event thread: construction, arming,
@@ -140,17 +140,23 @@ public:
     // describes the result. All zero without an image.
     DeviceImage GetDeviceImage() const;
 
-    // Fills `parameters` from the sensor's parameter file, else from the default parameter file; a
-    // file that cannot be opened or holds fewer than 76 bytes does not count. False when neither did.
-    bool LoadParameters(_tDeviceParameters& parameters);
-    // Writes the sensor's own parameter file whole, or leaves the old one; false when that failed.
-    bool SaveParameters(const _tDeviceParameters& parameters);
     // With `bApply`, applies the record to the sensor first; false when that failed, and the record
     // in force stays. Otherwise (or after the apply) the record becomes the one in force, and the
     // current image size is read from the sensor.
     bool SetParameters(const _tDeviceParameters& parameters, bool bApply);
     const _tDeviceParameters GetParameters() const { return m_Parameters; }
 
+    // Creates and starts the event thread; once per sensor, as the last step of its set-up.
+    void StartThreadXrayDetected();
+
+    // The parameter file, the flat-field file and the application folder that holds them
+    // (QuorvikDeviceFiles.cpp), on the application's thread.
+
+    // Fills `parameters` from the sensor's parameter file, else from the default parameter file; a
+    // file that cannot be opened or holds fewer than 76 bytes does not count. False when neither did.
+    bool LoadParameters(_tDeviceParameters& parameters);
+    // Writes the sensor's own parameter file whole, or leaves the old one; false when that failed.
+    bool SaveParameters(const _tDeviceParameters& parameters);
     // The sensor's flat-field file exists.
     bool CheckFfcExist() const;
     // Loads the flat-field file into the SDK.
@@ -159,10 +165,6 @@ public:
     // not at all) and loads it into the SDK.
     bool DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation);
     bool IsFfcLoaded() const { return m_bFfcLoaded; }
-
-    // Creates and starts the event thread; once per sensor, as the last step of its set-up.
-    void StartThreadXrayDetected();
-
     // Recomputes the application folder; true when it is known. Creates nothing.
     static bool CreateTwainAppFolder();
     // Recomputes the application folder and makes its data sub-folders ("sensors_ffc",
@@ -250,7 +252,9 @@ private:
     unsigned short m_u16ScanHeight = 0;
     unsigned short m_u16ImageWidth = 0;
     unsigned short m_u16ImageHeight = 0;
-    xraydetectedthread* m_ThreadXrayDetected = nullptr; // owned; a QObject child, deleted by hand
+    // Also a Qt child of this object: the destructor waits for it and deletes it before Qt would
+    // delete the children (a deleted child leaves its parent's list, so it is never deleted twice).
+    std::unique_ptr<xraydetectedthread> m_ThreadXrayDetected;
     bool m_bFfcLoaded = false;
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<DialogNotifications> m_pNotifications;

@@ -303,7 +303,7 @@ TEST_F(DeviceAcquisition, LaunchWhileTheThreadRunsIsRefused)
     ASSERT_TRUE(device);
     ArmAndLaunch(*device);
     EXPECT_FALSE(device->LaunchAcquisitionThread());
-    EXPECT_EQ(qvtest::CountLines(Log(), "LaunchAcquisitionThread acquisition thread still running"), 1);
+    EXPECT_EQ(qvtest::CountLines(Log(), "WaitForLastThread acquisition thread still running"), 1);
     ASSERT_EQ(sim.Expose(0), 1);
     ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
     EXPECT_EQ(sim.CountCalls("Sensa2_WaitForImage"), 1);

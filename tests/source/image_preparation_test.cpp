@@ -352,16 +352,3 @@ TEST_F(ImagePreparationTest, TheImageRecordDescribesThePixelsAsTheyAreNow)
         EXPECT_EQ(image.m_nBytes, 0u);
     }
 }
-
-TEST(ImageConversion, TiffOfA16BitImageIsGreyRgbOfTheTopEightBits)
-{
-    qvtest::TempHome env;
-    const std::uint16_t image[] = {0, 16, 4095, 0x1230};
-    const std::string strPath = env.Root() + "/image.tif";
-    EXPECT_EQ(CScanner_Quorvik::ConvertToTifRGB24(strPath, nullptr, 2, 2), 1);
-    ASSERT_EQ(CScanner_Quorvik::ConvertToTifRGB24(strPath, image, 2, 2), 0);
-    const std::string strFile = qvtest::ReadTextFile(strPath);
-    ASSERT_EQ(strFile.size(), 174u + 12u);
-    EXPECT_EQ(strFile.substr(174), std::string("\x00\x00\x00\x01\x01\x01\xFF\xFF\xFF\x23\x23\x23", 12));
-    EXPECT_EQ(CScanner_Quorvik::ConvertToTifRGB24(env.Root() + "/missing/image.tif", image, 2, 2), 1);
-}

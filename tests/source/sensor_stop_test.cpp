@@ -241,7 +241,7 @@ TEST_F(SensorStopTest, RearmingWhileAThreadStillRunsFailsTheLaunchInsteadOfSkipp
     ASSERT_TRUE(notifications.WaitHolding());
 
     EXPECT_FALSE(scanner->LaunchAllAcquisitionThreads());
-    EXPECT_NE(LogText().find("LaunchAcquisitionThread acquisition thread still running for device Sensor A"),
+    EXPECT_NE(LogText().find("WaitForLastThread acquisition thread still running for device Sensor A"),
               std::string::npos);
     // B was disarmed and its thread ended; A, whose thread did not end in time, is out of the set.
     EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);

@@ -1,7 +1,9 @@
-// CTiffWriter: the header bytes, the strip of data, rewriting, and the failures a caller must see.
+// CTiffWriter: the header bytes, the strip of data, rewriting, and the failures a caller must see; the
+// grey RGB file of ConvertToTifRGB24.
 #include "twain/CTiffWriter.h"
 
 #include "logging/Log.h"
+#include "twain/ConvertToTifRGB24.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +319,19 @@ TEST_F(TiffWriterTest, CloseReportsACompleteFileAndDataAfterCloseIsRefused)
     EXPECT_EQ(fs::file_size(path), 182u);
     EXPECT_FALSE(writer.WriteTIFFData(data, sizeof data));
     EXPECT_EQ(fs::file_size(path), 182u);
+}
+
+TEST_F(TiffWriterTest, TiffOfA16BitImageIsGreyRgbOfTheTopEightBits)
+{
+    const std::uint16_t image[] = {0, 16, 4095, 0x1230};
+    const std::string path = PathOf("image.tif");
+    EXPECT_EQ(ConvertToTifRGB24(path, nullptr, 2, 2), 1);
+    ASSERT_EQ(ConvertToTifRGB24(path, image, 2, 2), 0);
+    const Bytes file = ReadFile(path);
+    ASSERT_EQ(file.size(), 174u + 12u);
+    EXPECT_EQ(Bytes(file.begin() + 174, file.end()),
+              (Bytes{0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0xFF, 0xFF, 0xFF, 0x23, 0x23, 0x23}));
+    EXPECT_EQ(ConvertToTifRGB24(PathOf("missing/image.tif"), image, 2, 2), 1);
 }
 
 } // namespace
