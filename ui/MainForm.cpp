@@ -14,9 +14,12 @@
 #include "ui_MainForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,7 +71,7 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
         if (!bAllFfc)
         {
             // The download comes first; no automatic scan after it, whatever Auto Scan says.
-            QTimer::singleShot(1, this, SLOT(DownloadFfcFromFlash()));
+            QTimer::singleShot(1, this, &MainForm::DownloadFfcFromFlash);
             DisplayAcquisitionDlg(true);
         }
         else
@@ -76,7 +79,7 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
             const bool bAutoScan = ui->checkBoxAutoScan->isChecked();
             DisplayAcquisitionDlg(!bAutoScan);
             if (bAutoScan)
-                QTimer::singleShot(1, this, SLOT(DoScan()));
+                QTimer::singleShot(1, this, &MainForm::DoScan);
         }
     }
 
@@ -84,14 +87,14 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
     ui->pPushButton_Help->hide();
     ui->lineEditSensorState->setEnabled(false);
 
-    connect(ui->pPushButton_Scan, SIGNAL(clicked()), this, SLOT(OnPushButton_Scan_clicked()));
-    connect(ui->pPushButton_Save, SIGNAL(clicked()), this, SLOT(OnPushButton_Save_clicked()));
-    connect(ui->pPushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnPushButton_Cancel_clicked()));
-    connect(ui->pPushButton_Help, SIGNAL(clicked()), this, SLOT(OnPushButton_Help_clicked()));
-    connect(ui->pPushButton_About, SIGNAL(clicked()), this, SLOT(OnPushButton_About_clicked()));
-    connect(ui->checkBoxAutoScan, SIGNAL(stateChanged(int)), this, SLOT(OnAutoScan()));
-    connect(ui->checkBoxInfiniteImages, SIGNAL(stateChanged(int)), this, SLOT(OnEnableInfiniteImages()));
-    connect(ui->spinBoxXferCount, SIGNAL(valueChanged(int)), this, SLOT(OnXferCount()));
+    connect(ui->pPushButton_Scan, &QPushButton::clicked, this, &MainForm::OnPushButton_Scan_clicked);
+    connect(ui->pPushButton_Save, &QPushButton::clicked, this, &MainForm::OnPushButton_Save_clicked);
+    connect(ui->pPushButton_Cancel, &QPushButton::clicked, this, &MainForm::OnPushButton_Cancel_clicked);
+    connect(ui->pPushButton_Help, &QPushButton::clicked, this, &MainForm::OnPushButton_Help_clicked);
+    connect(ui->pPushButton_About, &QPushButton::clicked, this, &MainForm::OnPushButton_About_clicked);
+    connect(ui->checkBoxAutoScan, &QCheckBox::stateChanged, this, &MainForm::OnAutoScan);
+    connect(ui->checkBoxInfiniteImages, &QCheckBox::stateChanged, this, &MainForm::OnEnableInfiniteImages);
+    connect(ui->spinBoxXferCount, qOverload<int>(&QSpinBox::valueChanged), this, &MainForm::OnXferCount);
     ConnectSettingsTab();
 
     ui->comboBoxCurrentBank->setEnabled(false);
@@ -114,6 +117,11 @@ MainForm::~MainForm()
     m_pNotifications = nullptr;
     // The clicks whose work is still queued are dropped with the dialog: so are their cursors.
     popAllWaitCursors();
+    // The widgets are deleted by QWidget's destructor, after this one: a signal one of them sends on
+    // the way would reach a slot of a dialog that is gone, since a typed connection, unlike a string
+    // one, does not check that its receiver is still whole.
+    for (QObject* pChild : findChildren<QObject*>())
+        pChild->disconnect(this);
 }
 
 void MainForm::Retire()

@@ -7,11 +7,15 @@
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QVariant>
 
 #include <cstddef>
@@ -86,22 +90,24 @@ void MainForm::UpdateParamFromDevice()
     appendItems(ui->comboBoxDoseOptimization, kDoseOptimization);
 
     // Connected after the items, so that filling the boxes runs no slot.
-    connect(ui->radioButtonSensor1, SIGNAL(toggled(bool)), this, SLOT(OnRadioButtonDeviceToggled()));
-    connect(ui->radioButtonSensor2, SIGNAL(toggled(bool)), this, SLOT(OnRadioButtonDeviceToggled()));
-    connect(ui->comboBoxBinning, SIGNAL(currentIndexChanged(int)), this, SLOT(OnBinning()));
-    connect(ui->comboBoxTriggerMode, SIGNAL(currentIndexChanged(int)), this, SLOT(OnTriggerMode()));
-    connect(ui->comboBoxXvisDetectionThreshold, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(OnXvisDetectionThreshold()));
-    connect(ui->checkBoxAutoRearm, SIGNAL(stateChanged(int)), this, SLOT(OnAutoRearm()));
-    connect(ui->comboBoxIntegrationMode, SIGNAL(currentIndexChanged(int)), this, SLOT(OnIntegrationMode()));
-    connect(ui->comboBoxGain, SIGNAL(currentIndexChanged(int)), this, SLOT(OnGain()));
-    connect(ui->spinBoxIntegrationTime, SIGNAL(valueChanged(int)), this, SLOT(OnIntegrationTime()));
-    connect(ui->spinBoxManualChainOffset, SIGNAL(valueChanged(int)), this, SLOT(OnManualChainOffset()));
-    connect(ui->comboBoxChainOffsetSelection, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(OnChainOffsetSelection(int)));
-    connect(ui->comboBoxDoseOptimization, SIGNAL(currentIndexChanged(int)), this, SLOT(OnDoseOptimization()));
-    connect(ui->pushButtonApply, SIGNAL(clicked()), this, SLOT(OnButtonApplyParams()));
-    connect(ui->pushButtonCancel, SIGNAL(clicked()), this, SLOT(OnButtonCancelsParams()));
+    connect(ui->radioButtonSensor1, &QRadioButton::toggled, this, &MainForm::OnRadioButtonDeviceToggled);
+    connect(ui->radioButtonSensor2, &QRadioButton::toggled, this, &MainForm::OnRadioButtonDeviceToggled);
+    const auto indexChanged = qOverload<int>(&QComboBox::currentIndexChanged);
+    connect(ui->comboBoxBinning, indexChanged, this, &MainForm::OnBinning);
+    connect(ui->comboBoxTriggerMode, indexChanged, this, &MainForm::OnTriggerMode);
+    connect(ui->comboBoxXvisDetectionThreshold, indexChanged, this, &MainForm::OnXvisDetectionThreshold);
+    connect(ui->checkBoxAutoRearm, &QCheckBox::stateChanged, this, &MainForm::OnAutoRearm);
+    connect(ui->comboBoxIntegrationMode, indexChanged, this, &MainForm::OnIntegrationMode);
+    connect(ui->comboBoxGain, indexChanged, this, &MainForm::OnGain);
+    connect(ui->spinBoxIntegrationTime, qOverload<int>(&QSpinBox::valueChanged), this,
+            &MainForm::OnIntegrationTime);
+    connect(ui->spinBoxManualChainOffset, qOverload<int>(&QSpinBox::valueChanged), this,
+            &MainForm::OnManualChainOffset);
+    // The index the signal passes is the item's value.
+    connect(ui->comboBoxChainOffsetSelection, indexChanged, this, &MainForm::OnChainOffsetSelection);
+    connect(ui->comboBoxDoseOptimization, indexChanged, this, &MainForm::OnDoseOptimization);
+    connect(ui->pushButtonApply, &QPushButton::clicked, this, &MainForm::OnButtonApplyParams);
+    connect(ui->pushButtonCancel, &QPushButton::clicked, this, &MainForm::OnButtonCancelsParams);
 
     for (int i = 0; i < m_nSensorTabDevices; ++i)
         m_DeviceParameters[i] =

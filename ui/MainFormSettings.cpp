@@ -45,6 +45,9 @@ QString MenuText(const QString& text)
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The slot that writes a row's widget into the settings object.
+using SettingSlot = void (MainForm::*)();
+
 // One processing parameter shown in a double spin box, in the order the tab fills them.
 struct DoubleRow
 {
@@ -56,36 +59,43 @@ struct DoubleRow
     double max;
     double step;
     int decimals;
+    SettingSlot slot;
 };
 
 // The brightness runs from -32767 to 32768 in whole steps; the gamma shows 3 decimals while it steps
 // by 0.01.
 const DoubleRow kDoubleRows[] = {
     {&CSettings::getHistoStretchLowerTreshold, &CSettings::setHistoStretchLowerTreshold,
-     &Ui_MainForm::doubleSpinBoxHistoDark, &Ui_MainForm::label_HistoStretchLowerTreshold, 0, 50, 0.01, 2},
+     &Ui_MainForm::doubleSpinBoxHistoDark, &Ui_MainForm::label_HistoStretchLowerTreshold, 0, 50, 0.01, 2,
+     &MainForm::OnHistoDark},
     {&CSettings::getHistoStretchUpperTreshold, &CSettings::setHistoStretchUpperTreshold,
-     &Ui_MainForm::doubleSpinBoxHistoWhite, &Ui_MainForm::label_HistoStretchUpperTreshold, 0, 50, 0.01, 2},
+     &Ui_MainForm::doubleSpinBoxHistoWhite, &Ui_MainForm::label_HistoStretchUpperTreshold, 0, 50, 0.01, 2,
+     &MainForm::OnHistoWhite},
     {&CSettings::getSharpnessK, &CSettings::setSharpnessK, &Ui_MainForm::doubleSpinBoxSharpnessK,
-     &Ui_MainForm::label_SharpnessK, 1, 30, 0.05, 2},
+     &Ui_MainForm::label_SharpnessK, 1, 30, 0.05, 2, &MainForm::OnSharpnessK},
     {&CSettings::getSharpenessSigmaOfGaussianMaskBF, &CSettings::setSharpenessSigmaOfGaussianMaskBF,
      &Ui_MainForm::doubleSpinBoxSharpnessSigmaOfGaussianMaskBF,
-     &Ui_MainForm::label_SharpnessSigmaOfGaussianMaskBF, 0.1, 3, 0.05, 2},
+     &Ui_MainForm::label_SharpnessSigmaOfGaussianMaskBF, 0.1, 3, 0.05, 2,
+     &MainForm::OnSharpenessSigmaOfGaussianMaskBF},
     {&CSettings::getSharpenessSigmaOfGaussianMaskHF, &CSettings::setSharpenessSigmaOfGaussianMaskHF,
      &Ui_MainForm::doubleSpinBoxSharpnessSigmaOfGaussianMaskHF,
-     &Ui_MainForm::label_SharpnessSigmaOfGaussianMaskHF, 0.1, 3, 0.05, 2},
+     &Ui_MainForm::label_SharpnessSigmaOfGaussianMaskHF, 0.1, 3, 0.05, 2,
+     &MainForm::OnSharpenessSigmaOfGaussianMaskHF},
     {&CSettings::getContrast, &CSettings::setContrast, &Ui_MainForm::doubleSpinBoxContrast,
-     &Ui_MainForm::label_Contrast, 0.1, 2, 0.05, 2},
+     &Ui_MainForm::label_Contrast, 0.1, 2, 0.05, 2, &MainForm::OnContrast},
     {&CSettings::getBrightness, &CSettings::setBrightness, &Ui_MainForm::doubleSpinBoxBrightness,
-     &Ui_MainForm::label_Brightness, -32767, 32768, 1, 0},
+     &Ui_MainForm::label_Brightness, -32767, 32768, 1, 0, &MainForm::OnBrightness},
     {&CSettings::getDisplayEnhancementCurve, &CSettings::setDisplayEnhancementCurve,
-     &Ui_MainForm::doubleSpinBoxDisplayCurve, &Ui_MainForm::label_DisplayEnhancementCurve, 0, 1, 0.05, 2},
+     &Ui_MainForm::doubleSpinBoxDisplayCurve, &Ui_MainForm::label_DisplayEnhancementCurve, 0, 1, 0.05, 2,
+     &MainForm::OnDisplayCurve},
     {&CSettings::getDisplayEnhancementTranslation, &CSettings::setDisplayEnhancementTranslation,
      &Ui_MainForm::doubleSpinBoxDisplayTranslation, &Ui_MainForm::label_DisplayEnhancementTranslation, 0, 1,
-     0.05, 2},
+     0.05, 2, &MainForm::OnDisplayTranslation},
     {&CSettings::getDisplayEnhancementSaturation, &CSettings::setDisplayEnhancementSaturation,
-     &Ui_MainForm::doubleSpinBoxDisplaySat, &Ui_MainForm::label_DisplayEnhancementSaturation, 0, 1, 0.01, 2},
+     &Ui_MainForm::doubleSpinBoxDisplaySat, &Ui_MainForm::label_DisplayEnhancementSaturation, 0, 1, 0.01, 2,
+     &MainForm::OnDisplaySat},
     {&CSettings::getGamma, &CSettings::setGamma, &Ui_MainForm::doubleSpinBoxGamma,
-     &Ui_MainForm::label_DisplayGamma, 0.1, 10, 0.01, 3},
+     &Ui_MainForm::label_DisplayGamma, 0.1, 10, 0.01, 3, &MainForm::OnGamma},
 };
 
 // The two mean-mask sizes: filled and kept like the others, but hidden with their labels.
@@ -96,15 +106,16 @@ struct IntRow
     QSpinBox* Ui_MainForm::*box;
     QLabel* Ui_MainForm::*label;
     QLabel* Ui_MainForm::*caption;
+    SettingSlot slot;
 };
 
 const IntRow kIntRows[] = {
     {&CSettings::getSharpnessSizeOfMeanMaskBF, &CSettings::setSharpnessSizeOfMeanMaskBF,
      &Ui_MainForm::spinBoxSharpnessSizeOfMeanMaskBF, &Ui_MainForm::label_SharpnessSizeOfMeanMaskBF,
-     &Ui_MainForm::label_SharpnessSizeOfMeanMaskBF_2},
+     &Ui_MainForm::label_SharpnessSizeOfMeanMaskBF_2, &MainForm::OnSharpnessSizeOfMeanMaskBF},
     {&CSettings::getSharpnessSizeOfMeanMaskHF, &CSettings::setSharpnessSizeOfMeanMaskHF,
      &Ui_MainForm::spinBoxSharpnessSizeOfMeanMaskHF, &Ui_MainForm::label_SharpnessSizeOfMeanMaskHF,
-     &Ui_MainForm::label_SharpnessSizeOfMeanMaskHF_2},
+     &Ui_MainForm::label_SharpnessSizeOfMeanMaskHF_2, &MainForm::OnSharpnessSizeOfMeanMaskHF},
 };
 constexpr int kMeanMaskMin = 5;
 constexpr int kMeanMaskMax = 800;
@@ -115,24 +126,37 @@ struct SwitchRow
     bool (CSettings::*get)() const;
     void (CSettings::*set)(bool);
     QCheckBox* Ui_MainForm::*box;
+    SettingSlot slot;
 };
 
 const SwitchRow kSwitchRows[] = {
     {&CSettings::getEnableHistoStretching, &CSettings::setEnableHistoStretching,
-     &Ui_MainForm::checkBoxHistogram},
+     &Ui_MainForm::checkBoxHistogram, &MainForm::OnEnableHistogram},
     {&CSettings::getEnableSharpnessEnhancement, &CSettings::setEnableSharpnessEnhancement,
-     &Ui_MainForm::checkBoxSharpness},
+     &Ui_MainForm::checkBoxSharpness, &MainForm::OnEnableSharpness},
     {&CSettings::getEnableContrastEnhancement, &CSettings::setEnableContrastEnhancement,
-     &Ui_MainForm::checkBoxContrast},
+     &Ui_MainForm::checkBoxContrast, &MainForm::OnEnableContrast},
     {&CSettings::getEnableDisplayEnhancement, &CSettings::setEnableDisplayEnhancement,
-     &Ui_MainForm::checkBoxDisplay},
-    {&CSettings::getEnableInvertImage, &CSettings::setEnableInvertImage, &Ui_MainForm::checkBoxInversion},
+     &Ui_MainForm::checkBoxDisplay, &MainForm::OnEnableDisplay},
+    {&CSettings::getEnableInvertImage, &CSettings::setEnableInvertImage, &Ui_MainForm::checkBoxInversion,
+     &MainForm::OnEnableInversion},
     {&CSettings::getEnableGammaCorrection, &CSettings::setEnableGammaCorrection,
-     &Ui_MainForm::checkBoxGammaCorrection},
-    {&CSettings::getEnableImageFlip, &CSettings::setEnableImageFlip, &Ui_MainForm::checkBoxImageFlip},
+     &Ui_MainForm::checkBoxGammaCorrection, &MainForm::OnEnableGammaCorrection},
+    {&CSettings::getEnableImageFlip, &CSettings::setEnableImageFlip, &Ui_MainForm::checkBoxImageFlip,
+     &MainForm::OnEnableFlip},
     {&CSettings::getEnableImageRotation, &CSettings::setEnableImageRotation,
-     &Ui_MainForm::checkBoxImageRotation},
+     &Ui_MainForm::checkBoxImageRotation, &MainForm::OnEnableRotation},
 };
+
+// The parameter boxes in the tab's order: the two histogram rows, the two mean masks, then the rest.
+template <typename DoubleAction, typename IntAction>
+void ForEachParameterRow(DoubleAction onDouble, IntAction onInt)
+{
+    const DoubleRow* const pFirstAfterMasks = std::begin(kDoubleRows) + 2;
+    std::for_each(std::begin(kDoubleRows), pFirstAfterMasks, onDouble);
+    std::for_each(std::begin(kIntRows), std::end(kIntRows), onInt);
+    std::for_each(pFirstAfterMasks, std::end(kDoubleRows), onDouble);
+}
 
 int ComboValue(const QComboBox* pCombo)
 {
@@ -246,14 +270,9 @@ void MainForm::SaveSettings()
         pSettings->setAutoScan(ui->checkBoxAutoScan->isChecked());
         for (const SwitchRow& row : kSwitchRows)
             (pSettings->*row.set)((ui.get()->*row.box)->isChecked());
-        // Table order: the lower and upper histogram rows, the two mean masks, then the rest.
-        const auto takeDouble = [&](const DoubleRow& row)
-        { (pSettings->*row.set)((ui.get()->*row.box)->value()); };
-        const DoubleRow* const pFirstAfterMasks = std::begin(kDoubleRows) + 2;
-        std::for_each(std::begin(kDoubleRows), pFirstAfterMasks, takeDouble);
-        for (const IntRow& row : kIntRows)
-            (pSettings->*row.set)((ui.get()->*row.box)->value());
-        std::for_each(pFirstAfterMasks, std::end(kDoubleRows), takeDouble);
+        ForEachParameterRow([&](const DoubleRow& row)
+                            { (pSettings->*row.set)((ui.get()->*row.box)->value()); },
+                            [&](const IntRow& row) { (pSettings->*row.set)((ui.get()->*row.box)->value()); });
         pSettings->setFlip(ComboValue(ui->comboBoxImageFlip));
         pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
         pSettings->setXferCountInfinite(ui->checkBoxInfiniteImages->isChecked());
@@ -288,54 +307,37 @@ void MainForm::RestoreSettingsAtOpen()
 
 void MainForm::ConnectSettingsTab()
 {
-    connect(ui->checkBoxHistogram, SIGNAL(stateChanged(int)), this, SLOT(OnEnableHistogram()));
-    connect(ui->checkBoxSharpness, SIGNAL(stateChanged(int)), this, SLOT(OnEnableSharpness()));
-    connect(ui->checkBoxContrast, SIGNAL(stateChanged(int)), this, SLOT(OnEnableContrast()));
-    connect(ui->checkBoxDisplay, SIGNAL(stateChanged(int)), this, SLOT(OnEnableDisplay()));
-    connect(ui->checkBoxInversion, SIGNAL(stateChanged(int)), this, SLOT(OnEnableInversion()));
-    connect(ui->checkBoxGammaCorrection, SIGNAL(stateChanged(int)), this, SLOT(OnEnableGammaCorrection()));
-    connect(ui->checkBoxImageFlip, SIGNAL(stateChanged(int)), this, SLOT(OnEnableFlip()));
-    connect(ui->checkBoxImageRotation, SIGNAL(stateChanged(int)), this, SLOT(OnEnableRotation()));
-    connect(ui->doubleSpinBoxHistoDark, SIGNAL(valueChanged(double)), this, SLOT(OnHistoDark()));
-    connect(ui->doubleSpinBoxHistoWhite, SIGNAL(valueChanged(double)), this, SLOT(OnHistoWhite()));
-    connect(ui->spinBoxSharpnessSizeOfMeanMaskBF, SIGNAL(valueChanged(int)), this,
-            SLOT(OnSharpnessSizeOfMeanMaskBF()));
-    connect(ui->spinBoxSharpnessSizeOfMeanMaskHF, SIGNAL(valueChanged(int)), this,
-            SLOT(OnSharpnessSizeOfMeanMaskHF()));
-    connect(ui->doubleSpinBoxSharpnessK, SIGNAL(valueChanged(double)), this, SLOT(OnSharpnessK()));
-    connect(ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskBF, SIGNAL(valueChanged(double)), this,
-            SLOT(OnSharpenessSigmaOfGaussianMaskBF()));
-    connect(ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskHF, SIGNAL(valueChanged(double)), this,
-            SLOT(OnSharpenessSigmaOfGaussianMaskHF()));
-    connect(ui->doubleSpinBoxContrast, SIGNAL(valueChanged(double)), this, SLOT(OnContrast()));
-    connect(ui->doubleSpinBoxBrightness, SIGNAL(valueChanged(double)), this, SLOT(OnBrightness()));
-    connect(ui->doubleSpinBoxDisplayCurve, SIGNAL(valueChanged(double)), this, SLOT(OnDisplayCurve()));
-    connect(ui->doubleSpinBoxDisplayTranslation, SIGNAL(valueChanged(double)), this,
-            SLOT(OnDisplayTranslation()));
-    connect(ui->doubleSpinBoxDisplaySat, SIGNAL(valueChanged(double)), this, SLOT(OnDisplaySat()));
-    connect(ui->doubleSpinBoxGamma, SIGNAL(valueChanged(double)), this, SLOT(OnGamma()));
-    connect(ui->comboBoxImageFlip, SIGNAL(currentIndexChanged(int)), this, SLOT(OnImageFlip()));
-    connect(ui->comboBoxImageRotation, SIGNAL(currentIndexChanged(int)), this, SLOT(OnImageRotation()));
+    for (const SwitchRow& row : kSwitchRows)
+        connect(ui.get()->*row.box, &QCheckBox::stateChanged, this, row.slot);
+    ForEachParameterRow(
+        [this](const DoubleRow& row)
+        { connect(ui.get()->*row.box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, row.slot); },
+        [this](const IntRow& row)
+        { connect(ui.get()->*row.box, qOverload<int>(&QSpinBox::valueChanged), this, row.slot); });
+    connect(ui->comboBoxImageFlip, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainForm::OnImageFlip);
+    connect(ui->comboBoxImageRotation, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainForm::OnImageRotation);
 
     // The bank names are read once, here; nothing renames a bank while the dialog is open.
     auto* pLoadMenu = new QMenu(this);
-    connect(pLoadMenu->addAction(Translated("Load Factory")), SIGNAL(triggered()), this,
-            SLOT(LoadFactoryBank()));
-    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 1))), SIGNAL(triggered()), this,
-            SLOT(LoadPreset1()));
-    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 2))), SIGNAL(triggered()), this,
-            SLOT(LoadPreset2()));
-    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 3))), SIGNAL(triggered()), this,
-            SLOT(LoadPreset3()));
+    connect(pLoadMenu->addAction(Translated("Load Factory")), &QAction::triggered, this,
+            &MainForm::LoadFactoryBank);
+    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 1))), &QAction::triggered, this,
+            &MainForm::LoadPreset1);
+    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 2))), &QAction::triggered, this,
+            &MainForm::LoadPreset2);
+    connect(pLoadMenu->addAction(MenuText(GetUserPresetName(true, 3))), &QAction::triggered, this,
+            &MainForm::LoadPreset3);
     ui->pushButtonLoadBank->setMenu(pLoadMenu);
     // The factory bank cannot be saved into.
     auto* pSaveMenu = new QMenu(this);
-    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 1))), SIGNAL(triggered()), this,
-            SLOT(SavePreset1()));
-    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 2))), SIGNAL(triggered()), this,
-            SLOT(SavePreset2()));
-    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 3))), SIGNAL(triggered()), this,
-            SLOT(SavePreset3()));
+    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 1))), &QAction::triggered, this,
+            &MainForm::SavePreset1);
+    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 2))), &QAction::triggered, this,
+            &MainForm::SavePreset2);
+    connect(pSaveMenu->addAction(MenuText(GetUserPresetName(false, 3))), &QAction::triggered, this,
+            &MainForm::SavePreset3);
     ui->pushButtonSaveBank->setMenu(pSaveMenu);
 }
 
@@ -464,7 +466,7 @@ void MainForm::SavePreset3()
 
 // ---- The settings' slots: each writes its widget into the settings object ----------------------
 
-#define QV_SETTING_SLOT(slot, setter, read)                                                                  \
+#define QV_SLOT_WRITING_SETTING(slot, setter, read)                                                          \
     void MainForm::slot()                                                                                    \
     {                                                                                                        \
         if (CSettings* pSettings = Settings())                                                               \
@@ -474,36 +476,37 @@ void MainForm::SavePreset3()
 
 // The Scan button's visibility is decided when the dialog opens and at the end of the last transfer,
 // not by OnAutoScan.
-QV_SETTING_SLOT(OnAutoScan, setAutoScan, ui->checkBoxAutoScan->isChecked())
-QV_SETTING_SLOT(OnEnableInfiniteImages, setXferCountInfinite, ui->checkBoxInfiniteImages->isChecked())
-QV_SETTING_SLOT(OnXferCount, setXferCount, ui->spinBoxXferCount->value())
-QV_SETTING_SLOT(OnEnableHistogram, setEnableHistoStretching, ui->checkBoxHistogram->isChecked())
-QV_SETTING_SLOT(OnEnableSharpness, setEnableSharpnessEnhancement, ui->checkBoxSharpness->isChecked())
-QV_SETTING_SLOT(OnEnableContrast, setEnableContrastEnhancement, ui->checkBoxContrast->isChecked())
-QV_SETTING_SLOT(OnEnableDisplay, setEnableDisplayEnhancement, ui->checkBoxDisplay->isChecked())
-QV_SETTING_SLOT(OnEnableInversion, setEnableInvertImage, ui->checkBoxInversion->isChecked())
-QV_SETTING_SLOT(OnEnableGammaCorrection, setEnableGammaCorrection, ui->checkBoxGammaCorrection->isChecked())
-QV_SETTING_SLOT(OnEnableFlip, setEnableImageFlip, ui->checkBoxImageFlip->isChecked())
-QV_SETTING_SLOT(OnEnableRotation, setEnableImageRotation, ui->checkBoxImageRotation->isChecked())
-QV_SETTING_SLOT(OnHistoDark, setHistoStretchLowerTreshold, ui->doubleSpinBoxHistoDark->value())
-QV_SETTING_SLOT(OnHistoWhite, setHistoStretchUpperTreshold, ui->doubleSpinBoxHistoWhite->value())
-QV_SETTING_SLOT(OnSharpnessSizeOfMeanMaskBF, setSharpnessSizeOfMeanMaskBF,
-                ui->spinBoxSharpnessSizeOfMeanMaskBF->value())
-QV_SETTING_SLOT(OnSharpnessSizeOfMeanMaskHF, setSharpnessSizeOfMeanMaskHF,
-                ui->spinBoxSharpnessSizeOfMeanMaskHF->value())
-QV_SETTING_SLOT(OnSharpnessK, setSharpnessK, ui->doubleSpinBoxSharpnessK->value())
-QV_SETTING_SLOT(OnSharpenessSigmaOfGaussianMaskBF, setSharpenessSigmaOfGaussianMaskBF,
-                ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskBF->value())
-QV_SETTING_SLOT(OnSharpenessSigmaOfGaussianMaskHF, setSharpenessSigmaOfGaussianMaskHF,
-                ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskHF->value())
-QV_SETTING_SLOT(OnContrast, setContrast, ui->doubleSpinBoxContrast->value())
-QV_SETTING_SLOT(OnBrightness, setBrightness, ui->doubleSpinBoxBrightness->value())
-QV_SETTING_SLOT(OnDisplayCurve, setDisplayEnhancementCurve, ui->doubleSpinBoxDisplayCurve->value())
-QV_SETTING_SLOT(OnDisplayTranslation, setDisplayEnhancementTranslation,
-                ui->doubleSpinBoxDisplayTranslation->value())
-QV_SETTING_SLOT(OnDisplaySat, setDisplayEnhancementSaturation, ui->doubleSpinBoxDisplaySat->value())
-QV_SETTING_SLOT(OnGamma, setGamma, ui->doubleSpinBoxGamma->value())
-QV_SETTING_SLOT(OnImageFlip, setFlip, ComboValue(ui->comboBoxImageFlip))
-QV_SETTING_SLOT(OnImageRotation, setRotation, ComboValue(ui->comboBoxImageRotation))
+QV_SLOT_WRITING_SETTING(OnAutoScan, setAutoScan, ui->checkBoxAutoScan->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableInfiniteImages, setXferCountInfinite, ui->checkBoxInfiniteImages->isChecked())
+QV_SLOT_WRITING_SETTING(OnXferCount, setXferCount, ui->spinBoxXferCount->value())
+QV_SLOT_WRITING_SETTING(OnEnableHistogram, setEnableHistoStretching, ui->checkBoxHistogram->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableSharpness, setEnableSharpnessEnhancement, ui->checkBoxSharpness->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableContrast, setEnableContrastEnhancement, ui->checkBoxContrast->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableDisplay, setEnableDisplayEnhancement, ui->checkBoxDisplay->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableInversion, setEnableInvertImage, ui->checkBoxInversion->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableGammaCorrection, setEnableGammaCorrection,
+                        ui->checkBoxGammaCorrection->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableFlip, setEnableImageFlip, ui->checkBoxImageFlip->isChecked())
+QV_SLOT_WRITING_SETTING(OnEnableRotation, setEnableImageRotation, ui->checkBoxImageRotation->isChecked())
+QV_SLOT_WRITING_SETTING(OnHistoDark, setHistoStretchLowerTreshold, ui->doubleSpinBoxHistoDark->value())
+QV_SLOT_WRITING_SETTING(OnHistoWhite, setHistoStretchUpperTreshold, ui->doubleSpinBoxHistoWhite->value())
+QV_SLOT_WRITING_SETTING(OnSharpnessSizeOfMeanMaskBF, setSharpnessSizeOfMeanMaskBF,
+                        ui->spinBoxSharpnessSizeOfMeanMaskBF->value())
+QV_SLOT_WRITING_SETTING(OnSharpnessSizeOfMeanMaskHF, setSharpnessSizeOfMeanMaskHF,
+                        ui->spinBoxSharpnessSizeOfMeanMaskHF->value())
+QV_SLOT_WRITING_SETTING(OnSharpnessK, setSharpnessK, ui->doubleSpinBoxSharpnessK->value())
+QV_SLOT_WRITING_SETTING(OnSharpenessSigmaOfGaussianMaskBF, setSharpenessSigmaOfGaussianMaskBF,
+                        ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskBF->value())
+QV_SLOT_WRITING_SETTING(OnSharpenessSigmaOfGaussianMaskHF, setSharpenessSigmaOfGaussianMaskHF,
+                        ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskHF->value())
+QV_SLOT_WRITING_SETTING(OnContrast, setContrast, ui->doubleSpinBoxContrast->value())
+QV_SLOT_WRITING_SETTING(OnBrightness, setBrightness, ui->doubleSpinBoxBrightness->value())
+QV_SLOT_WRITING_SETTING(OnDisplayCurve, setDisplayEnhancementCurve, ui->doubleSpinBoxDisplayCurve->value())
+QV_SLOT_WRITING_SETTING(OnDisplayTranslation, setDisplayEnhancementTranslation,
+                        ui->doubleSpinBoxDisplayTranslation->value())
+QV_SLOT_WRITING_SETTING(OnDisplaySat, setDisplayEnhancementSaturation, ui->doubleSpinBoxDisplaySat->value())
+QV_SLOT_WRITING_SETTING(OnGamma, setGamma, ui->doubleSpinBoxGamma->value())
+QV_SLOT_WRITING_SETTING(OnImageFlip, setFlip, ComboValue(ui->comboBoxImageFlip))
+QV_SLOT_WRITING_SETTING(OnImageRotation, setRotation, ComboValue(ui->comboBoxImageRotation))
 
-#undef QV_SETTING_SLOT
+#undef QV_SLOT_WRITING_SETTING

@@ -5,6 +5,7 @@
 #include "tests/support/DialogHarness.h"
 #include "tests/support/EndToEnd.h"
 #include "tests/support/Sensa2SimLibrary.h"
+#include "tests/support/SignalConnections.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -450,6 +452,29 @@ TEST_F(SensorTab, EachWidgetEditsItsFieldOfTheShownSensor)
     // Back on sensor 1, whose selection is computed: the offset box is disabled.
     ShowSensor(0);
     EXPECT_FALSE(Find<QSpinBox>("spinBoxManualChainOffset")->isEnabled());
+}
+
+// Each widget of the tab is connected to the dialog exactly once (a connection made twice runs its
+// slot twice: Apply would apply and re-arm twice), with the signal whose argument its slot reads.
+TEST_F(SensorTab, EachWidgetReachesTheDialogThroughOneConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(Load(kTwoSensors, false, {kSerial1, kSerial2},
+                                 {{kSerial1, PlainFields(1)}, {kSerial2, PlainFields(2)}}));
+    ASSERT_NO_FATAL_FAILURE(Enable());
+    std::map<std::string, int> expected;
+    for (const char* pszRadio : {"radioButtonSensor1", "radioButtonSensor2"})
+        expected[std::string(pszRadio) + ".toggled(bool)"] = 1;
+    for (const char* pszCombo : {"comboBoxIntegrationMode", "comboBoxBinning", "comboBoxTriggerMode",
+                                 "comboBoxXvisDetectionThreshold", "comboBoxChainOffsetSelection",
+                                 "comboBoxGain", "comboBoxDoseOptimization"})
+        expected[std::string(pszCombo) + ".currentIndexChanged(int)"] = 1;
+    for (const char* pszBox : {"spinBoxIntegrationTime", "spinBoxManualChainOffset"})
+        expected[std::string(pszBox) + ".valueChanged(int)"] = 1;
+    expected["checkBoxAutoRearm.stateChanged(int)"] = 1;
+    for (const char* pszButton : {"pushButtonApply", "pushButtonCancel"})
+        expected[std::string(pszButton) + ".clicked(bool)"] = 1;
+
+    EXPECT_EQ(qvtest::TakeConnections(Find<QWidget>("tabSensor"), Dialog()), expected);
 }
 
 // Edits of both sensors survive switching; the switch disables Apply and Cancel until the next

@@ -8,6 +8,7 @@
 #include "source/CTWAINDS_Quorvik.h"
 #include "tests/support/IniFile.h"
 #include "tests/support/SettingsValues.h"
+#include "tests/support/SignalConnections.h"
 #include "tests/ui/InitialisedSource.h"
 #include "ui/QT_UI.h"
 
@@ -433,6 +434,64 @@ INSTANTIATE_TEST_SUITE_P(Widgets, SettingsTabInput, ::testing::ValuesIn(kInputCa
                          [](const ::testing::TestParamInfo<InputCase>& info)
                          { return std::string(info.param.pszWidget); });
 
+// ---- The connections ---------------------------------------------------------------------------
+
+// Each widget and menu entry of the buttons and the settings is connected to the dialog exactly
+// once (a connection made twice runs its slot twice), with the signal whose argument its slot
+// reads; without a sensor, nothing of the sensor tab is.
+TEST_F(SettingsTab, EachWidgetReachesTheDialogThroughOneConnection)
+{
+    ASSERT_NE(OpenDialog("[Bank]\nUserBankName1=One\nUserBankName2=Two\nUserBankName3=Three\n"), nullptr);
+    std::map<std::string, int> expected;
+    for (const char* pszButton : {"pPushButton_Scan", "pPushButton_Save", "pPushButton_Cancel",
+                                  "pPushButton_Help", "pPushButton_About"})
+        expected[std::string(pszButton) + ".clicked(bool)"] = 1;
+    for (const char* pszBox :
+         {"checkBoxAutoScan", "checkBoxInfiniteImages", "checkBoxHistogram", "checkBoxSharpness",
+          "checkBoxContrast", "checkBoxDisplay", "checkBoxInversion", "checkBoxGammaCorrection",
+          "checkBoxImageFlip", "checkBoxImageRotation"})
+        expected[std::string(pszBox) + ".stateChanged(int)"] = 1;
+    for (const char* pszBox :
+         {"spinBoxXferCount", "spinBoxSharpnessSizeOfMeanMaskBF", "spinBoxSharpnessSizeOfMeanMaskHF"})
+        expected[std::string(pszBox) + ".valueChanged(int)"] = 1;
+    for (const char* pszBox :
+         {"doubleSpinBoxHistoDark", "doubleSpinBoxHistoWhite", "doubleSpinBoxSharpnessK",
+          "doubleSpinBoxSharpnessSigmaOfGaussianMaskBF", "doubleSpinBoxSharpnessSigmaOfGaussianMaskHF",
+          "doubleSpinBoxContrast", "doubleSpinBoxBrightness", "doubleSpinBoxDisplayCurve",
+          "doubleSpinBoxDisplayTranslation", "doubleSpinBoxDisplaySat", "doubleSpinBoxGamma"})
+        expected[std::string(pszBox) + ".valueChanged(double)"] = 1;
+    for (const char* pszCombo : {"comboBoxImageFlip", "comboBoxImageRotation"})
+        expected[std::string(pszCombo) + ".currentIndexChanged(int)"] = 1;
+    for (const char* pszEntry :
+         {"Load Factory", "Load One", "Load Two", "Load Three", "Save One", "Save Two", "Save Three"})
+        expected[std::string("action \"") + pszEntry + "\".triggered(bool)"] = 1;
+
+    EXPECT_EQ(qvtest::TakeConnections(Dialog(), Dialog()), expected);
+}
+
+// A widget that still signals while the dialog is being deleted, when only QWidget's part of it is
+// left, reaches none of the dialog's slots.
+class ChangesBoxWhenDeleted : public QWidget
+{
+public:
+    ChangesBoxWhenDeleted(QWidget* pParent, QDoubleSpinBox* pBox) : QWidget(pParent), m_pBox(pBox) {}
+    ~ChangesBoxWhenDeleted() override { m_pBox->setValue(m_pBox->value() + m_pBox->singleStep()); }
+
+private:
+    QDoubleSpinBox* m_pBox; // a sibling's child: lowered below it, this goes first
+};
+
+TEST_F(SettingsTab, AWidgetSignallingWhileTheDialogIsDeletedRunsNoSlot)
+{
+    ASSERT_NE(OpenDialog(""), nullptr);
+    auto* pGamma = Find<QDoubleSpinBox>("doubleSpinBoxGamma");
+    ASSERT_NE(pGamma, nullptr);
+    // The children go in their order: lowered, the helper is the first of them.
+    (new ChangesBoxWhenDeleted(Dialog(), pGamma))->lower();
+    CloseDialog();
+    EXPECT_DOUBLE_EQ(m_pSettings->getGamma(), 1.5);
+}
+
 // ---- Banks and presets ------------------------------------------------------------------------
 
 // The factory bank and three user banks that differ in the gamma, the inversion and the rotation;
@@ -528,6 +587,41 @@ TEST_F(SettingsTab, SavingIntoUserBank2WritesThatBankAndRecordsIt)
     EXPECT_EQ(file["Bank/UserBankName2"], "");
     EXPECT_EQ(file["Bank/UserBankName3"], kLongName);
 }
+
+struct SaveCase
+{
+    int nBank;
+    std::string menu;
+};
+
+class SettingsTabSave : public SettingsTab, public ::testing::WithParamInterface<SaveCase>
+{
+};
+
+TEST_P(SettingsTabSave, EachSaveEntryWritesItsOwnBankOnly)
+{
+    const SaveCase& c = GetParam();
+    ASSERT_NE(OpenDialog(BanksIni()), nullptr);
+    Key("doubleSpinBoxGamma", Qt::Key_Up);
+    QAction* pAction = MenuAction("pushButtonSaveBank", QString::fromStdString(c.menu));
+    ASSERT_NE(pAction, nullptr);
+    pAction->trigger();
+    EXPECT_EQ(Find<QComboBox>("comboBoxCurrentBank")->currentIndex(), c.nBank);
+
+    std::map<std::string, std::string> file = FileAfterwards();
+    EXPECT_EQ(file["Bank/CurrentProcessingtBank"], std::to_string(c.nBank));
+    const char* const pszGammaBefore[] = {"1.5", "2.25", "3.5", "20"};
+    for (int nBank = 1; nBank <= 3; ++nBank)
+        EXPECT_EQ(file["Processing/Gamma_" + std::to_string(nBank)],
+                  nBank == c.nBank ? "1.51" : pszGammaBefore[nBank])
+            << nBank;
+}
+
+INSTANTIATE_TEST_SUITE_P(Banks, SettingsTabSave,
+                         ::testing::Values(SaveCase{1, "Save R&&D"}, SaveCase{2, "Save "},
+                                           SaveCase{3, "Save " + kLongName}),
+                         [](const ::testing::TestParamInfo<SaveCase>& info)
+                         { return "Bank" + std::to_string(info.param.nBank); });
 
 // ---- Setup's Save, Cancel and close -----------------------------------------------------------
 
