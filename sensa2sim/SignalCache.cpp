@@ -8,6 +8,15 @@
 namespace sensa2sim
 {
 
+// A host may end its process while an acquisition thread that its source could not stop still
+// reads an image: the table is emptied under its lock, so that the end of the process comes after
+// that thread's last use of the table instead of racing with it. A signal the thread holds stays.
+SignalCache::~SignalCache()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_mapEntries.clear();
+}
+
 std::shared_ptr<const SignalCache::Signal> SignalCache::Get(std::uint32_t u32AnatomySeed, int iWidth,
                                                             int iHeight)
 {

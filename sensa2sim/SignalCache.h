@@ -30,6 +30,11 @@ public:
     // signal takes about 38 MB, and a scenario rarely reads more sensors and sizes at once.
     static constexpr std::size_t kCapacity = 4;
 
+    SignalCache() = default;
+    ~SignalCache();
+    SignalCache(const SignalCache&) = delete;
+    SignalCache& operator=(const SignalCache&) = delete;
+
     std::shared_ptr<const Signal> Get(std::uint32_t u32AnatomySeed, int iWidth, int iHeight);
 
 private:

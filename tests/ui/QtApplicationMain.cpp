@@ -32,23 +32,6 @@ private:
 };
 } // namespace
 
-// Read by LeakSanitizer in the sanitized build (unused otherwise): Qt's platform plugins keep a few
-// allocations of their own past the application's end. Only those are skipped: the offscreen
-// platform's screen and cursor, and the buffer of the X11 platform's D-Bus connection. Their
-// allocation stacks run through Qt's libraries, which the fast unwinder cannot follow to the
-// plugin's frames: the full unwinder is needed to match them. The sanitizer's runtime finds both
-// functions among the program's exported symbols.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:libdbus-1.so\n";
-}
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
