@@ -1,6 +1,7 @@
 // The built source through our manager with the simulated sensor, its dialog shown to applications
-// that play a host without Qt of its own: the screen chosen per test, the applications' loop with
-// the notifications each one took, the dialogs and their widgets by object name.
+// that play a host without Qt of its own: the screen chosen per test, the pump of every opened source
+// whatever its state with the notifications each application took, the dialogs and their widgets by
+// object name.
 #pragma once
 
 #include "tests/support/EndToEnd.h"
@@ -44,10 +45,11 @@ protected:
         return m_Manager.Call(app, DG_CONTROL, DAT_USERINTERFACE, MSG, &ui);
     }
 
-    // One round of the application's loop: the event for each opened source, then the
-    // notifications taken. Reading the condition code after each event leaves none standing for
-    // the test's next triplet.
-    void Pump()
+    // One round of the applications' loop for every opened source, whatever its state (unlike
+    // DialogHarness, which pumps enabled sources only): the event for each, then the notifications
+    // taken. Reading the condition code after each event leaves none standing for the test's next
+    // triplet.
+    void PumpOpened()
     {
         for (TW_UINT32 app : m_Opened)
         {
@@ -59,16 +61,18 @@ protected:
                 m_Received[app].push_back(notification->Message);
         }
     }
-    bool PumpUntil(const std::function<bool()>& condition)
+    // Pumps them every few milliseconds until the condition holds, for at most 20 s.
+    bool PumpOpenedUntil(const std::function<bool()>& condition)
     {
         return PumpRoundsUntil(
-            condition, [this] { Pump(); }, std::chrono::milliseconds(2));
+            condition, [this] { PumpOpened(); }, std::chrono::milliseconds(2));
     }
-    void PumpRounds(int rounds)
+    // Rounds in which nothing more may happen.
+    void PumpOpenedRounds(int rounds)
     {
         for (int i = 0; i < rounds; ++i)
         {
-            Pump();
+            PumpOpened();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -86,18 +90,6 @@ protected:
     template <typename T> static T* Find(const char* pszName, QWidget* pDialog = Dialog())
     {
         return FindInSourceDialog<T>(pDialog, pszName);
-    }
-
-    // "<test suite>.<test name>-<what>" for the running test's pictures, "x11-" in front on the X
-    // server; a parameter's '/' and the spaces of a tab's text become '_'.
-    static std::string ScreenshotName(const std::string& what)
-    {
-        const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(pInfo->test_suite_name()) + "." + pInfo->name() + "-" + what;
-        for (char& c : name)
-            if (c == '/' || c == ' ')
-                c = '_';
-        return (ScreenOfTest() == Screen::X11 ? "x11-" : "") + name;
     }
 
     std::map<TW_UINT32, std::vector<TW_UINT16>> m_Received; // by application, oldest first

@@ -6,93 +6,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QFile>
 #include <QMessageBox>
-#include <QMetaObject>
-#include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace qvtest
 {
 namespace
 {
-DialogHarness* g_pHarness = nullptr;
-
-// Sees every message box shown in the application it is installed on, also inside a box's own modal
-// loop, and posts its answer: clicking inside the show event would hide the box before its loop
-// starts, and that loop would then never end.
-class BoxWatcher : public QObject
-{
-public:
-    BoxWatcher(DialogHarness& harness, QObject* pApplication) : QObject(pApplication), m_Harness(harness) {}
-
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-    {
-        // The receiver first: the events that acquisition threads post to the dialog come through
-        // Qt's queue, whose lock ThreadSanitizer cannot see, and only the dialog itself reads them
-        // under the lock they were posted under. No box receives such an event.
-        auto* pBox = qobject_cast<QMessageBox*>(pWatched);
-        if (pBox != nullptr && pEvent->type() == QEvent::Show)
-        {
-            QPointer<QMessageBox> box(pBox);
-            QMetaObject::invokeMethod(
-                this,
-                [this, box]
-                {
-                    if (box)
-                        m_Harness.AnswerBox(box);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    DialogHarness& m_Harness; // deletes this watcher before it goes
-};
-
-// Runs in the constructor of every Qt application object of the process, the source's included.
-void onApplicationMade()
-{
-    if (g_pHarness != nullptr)
-        g_pHarness->WatchApplication();
-}
-
-// An X server answers at DISPLAY: a DISPLAY naming a server that is not running would make Qt abort
-// the test process instead of failing it. libxcb comes with Qt's xcb platform.
-bool xServerAnswers()
-{
-    void* pXcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (pXcb == nullptr)
-        return false;
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    auto connect = reinterpret_cast<Connect>(dlsym(pXcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<HasError>(dlsym(pXcb, "xcb_connection_has_error"));
-    auto disconnect = reinterpret_cast<Disconnect>(dlsym(pXcb, "xcb_disconnect"));
-    bool bAnswers = false;
-    if (connect != nullptr && hasError != nullptr && disconnect != nullptr)
-    {
-        void* pConnection = connect(nullptr, nullptr);
-        bAnswers = pConnection != nullptr && hasError(pConnection) == 0;
-        if (pConnection != nullptr)
-            disconnect(pConnection);
-    }
-    dlclose(pXcb);
-    return bAnswers;
-}
+bool g_bHarnessExists = false; // one harness at a time
 
 // A copy in memory of its own: a text that the source built from a literal points into the source's
 // module, which may be unloaded before the test reads the text.
@@ -112,41 +37,16 @@ bool isNotification(TW_UINT16 MSG)
 }
 } // namespace
 
-DialogHarness::Screen DialogHarness::ScreenOfTest()
-{
-    const char* pszScreen = std::getenv("QV_SCREEN");
-    return pszScreen != nullptr && std::string(pszScreen) == "x11" ? Screen::X11 : Screen::Offscreen;
-}
-
 DialogHarness::DialogHarness(Screen screen)
 {
-    if (g_pHarness != nullptr)
+    if (g_bHarnessExists)
         throw std::logic_error("only one DialogHarness may exist at a time");
-    unsetenv("WAYLAND_DISPLAY");
-    if (screen == Screen::Offscreen)
-    {
-        unsetenv("DISPLAY");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        m_bHasScreen = true;
-    }
-    else
-    {
-        const char* pszDisplay = std::getenv("DISPLAY");
-        m_bHasScreen = pszDisplay != nullptr && *pszDisplay != '\0' && xServerAnswers();
-        // Without a server nothing may think a display is there: the test skips.
-        if (m_bHasScreen)
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-        else
-            unsetenv("QT_QPA_PLATFORM");
-    }
-    g_pHarness = this;
-    static const bool bRoutineAdded = []
-    {
-        qAddPreRoutine(&onApplicationMade);
-        return true;
-    }();
-    (void)bRoutineAdded;
-    WatchApplication();
+    g_bHarnessExists = true;
+    m_bHasScreen = UseScreen(screen);
+    m_pWatcher = std::make_unique<BoxWatcher>(BoxWatcher::Boxes::MessageBoxes);
+    m_pWatcher->OnShown = [this](QDialog* pBox, int /*nBox*/)
+    { AnswerBox(qobject_cast<QMessageBox*>(pBox)); };
+    m_pWatcher->WatchEveryApplication();
 }
 
 DialogHarness::~DialogHarness()
@@ -173,8 +73,8 @@ DialogHarness::~DialogHarness()
                 m_pManager->Dsm().CloseSource(app.AppId);
         }
     }
-    delete m_pWatcher.data();
-    g_pHarness = nullptr;
+    m_pWatcher.reset();
+    g_bHarnessExists = false;
     m_pManager.reset();
     m_pHostApplication.reset();
     m_pFolder.reset();
@@ -314,7 +214,7 @@ QApplication& DialogHarness::MakeHostApplication()
     return *m_pHostApplication;
 }
 
-void DialogHarness::PumpOnce()
+void DialogHarness::PumpHostOnce()
 {
     AnswerShownBoxes();
     if (m_pManager)
@@ -340,17 +240,10 @@ void DialogHarness::PumpOnce()
         QCoreApplication::processEvents();
 }
 
-bool DialogHarness::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+bool DialogHarness::PumpHostUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        PumpOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return PumpRoundsUntil(
+        condition, [this] { PumpHostOnce(); }, std::chrono::milliseconds(5), bound);
 }
 
 bool DialogHarness::CallBackFromInside(TW_UINT32 appId, std::function<TW_UINT16(TW_UINT16 MSG)> react)
@@ -392,20 +285,6 @@ bool DialogHarness::Received(TW_UINT16 MSG) const
         if (note.Message == MSG)
             return true;
     return false;
-}
-
-QWidget* DialogHarness::FindWidget(const QString& objectName)
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    const QWidgetList topLevel = QApplication::topLevelWidgets();
-    for (QWidget* pWidget : topLevel)
-        if (pWidget->objectName() == objectName)
-            return pWidget;
-    for (QWidget* pWidget : topLevel)
-        if (auto* pChild = pWidget->findChild<QWidget*>(objectName))
-            return pChild;
-    return nullptr;
 }
 
 void DialogHarness::AnswerBoxesWith(const QString& buttonText)
@@ -465,67 +344,6 @@ void DialogHarness::AnswerBox(QMessageBox* pBox)
 const std::vector<DialogHarness::AnsweredBox>& DialogHarness::AnsweredBoxes() const
 {
     return m_AnsweredBoxes;
-}
-
-std::string DialogHarness::ScreenshotFolder()
-{
-#ifdef QV_SCREENSHOT_DIR
-    return QV_SCREENSHOT_DIR;
-#else
-    return (std::filesystem::temp_directory_path() / "qv-screenshots").string();
-#endif
-}
-
-std::string DialogHarness::SaveScreenshot(QWidget* pWidget, const std::string& name)
-{
-    if (pWidget == nullptr)
-        return std::string();
-    const std::string folder = ScreenshotFolder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::string path = folder + "/" + name + ".png";
-    if (!pWidget->grab().save(QFile::decodeName(path.c_str()), "PNG"))
-        return std::string();
-    return path;
-}
-
-std::vector<std::string> DialogHarness::SaveWindows(const std::string& what)
-{
-    std::vector<std::string> paths;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return paths;
-    for (QWidget* pWidget : QApplication::topLevelWidgets())
-    {
-        if (!pWidget->isVisible())
-            continue;
-        const std::string path =
-            SaveScreenshot(pWidget, ScreenshotName(what + "-" + pWidget->objectName().toStdString()));
-        if (!path.empty())
-            paths.push_back(path);
-    }
-    return paths;
-}
-
-std::string DialogHarness::ScreenshotName(const std::string& what)
-{
-    std::string name = "harness";
-    if (const testing::TestInfo* pInfo = testing::UnitTest::GetInstance()->current_test_info())
-        name = std::string(pInfo->test_suite_name()) + "." + pInfo->name();
-    name += "-" + what;
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return name;
-}
-
-void DialogHarness::WatchApplication()
-{
-    QCoreApplication* pApplication = QCoreApplication::instance();
-    if (pApplication == nullptr || (m_pWatcher && m_pWatcher->parent() == pApplication))
-        return;
-    auto* pWatcher = new BoxWatcher(*this, pApplication); // owned by the application object
-    pApplication->installEventFilter(pWatcher);
-    m_pWatcher = pWatcher;
 }
 
 } // namespace qvtest

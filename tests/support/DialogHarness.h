@@ -1,13 +1,13 @@
 // The host program that tests of the source's windows play: the built source on our manager, the
-// application's event pump, widgets found by object name, modal boxes answered, screenshots saved.
+// host's whole event pump over the enabled sources, modal boxes answered with their pictures.
 #pragma once
 
 #include "dsm/DataSourceManager.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
+#include "tests/support/SourceDialog.h"
 #include "twain/twain.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -16,43 +16,28 @@
 #include <string>
 #include <vector>
 
-class QApplication;
-class QMessageBox;
-class QObject;
-class QWidget;
-
 namespace qvtest
 {
 
-// Where windows go is chosen when the harness is made, before any Qt application object exists
-// (and so before the source is loaded): Offscreen sets QT_QPA_PLATFORM=offscreen and forgets DISPLAY
-// and WAYLAND_DISPLAY, so a developer's own desktop is never used; X11 uses the X server that
-// scripts/test.sh starts for the tests labelled x11 (it sets DISPLAY for those only) through Qt's xcb
-// platform.
+// Where windows go is chosen when the harness is made (UseScreen), before any Qt application object
+// exists and so before the source is loaded.
 //
 // The source runs no thread for its windows: they live on the thread that calls it and move only
-// while that thread processes events. The harness therefore plays the application's message loop:
-// PumpUntil sends DAT_EVENT MSG_PROCESSEVENT to every source it enabled, every few milliseconds,
-// takes the queued notifications, and (when the test plays a host built on Qt) runs the host's own
-// events.
+// while that thread processes events. The harness therefore plays the whole host's message loop:
+// PumpHostUntil answers the boxes shown, sends DAT_EVENT MSG_PROCESSEVENT to every source it enabled
+// (only those, as an application does), every few milliseconds, takes the queued notifications, and
+// (when the test plays a host built on Qt) runs the host's own events. The fixtures that pump one
+// opened source whatever its state are DialogThroughManager and DialogEndToEndTest.
 //
 // Modal message boxes are answered wherever they run. A box shown without a loop of its own is
-// answered by the pump; a box that runs its own modal loop blocks the triplet that showed it, so an
-// event filter on the Qt application sees every message box being shown and posts the click, which
-// that loop then delivers. The filter is installed on every application object made while a
-// harness exists, by the test or by the source inside a triplet (a Qt start-up routine), which works
-// because the source and the test share the one system libQt5.
+// answered by the pump; a box that runs its own modal loop blocks the triplet that showed it, so the
+// harness's BoxWatcher, on every application object made while the harness exists (the test's or the
+// source's own), sees every message box being shown and posts the click, which that loop delivers.
 //
 // Threads: the test's main thread only, the thread that calls the source. One harness at a time.
 class DialogHarness
 {
 public:
-    enum class Screen
-    {
-        Offscreen,
-        X11
-    };
-
     // A box the harness answered, and the screenshot it took just before.
     struct AnsweredBox
     {
@@ -61,10 +46,6 @@ public:
         QString Button; // the text of the button clicked, without its '&'
         std::string Screenshot;
     };
-
-    // X11 when the test runs among the tests labelled x11 (QV_SCREEN=x11 in its environment, set by
-    // its CTest properties), else Offscreen.
-    static Screen ScreenOfTest();
 
     explicit DialogHarness(Screen screen = ScreenOfTest());
     // Disables and closes what it opened, unloads the source, deletes the host's application object.
@@ -93,12 +74,13 @@ public:
     // The test plays a host built on Qt: the host's own application object, which the pump runs too.
     QApplication& MakeHostApplication();
 
-    // One round of the application's loop: answers the message boxes shown, sends MSG_PROCESSEVENT
-    // for every enabled source, takes the queued notifications, runs the host application's events.
-    void PumpOnce();
-    // Pumps every few milliseconds until the condition holds, for at most `bound`; true when it held.
-    bool PumpUntil(const std::function<bool()>& condition,
-                   std::chrono::milliseconds bound = std::chrono::seconds(20));
+    // One round of the host's loop: answers the message boxes shown, sends MSG_PROCESSEVENT for every
+    // enabled source, takes the queued notifications, runs the host application's events.
+    void PumpHostOnce();
+    // Pumps the host every few milliseconds until the condition holds, for at most `bound`
+    // (PumpRoundsUntil); true when it held.
+    bool PumpHostUntil(const std::function<bool()>& condition,
+                       std::chrono::milliseconds bound = std::chrono::seconds(20));
     // Has the manager call the application back from inside the source's notifying call (as the
     // public manager does for applications of protocol 2.1 and older) instead of queueing: `react`
     // runs there and may call the source again; its answer goes back to the source (null: success).
@@ -109,10 +91,6 @@ public:
     const std::vector<platform::DataSourceManager::Notification>& Notifications() const;
     bool Received(TW_UINT16 MSG) const;
 
-    // The first top-level widget of that object name, else the first descendant of a top-level
-    // widget of that name; null when there is none.
-    static QWidget* FindWidget(const QString& objectName);
-
     // Which button answers the boxes from now on: the one with this text (without '&', case ignored);
     // an empty text means the box's default button, else its first accepting one, else its first.
     // A box without the named button is answered as by default, and the answer records no button.
@@ -122,20 +100,6 @@ public:
     // Answers this box now, when it is visible (clicking hides it, so it is answered once).
     void AnswerBox(QMessageBox* pBox);
     const std::vector<AnsweredBox>& AnsweredBoxes() const;
-
-    // "<build>/screenshots".
-    static std::string ScreenshotFolder();
-    // Saves the widget's image (QWidget::grab) as "<ScreenshotFolder>/<name>.png", making the folder.
-    // The file's path, or "" when it could not be written.
-    static std::string SaveScreenshot(QWidget* pWidget, const std::string& name);
-    // Saves every visible top-level window as ScreenshotName(what + "-" + its object name); the paths.
-    static std::vector<std::string> SaveWindows(const std::string& what);
-    // "<test suite>.<test name>-<what>", a name for the running test's screenshots.
-    static std::string ScreenshotName(const std::string& what);
-
-    // Installs the box watcher on the application object that exists now (called by the Qt start-up
-    // routine for every new one).
-    void WatchApplication();
 
 private:
     struct OpenApplication
@@ -161,7 +125,7 @@ private:
     std::function<TW_UINT16(TW_UINT16 MSG)> m_React; // for CallBackFromInside
     QString m_strAnswerButton;
     std::vector<AnsweredBox> m_AnsweredBoxes;
-    QPointer<QObject> m_pWatcher; // a child of the application object it watches
+    std::unique_ptr<BoxWatcher> m_pWatcher; // on every application made while the harness exists
     std::string m_strLastError;
 };
 

@@ -1,6 +1,6 @@
 // The built data source behind our manager with one open application, shown its dialog: the screen
-// chosen per test, the application's event pump, the source's state through triplets, widgets by
-// object name.
+// chosen per test, the pump of that one source whatever its state, the source's state through
+// triplets, widgets by object name.
 #pragma once
 
 #include "tests/support/FlatFieldFiles.h"
@@ -75,8 +75,9 @@ protected:
     TW_UINT16 EnableForSetup(TW_BOOL showUI = 1) { return UserInterface(MSG_ENABLEDSUIONLY, showUI); }
     TW_UINT16 Disable() { return UserInterface(MSG_DISABLEDS, 0); }
 
-    // One round of the application's loop: the event for the source, the notifications taken.
-    void PumpOnce()
+    // One round of the application's loop for its one source, whatever its state (unlike
+    // DialogHarness, which pumps enabled sources only): the event, then the notifications taken.
+    void PumpSourceOnce()
     {
         TW_EVENT event{};
         event.pEvent = m_OsEvent;
@@ -84,11 +85,11 @@ protected:
         while (auto notification = m_Manager.Dsm().TakeNotification(m_App))
             m_Received.push_back(notification->Message);
     }
-    // Pumps every few milliseconds until the condition holds, for at most 20 s.
-    bool PumpUntil(const std::function<bool()>& condition)
+    // Pumps the source every few milliseconds until the condition holds, for at most 20 s.
+    bool PumpSourceUntil(const std::function<bool()>& condition)
     {
         return PumpRoundsUntil(
-            condition, [this] { PumpOnce(); }, std::chrono::milliseconds(5));
+            condition, [this] { PumpSourceOnce(); }, std::chrono::milliseconds(5));
     }
     bool Received(TW_UINT16 MSG) const
     {

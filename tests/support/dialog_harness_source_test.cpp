@@ -68,7 +68,7 @@ TEST(DialogHarnessOnTheSource, PumpsTheEnabledSourceAndTakesItsNotifications)
     const TW_UINT32 appId = harness.OpenSource();
     ASSERT_NE(appId, 0u) << harness.LastError();
     ASSERT_EQ(harness.Enable(appId, false), TWRC_SUCCESS);
-    EXPECT_TRUE(harness.PumpUntil([&] { return harness.Received(MSG_XFERREADY); }));
+    EXPECT_TRUE(harness.PumpHostUntil([&] { return harness.Received(MSG_XFERREADY); }));
     ASSERT_EQ(harness.Notifications().size(), 1u);
     EXPECT_EQ(harness.Notifications()[0].Message, MSG_XFERREADY);
     EXPECT_TRUE(harness.AnsweredBoxes().empty());

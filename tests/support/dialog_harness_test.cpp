@@ -65,7 +65,7 @@ TEST(DialogHarness, AnswersByButtonNameInAnApplicationMadeBeforeIt)
 {
     // The screen is chosen before any application object exists, then the host's application is
     // made, then the harness that answers in it.
-    const auto screen = DialogHarness::ScreenOfTest();
+    const auto screen = qvtest::ScreenOfTest();
     bool bHasScreen = false;
     {
         DialogHarness chooser(screen);
@@ -101,12 +101,12 @@ TEST(DialogHarness, AnswersABoxShownWithoutALoopWhilePumping)
     QMessageBox box(QMessageBox::Warning, "Warning", "careful", QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Cancel);
     box.show();
-    EXPECT_TRUE(harness.PumpUntil([&] { return !box.isVisible(); }));
+    EXPECT_TRUE(harness.PumpHostUntil([&] { return !box.isVisible(); }));
     EXPECT_EQ(box.result(), QMessageBox::Cancel);
     ASSERT_EQ(harness.AnsweredBoxes().size(), 1u);
     EXPECT_EQ(harness.AnsweredBoxes()[0].Title, "Warning");
     // The posted answer that followed found the box already closed.
-    harness.PumpOnce();
+    harness.PumpHostOnce();
     EXPECT_EQ(harness.AnsweredBoxes().size(), 1u);
 }
 
@@ -115,7 +115,7 @@ TEST(DialogHarness, FindsWidgetsByObjectNameAndSavesTheirPictures)
     DialogHarness harness;
     if (!harness.HasScreen())
         GTEST_SKIP() << "no X server for this run";
-    EXPECT_EQ(DialogHarness::FindWidget("outer"), nullptr); // no application yet
+    EXPECT_EQ(qvtest::FindWidget("outer"), nullptr); // no application yet
     harness.MakeHostApplication();
 
     QWidget outer;
@@ -127,17 +127,17 @@ TEST(DialogHarness, FindsWidgetsByObjectNameAndSavesTheirPictures)
     outer.resize(240, 80);
     outer.show();
 
-    EXPECT_EQ(DialogHarness::FindWidget("outer"), &outer);
-    EXPECT_EQ(DialogHarness::FindWidget("inner"), pInner);
-    EXPECT_EQ(DialogHarness::FindWidget("missing"), nullptr);
+    EXPECT_EQ(qvtest::FindWidget("outer"), &outer);
+    EXPECT_EQ(qvtest::FindWidget("inner"), pInner);
+    EXPECT_EQ(qvtest::FindWidget("missing"), nullptr);
 
-    const std::string path = DialogHarness::SaveScreenshot(&outer, DialogHarness::ScreenshotName("outer"));
+    const std::string path = qvtest::SaveScreenshot(&outer, qvtest::ScreenshotName("outer"));
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(path.rfind(DialogHarness::ScreenshotFolder() + "/", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(qvtest::ScreenshotFolder() + "/", 0), 0u) << path;
     const QImage image = ReadPng(path);
     EXPECT_EQ(image.size(), outer.grab().size()) << path;
 
-    const std::vector<std::string> windows = DialogHarness::SaveWindows("all");
+    const std::vector<std::string> windows = qvtest::SaveWindows("all");
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_NE(windows[0].find("-all-outer.png"), std::string::npos) << windows[0];
 }

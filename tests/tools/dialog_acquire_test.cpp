@@ -1,19 +1,15 @@
 // twain-acquire with the built source's dialog, in the test's process: the program pumps the
 // source's events while the test, from the pump observer, plays the person at the dialog. Offscreen,
 // and on the X server that scripts/test.sh starts (the x11 twins).
-#include "tests/support/DialogThroughManager.h"
 #include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/Sensa2SimLibrary.h"
+#include "tests/support/SourceDialog.h"
 #include "tools/twain-acquire/ImagingProgram.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
-#include <QMessageBox>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -30,54 +26,27 @@
 namespace
 {
 // Saves a picture of every message box that the source shows, from inside the box's own loop, where
-// the test's pump does not run. Installed on each Qt application made while it exists (a Qt start-up
-// routine); registered before the program's own watcher, so it is called after that watcher has seen
-// the box and its picture is taken before the program's answer.
-class BoxPictures : public QObject
+// the test's pump does not run. It watches each Qt application made while it exists; made before the
+// program's own watcher, it is called after that watcher has seen the box and its picture is taken
+// before the program's answer.
+class BoxPictures
 {
 public:
     BoxPictures()
     {
-        s_pPictures = this;
-        static const bool bAdded = []
+        m_Watcher.OnShown = [](QDialog* pBox, int nBox)
         {
-            qAddPreRoutine(
-                []
-                {
-                    if (s_pPictures != nullptr)
-                        QCoreApplication::instance()->installEventFilter(s_pPictures);
-                });
-            return true;
-        }();
-        (void)bAdded;
-    }
-    ~BoxPictures() override { s_pPictures = nullptr; }
-
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-    {
-        auto* pBox = qobject_cast<QMessageBox*>(pWatched);
-        if (pBox == nullptr || pEvent->type() != QEvent::Show)
-            return false;
-        const QPointer<QMessageBox> box(pBox);
-        const std::string name =
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-box-" +
-            std::to_string(++m_Count);
-        QMetaObject::invokeMethod(
-            this,
-            [box, name]
-            {
-                if (box)
-                    qvtest::SaveScreenshot(box, name);
-            },
-            Qt::QueuedConnection);
-        return false;
+            qvtest::SaveScreenshot(
+                pBox, std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-box-" +
+                          std::to_string(nBox + 1));
+        };
+        m_Watcher.WatchEveryApplication();
     }
 
-    int Count() const { return m_Count; }
+    int Count() const { return m_Watcher.Count(); }
 
 private:
-    static inline BoxPictures* s_pPictures = nullptr;
-    int m_Count = 0;
+    qvtest::BoxWatcher m_Watcher;
 };
 
 class DialogAcquire : public ::testing::Test

@@ -1,7 +1,5 @@
 # The dialog's controller and its Qt hosting, in the test process: the hosting rules, what each
 # display makes, the capability helpers and the dialog's actions outside state 5. Offscreen windows.
-set(QV_UI_TSAN_OPTIONS
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
 add_executable(ui_controller_test controller_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
 target_link_libraries(ui_controller_test PRIVATE qv_ui qv_test_support GTest::gtest_main)
 add_dependencies(ui_controller_test tonalbridge sensa2usb)

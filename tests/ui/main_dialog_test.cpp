@@ -57,7 +57,7 @@ const char* NameOf(Mechanism mechanism)
 }
 
 // One sensor that exposes only when the test says so (after the exposures that TakeExposures takes
-// on its own), through our manager; the application's loop played by Pump.
+// on its own), through our manager; the application's loop played by PumpOpened.
 class MainDialog : public qvtest::DialogEndToEndTest
 {
 protected:
@@ -123,7 +123,7 @@ protected:
     }
     static void Screenshot(const std::string& what)
     {
-        qvtest::SaveScreenshot(Dialog(), ScreenshotName(what));
+        qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName(what));
     }
 
     // Enabled with the dialog, in Standby.
@@ -145,8 +145,8 @@ protected:
         if (pScan == nullptr || !pScan->isVisibleTo(pDialog))
             return false;
         pScan->click();
-        if (!PumpUntil([&]
-                       { return SensorState(pDialog) == "Armed" && (!bLamp || LampIs("Green", pDialog)); }))
+        if (!PumpOpenedUntil(
+                [&] { return SensorState(pDialog) == "Armed" && (!bLamp || LampIs("Green", pDialog)); }))
             return false;
         for (int sensor = firstSensor; sensor < firstSensor + sensors; ++sensor)
             if (m_Sim.WaitArmed(sensor, 10000) != 1)
@@ -211,7 +211,7 @@ TEST_P(MainDialogRoad, ScanArmsExposesTransfersAndCountsWithTheDialoglessPixels)
     Screenshot("armed");
 
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1 && LampIs("Red"); }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1 && LampIs("Red"); }));
     EXPECT_TRUE(IsXferReady(app));
     Screenshot("transferring");
 
@@ -220,7 +220,7 @@ TEST_P(MainDialogRoad, ScanArmsExposesTransfersAndCountsWithTheDialoglessPixels)
     TW_PENDINGXFERS xfers{};
     ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
     EXPECT_EQ(xfers.Count, 0);
-    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
     EXPECT_TRUE(Shown("tabWidgetSettings"));
     EXPECT_TRUE(Shown("pPushButton_Scan"));
     EXPECT_TRUE(Shown("pPushButton_About"));
@@ -265,24 +265,24 @@ TEST_F(MainDialogThreeImages, CountsToThreeWithTheSensorReArmedBetween)
         {
             // Re-armed by the end of the last transfer, the lamp green again.
             ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1) << image;
-            ASSERT_TRUE(PumpUntil([&] { return LampIs("Green"); })) << image;
+            ASSERT_TRUE(PumpOpenedUntil([&] { return LampIs("Green"); })) << image;
             EXPECT_EQ(SensorState(), "Armed");
         }
         ASSERT_EQ(m_Sim.Expose(0), 1);
         if (image == 0)
-            ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+            ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
         Pixels pixels;
         ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE) << image;
         images.push_back(pixels);
         // The exposure's X-ray event (from the sensor's event thread) has turned the lamp red before
         // the sensor is armed again.
-        ASSERT_TRUE(PumpUntil([&] { return LampIs("Red"); })) << image;
+        ASSERT_TRUE(PumpOpenedUntil([&] { return LampIs("Red"); })) << image;
         TW_PENDINGXFERS xfers{};
         ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
         EXPECT_EQ(xfers.Count, 2 - image);
-        ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == QString::number(image + 1); })) << image;
+        ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired() == QString::number(image + 1); })) << image;
     }
-    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
     EXPECT_FALSE(IsXferReady(app));
 
@@ -299,7 +299,7 @@ TEST_F(MainDialogThreeImages, ACancelClickedDuringTheWaitForAnImageEndsTheSeries
     const TW_UINT32 app = OpenWithDialog();
     ASSERT_TRUE(ClickScanUntilArmed());
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
     Pixels pixels;
     ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
@@ -312,9 +312,9 @@ TEST_F(MainDialogThreeImages, ACancelClickedDuringTheWaitForAnImageEndsTheSeries
     EXPECT_TRUE(rc == TWRC_CANCEL || rc == TWRC_FAILURE) << rc;
     ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
     EXPECT_EQ(xfers.Count, 0);
-    ASSERT_TRUE(
-        PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
-    PumpRounds(20);
+    ASSERT_TRUE(PumpOpenedUntil(
+        [&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
+    PumpOpenedRounds(20);
     EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
     EXPECT_TRUE(Shown("tabWidgetSettings"));
     EXPECT_TRUE(NoWaitCursor());
@@ -440,22 +440,23 @@ TEST_P(MainDialogAutoScan, StartsByItselfOnlyWithEveryFlatField)
     cancelQuestion.start(5);
     if (bFlatField)
     {
-        ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Armed" && LampIs("Green"); }));
+        ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Armed" && LampIs("Green"); }));
         EXPECT_EQ(m_Sim.WaitArmed(0, 10000), 1);
         EXPECT_FALSE(Shown("pPushButton_Scan"));
         ASSERT_EQ(m_Sim.Expose(0), 1);
-        ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
         Pixels pixels;
         ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
         TW_PENDINGXFERS xfers{};
         ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-        ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+        ASSERT_TRUE(
+            PumpOpenedUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
         // Auto Scan: no Scan button after the last transfer either.
         EXPECT_FALSE(Shown("pPushButton_Scan"));
     }
     else
     {
-        PumpRounds(50);
+        PumpOpenedRounds(50);
         EXPECT_EQ(SensorState(), "Standby");
         EXPECT_TRUE(Shown("pPushButton_Scan"));
         EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 0);
@@ -489,8 +490,8 @@ TEST_P(MainDialogAutoScan, AWindowClosedBeforeItsFirstTimerStartsNothing)
     cancelQuestion.start(5);
 
     pDialog->close();
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
-    PumpRounds(30);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+    PumpOpenedRounds(30);
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 0);
     EXPECT_EQ(SensorState(), "Standby");
@@ -506,7 +507,7 @@ TEST_F(MainDialog, SetupShowsNoAcquisitionEnablesSaveWithTheFirstChangeAndScansN
     const TW_UINT32 app = OpenApplication();
     ASSERT_EQ(UserInterface(app, MSG_ENABLEDSUIONLY, 1), TWRC_SUCCESS);
     ASSERT_NE(Dialog(), nullptr);
-    PumpRounds(20);
+    PumpOpenedRounds(20);
     EXPECT_FALSE(Shown("groupBox_ImageAcquisition"));
     EXPECT_FALSE(Shown("pPushButton_Scan"));
     EXPECT_FALSE(Shown("pushButtonApply"));
@@ -517,7 +518,7 @@ TEST_F(MainDialog, SetupShowsNoAcquisitionEnablesSaveWithTheFirstChangeAndScansN
 
     Find<QAbstractButton>("checkBoxInfiniteImages")->click();
     EXPECT_TRUE(Find<QPushButton>("pPushButton_Save")->isEnabled());
-    PumpRounds(20);
+    PumpOpenedRounds(20);
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 0);
     EXPECT_EQ(m_Received[app].size(), 0u);
 }
@@ -570,7 +571,7 @@ TEST_P(MainDialogClose, AsksForTheCloseExactlyOnceAndStaysUntilDisabled)
     {
         ASSERT_TRUE(ClickScanUntilArmed());
         ASSERT_EQ(m_Sim.Expose(0), 1);
-        ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
         if (way == CloseWay::CancelIn7)
         {
             // One strip of a memory transfer: state 7.
@@ -607,14 +608,14 @@ TEST_P(MainDialogClose, AsksForTheCloseExactlyOnceAndStaysUntilDisabled)
     if (bTransfer)
     {
         // Held while the transfer is pending; the cancelled scan leaves no more to come.
-        PumpRounds(10);
+        PumpOpenedRounds(10);
         EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
         TW_PENDINGXFERS xfers{};
         ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
         EXPECT_EQ(xfers.Count, 0);
     }
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) >= 1; }));
-    PumpRounds(30);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) >= 1; }));
+    PumpOpenedRounds(30);
     EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
     EXPECT_EQ(CountReceived(app, MSG_CLOSEDSOK), 0);
     ASSERT_EQ(Dialog(), pDialog);
@@ -635,9 +636,9 @@ TEST_P(MainDialogClose, AsksForTheCloseExactlyOnceAndStaysUntilDisabled)
     pBinning->setCurrentIndex(pBinning->findData(1));
     EXPECT_FALSE(Find<QPushButton>("pushButtonApply")->isEnabled());
     Find<QPushButton>("pushButtonApply")->click();
-    PumpRounds(20);
+    PumpOpenedRounds(20);
     m_Sim.Expose(0);
-    PumpRounds(20);
+    PumpOpenedRounds(20);
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), arms);
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_SetParameters"), parameterSets);
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), bTransfer ? 1 : 0);
@@ -674,15 +675,15 @@ TEST_F(MainDialogTwoSensors, BothExposingAtOnceGiveExactlyOneTransferReady)
     std::thread other([&] { m_Sim.Expose(1); });
     m_Sim.Expose(0);
     other.join();
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
-    PumpRounds(30);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    PumpOpenedRounds(30);
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
     Pixels pixels;
     ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
     ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
-    PumpRounds(10);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    PumpOpenedRounds(10);
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
 }
 
@@ -709,17 +710,17 @@ TEST_F(MainDialogTwoSources, EachDialogSeesOnlyItsOwnSourcesLampCountAndTransfer
     QWidget* pSecond = Dialogs()[0] == pFirst ? Dialogs()[1] : Dialogs()[0];
 
     ASSERT_TRUE(ClickScanUntilArmed(pFirst));
-    PumpRounds(10);
+    PumpOpenedRounds(10);
     EXPECT_TRUE(LampIs("Red", pSecond));
     EXPECT_EQ(SensorState(pSecond), "Standby");
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(first, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(first, MSG_XFERREADY) == 1; }));
     Pixels pixels;
     ASSERT_EQ(Native(first, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
     ASSERT_EQ(Pending(first, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired(pFirst) == "1"; }));
-    PumpRounds(10);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired(pFirst) == "1"; }));
+    PumpOpenedRounds(10);
     EXPECT_EQ(ImagesAcquired(pSecond), "0");
     EXPECT_EQ(CountReceived(second, MSG_XFERREADY), 0);
     EXPECT_TRUE(Shown("pPushButton_Scan", pSecond));
@@ -728,7 +729,7 @@ TEST_F(MainDialogTwoSources, EachDialogSeesOnlyItsOwnSourcesLampCountAndTransfer
     ASSERT_TRUE(ClickScanUntilArmed(pSecond, 1, 1));
     EXPECT_EQ(SensorState(pFirst), "Standby");
     ASSERT_EQ(m_Sim.Expose(1), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(second, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(second, MSG_XFERREADY) == 1; }));
     EXPECT_EQ(CountReceived(first, MSG_XFERREADY), 1);
 }
 
@@ -744,7 +745,7 @@ TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorA
     EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_TRUE(NoWaitCursor());
-    PumpRounds(10);
+    PumpOpenedRounds(10);
     // The disable waits for the acquisition thread while processing the dialog's events, so the
     // queued Cancel may run first; the stale image never becomes a transfer-ready.
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
@@ -754,7 +755,7 @@ TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorA
     ASSERT_EQ(UserInterface(app, MSG_ENABLEDS, 1), TWRC_SUCCESS);
     ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
 }
 
 // An image that the sensor delivers right before Cancel is handled: its transfer-ready is stale.
@@ -768,8 +769,8 @@ TEST_F(MainDialog, AnImageOfACancelledScanNeverBecomesATransferReady)
     Find<QPushButton>("pPushButton_Cancel")->click();
     ASSERT_EQ(m_Sim.Expose(0), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the thread post (not asserted on)
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
-    PumpRounds(30);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+    PumpOpenedRounds(30);
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
     EXPECT_FALSE(IsXferReady(app));
     EXPECT_EQ(SensorState(), "Standby");
@@ -784,13 +785,13 @@ TEST_F(MainDialog, ADoubleScanArmsOnceAndAClickDuringTheWaitIsHandledAfterIt)
     QPushButton* pScan = Find<QPushButton>("pPushButton_Scan");
     pScan->click();
     pScan->click(); // hidden by the first, but a programmatic click still runs its slot
-    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Armed"; }));
-    PumpRounds(10);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Armed"; }));
+    PumpOpenedRounds(10);
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 1);
     EXPECT_TRUE(NoWaitCursor());
 
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
     // The transfer waits for nothing here; a Cancel clicked now is handled by the next loop round,
     // during the transfer: the request is held until the transfer has ended.
     Find<QPushButton>("pPushButton_Cancel")->click();
@@ -798,7 +799,7 @@ TEST_F(MainDialog, ADoubleScanArmsOnceAndAClickDuringTheWaitIsHandledAfterIt)
     EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
     ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
     EXPECT_TRUE(NoWaitCursor());
 }
 
@@ -810,8 +811,8 @@ TEST_F(MainDialog, AnApplicationThatRefusesTheTransferReadyGetsTheDialogBackInSt
     m_Manager.Dsm().RefuseNotification(MSG_XFERREADY);
     ASSERT_TRUE(ClickScanUntilArmed());
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return m_Manager.Dsm().RefusedNotifications() == 1; }));
-    ASSERT_TRUE(PumpUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return m_Manager.Dsm().RefusedNotifications() == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
     EXPECT_TRUE(Shown("pPushButton_Scan"));
     EXPECT_TRUE(Shown("pPushButton_About"));
     EXPECT_FALSE(IsXferReady(app));
@@ -821,7 +822,7 @@ TEST_F(MainDialog, AnApplicationThatRefusesTheTransferReadyGetsTheDialogBackInSt
     m_Manager.Dsm().RefuseNotification(MSG_XFERREADY, false);
     ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
     EXPECT_TRUE(IsXferReady(app));
 }
 
@@ -865,10 +866,11 @@ TEST_F(MainDialogCalledBack, TheWholeTransferInsideTheCallbackEndsInStandby)
 
     ASSERT_TRUE(ClickScanUntilArmed());
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 1 && m_rcEnd != kNone; }));
+    ASSERT_TRUE(
+        PumpOpenedUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 1 && m_rcEnd != kNone; }));
     EXPECT_EQ(m_rcTransfer, TWRC_XFERDONE);
     EXPECT_EQ(m_rcEnd, TWRC_SUCCESS);
-    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired() == "1" && SensorState() == "Standby"; }));
     EXPECT_TRUE(Shown("tabWidgetSettings"));
     EXPECT_TRUE(Shown("pPushButton_Scan"));
     EXPECT_FALSE(IsXferReady(m_App));
@@ -878,8 +880,9 @@ TEST_F(MainDialogCalledBack, TheWholeTransferInsideTheCallbackEndsInStandby)
     m_rcEnd = kNone;
     ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 2 && m_rcEnd != kNone; }));
-    ASSERT_TRUE(PumpUntil([&] { return ImagesAcquired() == "2" && SensorState() == "Standby"; }));
+    ASSERT_TRUE(
+        PumpOpenedUntil([&] { return CountReceived(m_App, MSG_XFERREADY) == 2 && m_rcEnd != kNone; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired() == "2" && SensorState() == "Standby"; }));
 }
 
 } // namespace

@@ -90,11 +90,11 @@ TEST_F(DialogCycles, TwentyEnableDisableCyclesInAHostWithoutQt)
         ASSERT_EQ(Enable(1), TWRC_SUCCESS) << "cycle " << cycle;
         ASSERT_NE(FindDialog(), nullptr) << "cycle " << cycle;
         for (int i = 0; i < 3; ++i)
-            PumpOnce();
+            PumpSourceOnce();
         ASSERT_EQ(Disable(), TWRC_SUCCESS) << "cycle " << cycle;
         ASSERT_EQ(QCoreApplication::instance(), nullptr) << "cycle " << cycle;
         ASSERT_EQ(EnableForSetup(), TWRC_SUCCESS) << "cycle " << cycle;
-        PumpOnce();
+        PumpSourceOnce();
         ASSERT_EQ(Disable(), TWRC_SUCCESS) << "cycle " << cycle;
     }
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(DialogCycles, TwentyEnableDisableCyclesInAHostWithItsOwnQApplication)
         ASSERT_NE(FindDialog(), nullptr) << "cycle " << cycle;
         for (int i = 0; i < 3; ++i)
         {
-            PumpOnce();
+            PumpSourceOnce();
             QCoreApplication::processEvents(); // the host's own loop
         }
         ASSERT_EQ(Disable(), TWRC_SUCCESS) << "cycle " << cycle;
@@ -144,7 +144,7 @@ TEST_F(DialogRequests, SetupCancelAsksForTheCloseWithoutAcceptingAnything)
     auto* pCancel = FindInDialog<QPushButton>("pPushButton_Cancel");
     ASSERT_NE(pCancel, nullptr);
     pCancel->click();
-    ASSERT_TRUE(PumpUntil([&] { return !m_Received.empty(); }));
+    ASSERT_TRUE(PumpSourceUntil([&] { return !m_Received.empty(); }));
     EXPECT_TRUE(Received(MSG_CLOSEDSREQ));
     EXPECT_FALSE(Received(MSG_CLOSEDSOK));
     EXPECT_EQ(Disable(), TWRC_SUCCESS);
@@ -156,7 +156,7 @@ TEST_F(DialogRequests, SetupSaveReportsTheCloseAsAccepted)
     // Save is enabled by the first change.
     FindInDialog<QAbstractButton>("checkBoxInfiniteImages")->click();
     FindInDialog<QPushButton>("pPushButton_Save")->click();
-    ASSERT_TRUE(PumpUntil([&] { return !m_Received.empty(); }));
+    ASSERT_TRUE(PumpSourceUntil([&] { return !m_Received.empty(); }));
     EXPECT_TRUE(Received(MSG_CLOSEDSOK));
     EXPECT_EQ(Disable(), TWRC_SUCCESS);
 }
@@ -165,7 +165,7 @@ TEST_F(DialogRequests, ClosingTheWindowAsksForTheCloseAndTheDialogStaysUntilDisa
 {
     ASSERT_EQ(Enable(1), TWRC_SUCCESS);
     FindDialog()->close();
-    ASSERT_TRUE(PumpUntil([&] { return Received(MSG_CLOSEDSREQ); }));
+    ASSERT_TRUE(PumpSourceUntil([&] { return Received(MSG_CLOSEDSREQ); }));
     ASSERT_NE(FindDialog(), nullptr);
     EXPECT_EQ(Disable(), TWRC_SUCCESS);
     EXPECT_EQ(FindDialog(), nullptr);
@@ -176,19 +176,19 @@ TEST_F(DialogRequests, ACloseDuringATransferIsSentWhenTheTransferHasEnded)
 {
     ASSERT_EQ(Enable(1), TWRC_SUCCESS);
     FindInDialog<QPushButton>("pPushButton_Scan")->click();
-    ASSERT_TRUE(PumpUntil([&] { return Received(MSG_XFERREADY); }));
+    ASSERT_TRUE(PumpSourceUntil([&] { return Received(MSG_XFERREADY); }));
     ASSERT_EQ(State(), EnabledState::XferReady);
 
     FindDialog()->close();
     for (int i = 0; i < 5; ++i)
-        PumpOnce();
+        PumpSourceOnce();
     EXPECT_FALSE(Received(MSG_CLOSEDSREQ));
 
     // The scan was cancelled with the close: the transfer ends with no more to come.
     TW_PENDINGXFERS xfers{};
     ASSERT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &xfers), TWRC_SUCCESS);
     EXPECT_EQ(xfers.Count, 0);
-    PumpOnce();
+    PumpSourceOnce();
     EXPECT_TRUE(Received(MSG_CLOSEDSREQ));
     EXPECT_EQ(State(), EnabledState::Enabled);
     EXPECT_EQ(Disable(), TWRC_SUCCESS);
@@ -324,7 +324,7 @@ TEST_F(DialogOnX11, TheChildWidgetHangsInTheHostWindowAndTheDialogStaysAboveTheH
     EXPECT_EQ(host.ParentOf(static_cast<xcb_window_t>(pChild->winId())), host.Child());
     const auto dialogWindow = static_cast<xcb_window_t>(pDialog->winId());
     EXPECT_EQ(host.TransientFor(dialogWindow), host.TopLevel());
-    EXPECT_TRUE(PumpUntil([&] { return host.IsViewable(dialogWindow); }));
+    EXPECT_TRUE(PumpSourceUntil([&] { return host.IsViewable(dialogWindow); }));
     qvtest::SaveScreenshot(pDialog, "DialogOnX11-parented");
 
     ASSERT_EQ(Disable(), TWRC_SUCCESS);

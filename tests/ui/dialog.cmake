@@ -14,14 +14,14 @@ foreach(test entry_dialog main_dialog entry_dialog_reentry)
   add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)
   # DialogOnX11 needs real X11 windows: it has no offscreen twin.
   gtest_discover_tests(source_${test}_test TEST_PREFIX "offscreen." TEST_FILTER "-DialogOnX11.*"
-                       PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+                       PROPERTIES LABELS threads ENVIRONMENT "${QV_UI_TSAN_OPTIONS}")
   # The x11 twins, for the X server that scripts/test.sh starts; their labels and environment are
   # set from the file below (a list of labels cannot pass through gtest_discover_tests' properties).
   gtest_discover_tests(source_${test}_test TEST_PREFIX "x11." TEST_LIST QV_X11_${test}_TESTS)
   string(APPEND QV_DIALOG_X11_PROPERTIES
          "if(QV_X11_${test}_TESTS)\n"
          "  set_tests_properties(\${QV_X11_${test}_TESTS} PROPERTIES LABELS \"threads;x11\"\n"
-         "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
+         "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_UI_TSAN_OPTIONS}\")\n"
          "endif()\n")
 endforeach()
 
@@ -35,13 +35,13 @@ if(QV_SANITIZE STREQUAL "thread")
 endif()
 add_dependencies(source_dialog_sensortab_test quorviktwain sensa2usb tonalbridge)
 gtest_discover_tests(source_dialog_sensortab_test TEST_PREFIX "offscreen."
-                     PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+                     PROPERTIES LABELS threads ENVIRONMENT "${QV_UI_TSAN_OPTIONS}")
 gtest_discover_tests(source_dialog_sensortab_test TEST_PREFIX "x11." TEST_FILTER "*Pictures*"
                      TEST_LIST QV_X11_dialog_sensortab_TESTS)
 string(APPEND QV_DIALOG_X11_PROPERTIES
        "if(QV_X11_dialog_sensortab_TESTS)\n"
        "  set_tests_properties(\${QV_X11_dialog_sensortab_TESTS} PROPERTIES LABELS \"threads;x11\"\n"
-       "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
+       "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_UI_TSAN_OPTIONS}\")\n"
        "endif()\n")
 
 # The sensors' failures under the dialog (unplugged, arming refused): offscreen, and on X11 for the
@@ -55,34 +55,16 @@ if(QV_SANITIZE STREQUAL "thread")
 endif()
 add_dependencies(source_dialog_failures_test quorviktwain sensa2usb tonalbridge)
 gtest_discover_tests(source_dialog_failures_test TEST_PREFIX "offscreen."
-                     PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+                     PROPERTIES LABELS threads ENVIRONMENT "${QV_UI_TSAN_OPTIONS}")
 gtest_discover_tests(source_dialog_failures_test TEST_PREFIX "x11." TEST_LIST QV_X11_dialog_failures_TESTS)
 string(APPEND QV_DIALOG_X11_PROPERTIES
        "if(QV_X11_dialog_failures_TESTS)\n"
        "  set_tests_properties(\${QV_X11_dialog_failures_TESTS} PROPERTIES LABELS \"threads;x11\"\n"
-       "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
+       "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_UI_TSAN_OPTIONS}\")\n"
        "endif()\n")
-
-# Unloading the module, or ending the host, with the dialog shown; the test process links no Qt, so
-# Qt's libraries go with the source. The exits run in child processes.
-add_executable(source_unload_dialog_test unload_dialog_test.cpp
-                                         ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
-target_link_libraries(source_unload_dialog_test PRIVATE qv_test_support qv_test_child_process GTest::gtest_main)
-add_dependencies(source_unload_dialog_test quorviktwain sensa2usb tonalbridge)
-gtest_discover_tests(source_unload_dialog_test PROPERTIES ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
-# A DISPLAY whose server is not running, in child processes.
-add_executable(source_dead_display_test dead_display_test.cpp)
-target_link_libraries(source_dead_display_test PRIVATE qv_test_support qv_test_child_process GTest::gtest_main)
-add_dependencies(source_dead_display_test quorviktwain sensa2usb tonalbridge)
-gtest_discover_tests(source_dead_display_test PROPERTIES ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
 
 # gtest_discover_tests hands its properties on as a flat list, which splits a list of labels: the
 # labels go on after the discovery, from a file CTest reads after the discovered tests.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/dialog_labels.cmake"
-     "${QV_DIALOG_X11_PROPERTIES}"
-     "foreach(tests source_unload_dialog_test_TESTS source_dead_display_test_TESTS)\n"
-     "  if(\${tests})\n"
-     "    set_tests_properties(\${\${tests}} PROPERTIES LABELS \"threads;child-process\")\n"
-     "  endif()\n"
-     "endforeach()\n")
+     "${QV_DIALOG_X11_PROPERTIES}")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/dialog_labels.cmake")

@@ -5,11 +5,11 @@ add_executable(source_dialog_ffc_test dialog_ffc_test.cpp)
 target_link_libraries(source_dialog_ffc_test PRIVATE qv_dialog_harness GTest::gtest_main)
 add_dependencies(source_dialog_ffc_test quorviktwain sensa2usb tonalbridge processing)
 gtest_discover_tests(source_dialog_ffc_test TEST_PREFIX "offscreen." PROPERTIES LABELS threads
-                     ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+                     ENVIRONMENT "${QV_UI_TSAN_OPTIONS}")
 gtest_discover_tests(source_dialog_ffc_test TEST_PREFIX "x11." TEST_LIST QV_X11_dialog_ffc_TESTS)
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/dialog_ffc_labels.cmake"
      "if(QV_X11_dialog_ffc_TESTS)\n"
      "  set_tests_properties(\${QV_X11_dialog_ffc_TESTS} PROPERTIES LABELS \"threads;x11\"\n"
-     "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
+     "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_UI_TSAN_OPTIONS}\")\n"
      "endif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/dialog_ffc_labels.cmake")

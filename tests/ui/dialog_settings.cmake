@@ -11,13 +11,13 @@ if(QV_SANITIZE STREQUAL "thread") # OpenCV's own thread pool is invisible to TSa
 endif()
 add_dependencies(source_dialog_settings_test quorviktwain sensa2usb tonalbridge)
 gtest_discover_tests(source_dialog_settings_test TEST_PREFIX "offscreen."
-                     PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+                     PROPERTIES LABELS threads ENVIRONMENT "${QV_UI_TSAN_OPTIONS}")
 # A list of labels cannot pass through gtest_discover_tests' properties: the x11 twins get theirs
 # from a file that CTest reads after the discovered tests.
 gtest_discover_tests(source_dialog_settings_test TEST_PREFIX "x11." TEST_LIST QV_X11_dialog_settings_TESTS)
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/dialog_settings_labels.cmake"
      "if(QV_X11_dialog_settings_TESTS)\n"
      "  set_tests_properties(\${QV_X11_dialog_settings_TESTS} PROPERTIES LABELS \"threads;x11\"\n"
-     "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_SOURCE_TSAN_OPTIONS}\")\n"
+     "                      ENVIRONMENT \"QV_SCREEN=x11;${QV_UI_TSAN_OPTIONS}\")\n"
      "endif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/dialog_settings_labels.cmake")

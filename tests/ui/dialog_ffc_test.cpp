@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -38,46 +37,41 @@ struct ShownBox
     bool bFixedSize; // the window flags of a fixed-size dialog
 };
 
-// Sees every message box shown in the application it is installed on, and may act on it before the
-// harness answers it: filters installed later run first, so this one's queued action runs before the
-// harness's queued answer, which leaves a box that is no longer visible alone.
-class BoxSpy : public QObject
+// What the source shows of each message box in the application it watches, and an action on the box
+// from the box's own loop before the harness answers it: watchers installed later run first, so this
+// one's queued action runs before the harness's queued answer, which leaves a box that is no longer
+// visible alone.
+class BoxSpy
 {
 public:
-    // Not a child of the application: the source deletes its own application when it is disabled,
-    // and the test still reads what was shown.
-    explicit BoxSpy(QObject* pApplication) { pApplication->installEventFilter(this); }
+    // On this application only, and no child of it: the source deletes its own application when it
+    // is disabled, and the test still reads what was shown.
+    explicit BoxSpy(QCoreApplication* pApplication)
+    {
+        m_Watcher.OnShowEvent = [this](QDialog* pDialog)
+        {
+            auto* pBox = static_cast<QMessageBox*>(pDialog);
+            const Qt::WindowFlags flags = pBox->windowFlags();
+            Shown.push_back({pBox->windowTitle(), pBox->text(), pBox->icon(), pBox->textFormat(),
+                             pBox->parentWidget() != nullptr,
+                             (flags & Qt::WindowType_Mask) == Qt::Dialog &&
+                                 flags.testFlag(Qt::MSWindowsFixedSizeDialogHint)});
+            return true;
+        };
+        m_Watcher.OnShown = [this](QDialog* pBox, int nBox)
+        {
+            if (OnShown)
+                OnShown(static_cast<QMessageBox*>(pBox), std::size_t(nBox));
+        };
+        m_Watcher.Watch(pApplication);
+    }
 
     // Runs, from the box's own loop, for the box shown as number nBox (from 0).
     std::function<void(QMessageBox* pBox, std::size_t nBox)> OnShown;
     std::vector<ShownBox> Shown;
 
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-    {
-        // The receiver before the event: see DialogHarness's watcher (events of acquisition threads).
-        auto* pBox = qobject_cast<QMessageBox*>(pWatched);
-        if (pBox == nullptr || pEvent->type() != QEvent::Show)
-            return false;
-        const Qt::WindowFlags flags = pBox->windowFlags();
-        Shown.push_back({pBox->windowTitle(), pBox->text(), pBox->icon(), pBox->textFormat(),
-                         pBox->parentWidget() != nullptr,
-                         (flags & Qt::WindowType_Mask) == Qt::Dialog &&
-                             flags.testFlag(Qt::MSWindowsFixedSizeDialogHint)});
-        if (OnShown)
-        {
-            QPointer<QMessageBox> box(pBox);
-            const std::size_t nBox = Shown.size() - 1;
-            QMetaObject::invokeMethod(
-                this,
-                [this, box, nBox]
-                {
-                    if (box)
-                        OnShown(box, nBox);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
+private:
+    qvtest::BoxWatcher m_Watcher;
 };
 
 const char* const kQuestionEnd =
@@ -182,10 +176,7 @@ protected:
         return locations;
     }
 
-    static QPushButton* Scan()
-    {
-        return qobject_cast<QPushButton*>(DialogHarness::FindWidget("pPushButton_Scan"));
-    }
+    static QPushButton* Scan() { return qobject_cast<QPushButton*>(qvtest::FindWidget("pPushButton_Scan")); }
     static bool NoWaitCursor()
     {
         return qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
@@ -195,7 +186,7 @@ protected:
     void PumpRounds(int nRounds)
     {
         for (int i = 0; i < nRounds; ++i)
-            harness.PumpOnce();
+            harness.PumpHostOnce();
     }
     // The lines of the source's log that contain the text. The source's logger writes its file when
     // it is destroyed, with the last source closed: the source is closed here.
@@ -371,7 +362,7 @@ TEST_P(DialogFfcQuestion, AsksSensorBySensorAndEnablesScanOnlyWhenEveryOneHasIts
 
     // Everything happens inside one round of the loop; a few more rounds show nothing further
     // (no further question, no scan of Auto Scan's).
-    ASSERT_TRUE(harness.PumpUntil([&] { return spy->Shown.size() >= row.boxes.size(); }));
+    ASSERT_TRUE(harness.PumpHostUntil([&] { return spy->Shown.size() >= row.boxes.size(); }));
     PumpRounds(20);
 
     ASSERT_EQ(spy->Shown.size(), row.boxes.size());
@@ -405,13 +396,13 @@ TEST_P(DialogFfcQuestion, AsksSensorBySensorAndEnablesScanOnlyWhenEveryOneHasIts
     EXPECT_EQ(Scan()->isEnabled(), row.bScanEnabled);
     EXPECT_EQ(sim->CountCalls("Sensa2_ArmDevice"), 0);
     EXPECT_TRUE(NoWaitCursor());
-    DialogHarness::SaveWindows("after");
+    qvtest::SaveWindows("after");
 
     // The Scan button, when enabled, scans the downloaded sensors.
     if (row.bScanEnabled)
     {
         Scan()->click();
-        EXPECT_TRUE(harness.PumpUntil([&] { return sim->WaitArmed(0, 0) == 1; }));
+        EXPECT_TRUE(harness.PumpHostUntil([&] { return sim->WaitArmed(0, 0) == 1; }));
     }
     EXPECT_EQ(LogLinesAfterClosing("MainForm::DownloadFfcFromFlash User cancelled FFC download"),
               row.answer == Answer::Yes ? 0 : 1);
@@ -467,13 +458,13 @@ TEST_P(DialogFfcDisabled, StopsWithoutTouchingTheDialogOrTheSensors)
         bBoxLeftShown = box && box->isVisible();
     };
 
-    ASSERT_TRUE(harness.PumpUntil([&] { return bDisabled && spy->Shown.size() > param.nBox; }));
+    ASSERT_TRUE(harness.PumpHostUntil([&] { return bDisabled && spy->Shown.size() > param.nBox; }));
     PumpRounds(20);
 
     EXPECT_FALSE(bBoxLeftShown);
     EXPECT_EQ(spy->Shown.size(), param.nBox + 1) << "no further box after the disabling";
     EXPECT_EQ(Downloads(), param.nBox == 0 ? std::vector<int>{} : std::vector<int>{0});
-    EXPECT_EQ(DialogHarness::FindWidget("MainForm"), nullptr);
+    EXPECT_EQ(qvtest::FindWidget("MainForm"), nullptr);
     EXPECT_TRUE(NoWaitCursor());
 
     // Enabled again: a new dialog asks about the sensors that still have no flat-field image.
@@ -481,7 +472,7 @@ TEST_P(DialogFfcDisabled, StopsWithoutTouchingTheDialogOrTheSensors)
     EnableWithSpy();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(harness.PumpUntil(
+    ASSERT_TRUE(harness.PumpHostUntil(
         [&]
         { return !harness.AnsweredBoxes().empty() && harness.AnsweredBoxes().back().Button == "Cancel"; }));
     EXPECT_EQ(harness.AnsweredBoxes().back().Text, Question(param.nBox == 0 ? kFirstName : kSecondName));

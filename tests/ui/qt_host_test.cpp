@@ -28,8 +28,6 @@ protected:
     {
         if (!qvtest::UseScreen(qvtest::ScreenOfTest()))
             GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
-        if (qvtest::ScreenOfTest() == qvtest::Screen::X11)
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
         const std::string scenario = m_Folder.Root() + "/scenario.txt";
         qvtest::WriteTextFile(scenario,
                               std::string("sensor id=") + kSerial + " size=150x200 type=6 exposure=manual\n");

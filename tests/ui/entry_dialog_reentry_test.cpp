@@ -82,7 +82,7 @@ TEST_F(DialogReentry, ANestedDisableFromTheCloseRequestDefersTheDialogsDeletion)
     };
     ASSERT_EQ(Enable(1), TWRC_SUCCESS);
     QCoreApplication::postEvent(FindDialog(), new QCloseEvent());
-    PumpOnce();
+    PumpSourceOnce();
 
     ASSERT_TRUE(Received(MSG_CLOSEDSREQ));
     ASSERT_EQ(m_Nested.size(), 2u);
@@ -111,7 +111,7 @@ TEST_F(DialogReentry, ANestedDisableFromSetupCancelOrSave)
         // Save is enabled by the first change.
         FindInDialog<QAbstractButton>("checkBoxInfiniteImages")->click();
         FindInDialog<QPushButton>(pszButton)->click();
-        ASSERT_TRUE(PumpUntil([&] { return !m_Nested.empty(); })) << pszButton;
+        ASSERT_TRUE(PumpSourceUntil([&] { return !m_Nested.empty(); })) << pszButton;
         EXPECT_EQ(m_Nested[0], TWRC_SUCCESS) << pszButton;
         EXPECT_EQ(QCoreApplication::instance(), nullptr) << pszButton;
         EXPECT_EQ(State(), EnabledState::NotEnabled) << pszButton;
@@ -133,7 +133,7 @@ TEST_F(DialogReentry, ANestedResetAndDisableFromTheTransferReady)
     };
     ASSERT_EQ(Enable(1), TWRC_SUCCESS);
     FindInDialog<QPushButton>("pPushButton_Scan")->click();
-    ASSERT_TRUE(PumpUntil([&] { return m_Nested.size() == 2; }));
+    ASSERT_TRUE(PumpSourceUntil([&] { return m_Nested.size() == 2; }));
     EXPECT_EQ(m_Nested[0], TWRC_SUCCESS);
     EXPECT_EQ(m_Nested[1], TWRC_SUCCESS);
     EXPECT_EQ(QCoreApplication::instance(), nullptr);

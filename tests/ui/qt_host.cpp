@@ -16,6 +16,7 @@
 // step; the host ends with status 0 when every step went as the source promises, else 1.
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/Sensa2SimLibrary.h"
+#include "tests/support/SourceDialog.h"
 #include "twain/twain.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,10 +91,7 @@ private:
 
 QWidget* Dialog()
 {
-    for (QWidget* pWidget : QApplication::topLevelWidgets())
-        if (pWidget->objectName() == QLatin1String("MainForm"))
-            return pWidget;
-    return nullptr;
+    return qvtest::FirstSourceDialog();
 }
 
 template <typename T> T* InDialog(const char* pszName)
@@ -113,38 +110,25 @@ int VisibleWindows()
     return nVisible;
 }
 
-// Sees every box or dialog that the source shows in the host's application, and hands each to the
-// script once its own loop runs.
-class BoxWatcher : public QObject
+// Sees every box or dialog that the source shows in the host's application, says so, and hands each
+// to the script once its own loop runs, as a timer of the host would fire there.
+class HostBoxWatcher : public qvtest::BoxWatcher
 {
 public:
-    std::function<void(QDialog* pBox, int nBox)> OnShown;
-
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    HostBoxWatcher() : BoxWatcher(Boxes::Dialogs)
     {
-        auto* pBox = qobject_cast<QDialog*>(pWatched);
-        // Marked on the box itself: a later box may take the address of one already gone.
-        if (pBox == nullptr || pEvent->type() != QEvent::Show ||
-            pBox->objectName() == QLatin1String("MainForm") || pBox->property("qvSeen").toBool())
-            return false;
-        pBox->setProperty("qvSeen", true);
-        const int nBox = m_nShown++;
-        const auto* pMessage = qobject_cast<QMessageBox*>(pBox);
-        Say("box " + std::to_string(nBox) + ": " + pBox->windowTitle().toStdString() + " | " +
-            (pMessage != nullptr ? pMessage->text().toStdString() : pBox->objectName().toStdString()));
-        // Queued: the box's own loop runs it, as a timer of the host would fire there.
-        QPointer<QDialog> box(pBox);
-        QTimer::singleShot(0, this,
-                           [this, box, nBox]
-                           {
-                               if (box && OnShown)
-                                   OnShown(box, nBox);
-                           });
-        return false;
+        OnShowEvent = [this](QDialog* pBox)
+        {
+            // Marked on the box itself: a later box may take the address of one already gone.
+            if (pBox->property("qvSeen").toBool())
+                return false;
+            pBox->setProperty("qvSeen", true);
+            const auto* pMessage = qobject_cast<QMessageBox*>(pBox);
+            Say("box " + std::to_string(Count()) + ": " + pBox->windowTitle().toStdString() + " | " +
+                (pMessage != nullptr ? pMessage->text().toStdString() : pBox->objectName().toStdString()));
+            return true;
+        };
     }
-
-private:
-    int m_nShown = 0;
 };
 
 void Click(QMessageBox* pBox, QMessageBox::StandardButton button)
@@ -165,8 +149,8 @@ int RunBox(const std::string& box, const std::string& ending)
     Expect(host.UserInterface(bSetup ? MSG_ENABLEDSUIONLY : MSG_ENABLEDS) == TWRC_SUCCESS, "enable");
     Expect(Dialog() != nullptr, "no dialog");
 
-    BoxWatcher watcher;
-    application.installEventFilter(&watcher);
+    HostBoxWatcher watcher;
+    watcher.Watch(&application);
     const int nTarget = box == "success" ? 1 : 0;
     bool bTornDown = false;
     watcher.OnShown = [&](QDialog* pBox, int nBox)

@@ -88,7 +88,7 @@ protected:
 
     static QWidget* Dialog()
     {
-        return DialogHarness::FindWidget(QStringLiteral("MainForm"));
+        return qvtest::FindWidget(QStringLiteral("MainForm"));
     }
     template <typename T> static T* Find(const char* pszName)
     {
@@ -117,7 +117,7 @@ protected:
     bool ClickScanUntilArmed()
     {
         Find<QPushButton>("pPushButton_Scan")->click();
-        return m_Harness.PumpUntil([&] { return Armed(); });
+        return m_Harness.PumpHostUntil([&] { return Armed(); });
     }
     TW_UINT16 Call(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData)
     {
@@ -137,10 +137,6 @@ protected:
     static bool NoWaitCursor()
     {
         return QApplication::overrideCursor() == nullptr;
-    }
-    static std::string ScreenName(const std::string& what)
-    {
-        return (DialogHarness::ScreenOfTest() == DialogHarness::Screen::X11 ? "x11-" : "") + what;
     }
 
     DialogHarness m_Harness;
@@ -165,7 +161,7 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
     case Failure::RearmRefusedAtApply:
     {
         // Armed by Auto Scan as the dialog opened; a parameter changed, the re-arm refused.
-        ASSERT_TRUE(m_Harness.PumpUntil([&] { return Armed(); }));
+        ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return Armed(); }));
         ASSERT_EQ(m_pSim->FailCall("Sensa2_ArmDevice", 0, 1, "USB pipe stalled"), 1);
         QComboBox* pBinning = Find<QComboBox>("comboBoxBinning");
         pBinning->setCurrentIndex(pBinning->findData(1));
@@ -176,7 +172,7 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
     {
         ASSERT_TRUE(ClickScanUntilArmed());
         ASSERT_EQ(m_pSim->Expose(0), 1);
-        ASSERT_TRUE(m_Harness.PumpUntil([&] { return m_Harness.Received(MSG_XFERREADY); }));
+        ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return m_Harness.Received(MSG_XFERREADY); }));
         TW_MEMREF hImage = nullptr;
         ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hImage), TWRC_XFERDONE);
         m_Harness.Manager().Dsm().Memory().Free(hImage);
@@ -191,9 +187,9 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
     }
     }
 
-    ASSERT_TRUE(m_Harness.PumpUntil([&] { return !m_Harness.AnsweredBoxes().empty(); }));
+    ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return !m_Harness.AnsweredBoxes().empty(); }));
     for (int i = 0; i < 20; ++i)
-        m_Harness.PumpOnce();
+        m_Harness.PumpHostOnce();
     ASSERT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
     const DialogHarness::AnsweredBox& box = m_Harness.AnsweredBoxes()[0];
     EXPECT_EQ(box.Title, "Error");
@@ -212,7 +208,7 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
     EXPECT_TRUE(NoWaitCursor());
     EXPECT_TRUE(InState5());
     EXPECT_FALSE(m_Harness.Received(MSG_CLOSEDSREQ));
-    DialogHarness::SaveScreenshot(Dialog(), DialogHarness::ScreenshotName(ScreenName("standby")));
+    qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName("standby"));
 
     if (row.failure == Failure::ArmRefusedAtScan || row.failure == Failure::RearmRefusedAtEndXfer)
     {

@@ -188,7 +188,7 @@ protected:
 
     static QWidget* Dialog()
     {
-        return DialogHarness::FindWidget(QStringLiteral("MainForm"));
+        return qvtest::FindWidget(QStringLiteral("MainForm"));
     }
     template <typename T> static T* Find(const char* pszName)
     {
@@ -618,13 +618,13 @@ TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
     ASSERT_NO_FATAL_FAILURE(Enable());
     if (c.bArmed)
     {
-        ASSERT_TRUE(m_Harness.PumpUntil([] { return State() == "Armed"; }));
+        ASSERT_TRUE(m_Harness.PumpHostUntil([] { return State() == "Armed"; }));
         ASSERT_TRUE(Armed(0));
     }
     else
     {
         for (int i = 0; i < 20; ++i)
-            m_Harness.PumpOnce();
+            m_Harness.PumpHostOnce();
         EXPECT_EQ(State(), "Standby");
     }
     if (c.before == Before::ArmedAutoScanTurnedOff)
@@ -655,7 +655,7 @@ TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
 
     ASSERT_TRUE(Armed(0));
     ASSERT_EQ(m_pSim->Expose(0), 1);
-    ASSERT_TRUE(m_Harness.PumpUntil([&] { return m_Harness.Received(MSG_XFERREADY); }));
+    ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return m_Harness.Received(MSG_XFERREADY); }));
     // While the image is handed over, Apply and Cancel stay disabled, an edit or not.
     Pick("comboBoxGain", 4);
     EXPECT_FALSE(ApplyEnabled());
@@ -663,7 +663,7 @@ TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
     EXPECT_EQ(pixels.width, 75);
     EXPECT_EQ(pixels.height, 100);
     EXPECT_EQ(pixels.bytes.size(), std::size_t(75) * 100 * (pixels.depth / 8));
-    ASSERT_TRUE(m_Harness.PumpUntil([] { return State() == "Standby"; }));
+    ASSERT_TRUE(m_Harness.PumpHostUntil([] { return State() == "Standby"; }));
     EXPECT_TRUE(ApplyEnabled()); // the edit made during the transfer is still pending
 }
 
@@ -693,9 +693,9 @@ TEST_F(SensorTab, SetupSaveWithAFailingApplyStaysOpenWithoutCloseOk)
 
     ASSERT_EQ(m_pSim->FailCall("Sensa2_SetParameters", 1, 1, "parameters refused"), 1);
     pSave->click();
-    ASSERT_TRUE(m_Harness.PumpUntil([&] { return !m_Harness.AnsweredBoxes().empty(); }));
+    ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return !m_Harness.AnsweredBoxes().empty(); }));
     for (int i = 0; i < 20; ++i)
-        m_Harness.PumpOnce();
+        m_Harness.PumpHostOnce();
     ASSERT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
     EXPECT_EQ(m_Harness.AnsweredBoxes()[0].Text, "Error writing parameters");
     EXPECT_FALSE(m_Harness.Received(MSG_CLOSEDSOK));
@@ -711,7 +711,7 @@ TEST_F(SensorTab, SetupSaveWithAFailingApplyStaysOpenWithoutCloseOk)
 
     Pick("comboBoxGain", 3);
     pSave->click();
-    ASSERT_TRUE(m_Harness.PumpUntil([&] { return m_Harness.Received(MSG_CLOSEDSOK); }));
+    ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return m_Harness.Received(MSG_CLOSEDSOK); }));
     ASSERT_TRUE(ReadParameterFile(ParameterFile(kSerial2), written));
     EXPECT_EQ(written[Gain], 3);
     EXPECT_EQ(m_pSim->CountCalls("Sensa2_ArmDevice"), 0);
@@ -737,9 +737,9 @@ TEST_F(SensorTab, PicturesOfTheInformationAndParametersPagesWithTwoSensors)
     {
         pSensor->setCurrentIndex(page);
         for (int i = 0; i < 5; ++i)
-            m_Harness.PumpOnce();
-        const std::string path = DialogHarness::SaveScreenshot(
-            Dialog(), DialogHarness::ScreenshotName(page == 0 ? "information" : "parameters"));
+            m_Harness.PumpHostOnce();
+        const std::string path = qvtest::SaveScreenshot(
+            Dialog(), qvtest::ScreenshotName(page == 0 ? "information" : "parameters"));
         EXPECT_FALSE(path.empty());
     }
 }

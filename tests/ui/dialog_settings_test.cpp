@@ -99,7 +99,7 @@ TEST_P(DialogSettingsCount, TheDialogShowsTheCountAndTheNextScanTakesIt)
         Find<QAbstractButton>("checkBoxInfiniteImages")->click();
 
     Find<QPushButton>("pPushButton_Scan")->click();
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, MSG_XFERREADY) > 0; }));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) > 0; }));
     Pixels pixels;
     ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
@@ -160,7 +160,8 @@ TEST_P(DialogSettingsSetup, OnlySaveHandsTheChangeToTheNextEnabling)
         break;
     }
     // Only Save accepts: Cancel and the close ask the application for the close.
-    ASSERT_TRUE(PumpUntil([&] { return CountReceived(app, bSaved ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ) > 0; }));
+    ASSERT_TRUE(
+        PumpOpenedUntil([&] { return CountReceived(app, bSaved ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ) > 0; }));
     ASSERT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
 
     ASSERT_EQ(UserInterface(app, MSG_ENABLEDSUIONLY, 1), TWRC_SUCCESS);
@@ -175,9 +176,9 @@ TEST_P(DialogSettingsSetup, OnlySaveHandsTheChangeToTheNextEnabling)
         for (int page = 0; page < pPages->count(); ++page)
         {
             pPages->setCurrentIndex(page);
-            Pump();
-            qvtest::SaveScreenshot(
-                Dialog(), ScreenshotName(std::to_string(page) + "-" + pPages->tabText(page).toStdString()));
+            PumpOpened();
+            qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName(std::to_string(page) + "-" +
+                                                                    pPages->tabText(page).toStdString()));
         }
     }
     ASSERT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
