@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace platform
+namespace dsm
 {
 namespace
 {
@@ -572,20 +572,20 @@ void DataSourceManager::fail(const std::string& text)
     m_LastError = text;
 }
 
-} // namespace platform
+} // namespace dsm
 
 extern "C" TW_UINT16 QvDsm_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
                                  TW_UINT16 MSG, TW_MEMREF pData)
 {
-    platform::DataSourceManager::Delivery delivery;
+    dsm::DataSourceManager::Delivery delivery;
     {
-        std::lock_guard<std::mutex> lock(platform::registryMutex());
-        if (platform::gpCurrent == nullptr)
+        std::lock_guard<std::mutex> lock(dsm::registryMutex());
+        if (dsm::gpCurrent == nullptr)
         {
-            ++platform::gOrphanCalls;
+            ++dsm::gOrphanCalls;
             return TWRC_FAILURE;
         }
-        delivery = platform::gpCurrent->fromSource(pOrigin, pDest, DG, DAT, MSG);
+        delivery = dsm::gpCurrent->fromSource(pOrigin, pDest, DG, DAT, MSG);
     }
     if (delivery.Callback == nullptr)
         return delivery.Rc;

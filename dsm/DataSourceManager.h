@@ -24,7 +24,7 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 QvDsm_Entry(TW_IDENT
                                                                         TW_UINT16 DAT, TW_UINT16 MSG,
                                                                         TW_MEMREF pData);
 
-namespace platform
+namespace dsm
 {
 
 // Loads one data source file, gives identities their Ids, hands the source its entry point and
@@ -212,4 +212,4 @@ private:
     std::string m_LastError;
 };
 
-} // namespace platform
+} // namespace dsm

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace platform
+namespace dsm
 {
 namespace
 {
@@ -239,4 +239,4 @@ bool MemoryTable::guardIntact(const Block& block)
     return true;
 }
 
-} // namespace platform
+} // namespace dsm

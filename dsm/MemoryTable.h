@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform
+namespace dsm
 {
 
 // What the table has seen. The first five fields count normal use; the rest count misuses.
@@ -96,4 +96,4 @@ private:
     std::vector<std::string> m_Misuses;
 };
 
-} // namespace platform
+} // namespace dsm

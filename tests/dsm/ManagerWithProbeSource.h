@@ -12,7 +12,7 @@ class ManagerWithProbeSource : public ::testing::Test
 {
 protected:
     explicit ManagerWithProbeSource(
-        platform::DataSourceManager::EntryPointMode mode = platform::DataSourceManager::EntryPointMode::Hand)
+        dsm::DataSourceManager::EntryPointMode mode = dsm::DataSourceManager::EntryPointMode::Hand)
         : m_Dsm(mode)
     {
     }
@@ -61,5 +61,5 @@ protected:
         return reinterpret_cast<Function>(symbol);
     }
 
-    platform::DataSourceManager m_Dsm;
+    dsm::DataSourceManager m_Dsm;
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using platform::DataSourceManager;
+using dsm::DataSourceManager;
 using Delivery = DataSourceManager::NotificationDelivery;
 
 namespace
@@ -227,7 +227,7 @@ TEST_F(ManagerCallbacks, TheCallbackMayAnswerAtOnceThroughTheSource)
     EXPECT_EQ(ProbeState(appId), dsState_Open);
     EXPECT_TRUE(m_Dsm.PendingNotifications(appId).empty());
 
-    const platform::MemoryStats stats = m_Dsm.Memory().Stats();
+    const dsm::MemoryStats stats = m_Dsm.Memory().Stats();
     EXPECT_EQ(stats.Allocations, 1u);
     EXPECT_EQ(stats.LiveBlocks, 0u);
     EXPECT_EQ(stats.Misuses(), 0u) << m_Dsm.Memory().Report();

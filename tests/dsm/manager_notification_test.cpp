@@ -7,7 +7,7 @@
 
 #include <vector>
 
-using platform::DataSourceManager;
+using dsm::DataSourceManager;
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-using platform::DataSourceManager;
+using dsm::DataSourceManager;
 
 TEST(ManagerLoading, RefusesMissingFilesFilesWithoutDsEntryAndASecondSource)
 {
@@ -136,7 +136,7 @@ TEST_F(ManagerWithProbeSource, NativeImageComesFromTheManagersMemory)
     ASSERT_EQ(Enable(appId), TWRC_SUCCESS);
     TW_HANDLE image = nullptr;
     ASSERT_EQ(m_Dsm.Call(appId, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &image), TWRC_XFERDONE);
-    platform::MemoryTable& memory = m_Dsm.Memory();
+    dsm::MemoryTable& memory = m_Dsm.Memory();
     EXPECT_EQ(memory.BlockSize(image), 64u);
     EXPECT_EQ(memory.LockCount(image), 0); // the source unlocked what it filled
     auto* bytes = static_cast<std::uint8_t*>(memory.Lock(image));
@@ -144,7 +144,7 @@ TEST_F(ManagerWithProbeSource, NativeImageComesFromTheManagersMemory)
     EXPECT_EQ(bytes[63], 63);
     memory.Unlock(image);
     memory.Free(image);
-    const platform::MemoryStats stats = memory.Stats();
+    const dsm::MemoryStats stats = memory.Stats();
     EXPECT_EQ(stats.Allocations, 1u);
     EXPECT_EQ(stats.LiveBlocks, 0u);
     EXPECT_EQ(stats.Misuses(), 0u) << memory.Report();

@@ -8,7 +8,7 @@
 class ProtocolOneManager : public ManagerWithProbeSource
 {
 protected:
-    ProtocolOneManager() : ManagerWithProbeSource(platform::DataSourceManager::EntryPointMode::Withhold) {}
+    ProtocolOneManager() : ManagerWithProbeSource(dsm::DataSourceManager::EntryPointMode::Withhold) {}
 };
 
 TEST_F(ProtocolOneManager, WithholdsTheEntryPointAndDoesNotMarkApplications)

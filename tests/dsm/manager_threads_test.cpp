@@ -14,7 +14,7 @@
 TEST_F(ManagerWithProbeSource, CallbacksFromAnotherThreadAreServedAndCounted)
 {
     const TW_UINT32 appId = RegisterAndOpen("app");
-    const TW_ENTRYPOINT entry = platform::DataSourceManager::EntryPoint();
+    const TW_ENTRYPOINT entry = dsm::DataSourceManager::EntryPoint();
     TW_UINT16 notified = TWRC_FAILURE;
     std::thread worker(
         [&]
@@ -38,7 +38,7 @@ TEST_F(ManagerWithProbeSource, CallbacksFromAnotherThreadAreServedAndCounted)
 
 TEST(MemoryTableThreads, ConcurrentUseKeepsEveryCount)
 {
-    platform::MemoryTable table;
+    dsm::MemoryTable table;
     constexpr int kThreads = 4;
     constexpr int kRounds = 500;
     std::vector<std::thread> threads;
@@ -58,7 +58,7 @@ TEST(MemoryTableThreads, ConcurrentUseKeepsEveryCount)
             });
     for (std::thread& thread : threads)
         thread.join();
-    const platform::MemoryStats stats = table.Stats();
+    const dsm::MemoryStats stats = table.Stats();
     EXPECT_EQ(stats.Allocations, std::size_t(kThreads * kRounds));
     EXPECT_EQ(stats.Frees, std::size_t(kThreads * kRounds));
     EXPECT_EQ(stats.LiveBlocks, 0u);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-using platform::MemoryStats;
-using platform::MemoryTable;
+using dsm::MemoryStats;
+using dsm::MemoryTable;
 
 TEST(MemoryTable, HandlesAreNotAddressesAndBlocksAreZeroFilled)
 {

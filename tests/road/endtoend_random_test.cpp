@@ -94,7 +94,7 @@ protected:
     // Runs one step with a random record; returns the source's answer.
     TW_UINT16 Run(TW_UINT32 app, const Step& step)
     {
-        platform::MemoryTable& memory = m_Manager.Dsm().Memory();
+        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
         const bool noRecord = Chance(8);
         switch (step.DAT)
         {

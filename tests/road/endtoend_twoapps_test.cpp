@@ -25,7 +25,7 @@ protected:
         EXPECT_EQ(m_Manager.Call(app, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request), TWRC_SUCCESS);
         if (request.hContainer == nullptr)
             return 0xFFFFFFFF;
-        platform::MemoryTable& memory = m_Manager.Dsm().Memory();
+        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
         TW_UINT32 value = 0xFFFFFFFF;
         if (request.ConType == TWON_ONEVALUE)
             value = static_cast<TW_ONEVALUE*>(memory.Lock(request.hContainer))->Item & 0xFFFF;

@@ -195,7 +195,7 @@ protected:
             break;
         case DAT_ENTRYPOINT:
         {
-            TW_ENTRYPOINT entryPoint = platform::DataSourceManager::EntryPoint();
+            TW_ENTRYPOINT entryPoint = dsm::DataSourceManager::EntryPoint();
             std::memcpy(pRecord, &entryPoint, sizeof(entryPoint));
             break;
         }
@@ -221,7 +221,7 @@ protected:
     // Handles the source handed to the application are the application's to free.
     void TakeOwnedHandles(TW_UINT16 DAT, void* pRecord, TW_UINT16 rc)
     {
-        platform::MemoryTable& memory = m_Manager.Dsm().Memory();
+        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
         if (DAT == DAT_CAPABILITY && pRecord != nullptr)
         {
             const TW_HANDLE hAnswer = static_cast<TW_CAPABILITY*>(pRecord)->hContainer;
@@ -305,7 +305,7 @@ TEST_F(EntryRandomWalk, EveryCallAnswersAReturnCodeAndNothingBreaks)
         Release(appId);
     EXPECT_EQ(m_Manager.Dsm().RejectedCalls(), 0u);
     EXPECT_EQ(m_Manager.Dsm().ForeignThreadCalls(), 0u);
-    const platform::MemoryStats stats = m_Manager.Dsm().Memory().Stats();
+    const dsm::MemoryStats stats = m_Manager.Dsm().Memory().Stats();
     EXPECT_EQ(stats.Misuses(), 0u) << m_Manager.Dsm().Memory().Report();
     EXPECT_EQ(stats.LiveBlocks, 0u) << m_Manager.Dsm().Memory().Report();
 }

@@ -174,7 +174,7 @@ TEST_P(EntryTriplets, AnswersByState)
     TW_USERINTERFACE ui{};
     TW_EVENT event{};
     TW_UINT32 group = row.data == Data::XferGroupImage ? DG_IMAGE : DG_CONTROL;
-    TW_ENTRYPOINT entryPoint = platform::DataSourceManager::EntryPoint();
+    TW_ENTRYPOINT entryPoint = dsm::DataSourceManager::EntryPoint();
     TW_PENDINGXFERS pending{};
     std::vector<unsigned char> buffer(4096);
     void* const records[] = {nullptr, &identity, &status,     &ui,      &event,
@@ -268,7 +268,7 @@ TEST_F(EntryPoint, RefusesCallsWithoutTheCallersIdentityAndMakesNoObject)
 
     TW_STATUS status{};
     TW_USERINTERFACE ui{};
-    TW_ENTRYPOINT entryPoint = platform::DataSourceManager::EntryPoint();
+    TW_ENTRYPOINT entryPoint = dsm::DataSourceManager::EntryPoint();
     const struct
     {
         TW_UINT32 DG;

@@ -38,7 +38,7 @@ protected:
     void RunTheSource(const std::shared_ptr<spdlog::logger>& host)
     {
         m_Folder.EnableLog();
-        platform::DataSourceManager& dsm = m_Manager.Dsm();
+        dsm::DataSourceManager& dsm = m_Manager.Dsm();
         ASSERT_TRUE(m_Manager.IsLoaded()) << m_Manager.LastError();
         const TW_UINT32 app = m_Manager.AddApplication();
         ASSERT_EQ(dsm.OpenSource(app), TWRC_SUCCESS) << m_Manager.LastError();

@@ -151,7 +151,7 @@ public:
         EnableToXferReady();
         TW_MEMREF hImage = nullptr;
         Expect(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hImage) == TWRC_XFERDONE, "native transfer");
-        platform::MemoryTable& memory = m_pManager->Dsm().Memory();
+        dsm::MemoryTable& memory = m_pManager->Dsm().Memory();
         const auto* pInfo = static_cast<const unsigned char*>(memory.Lock(hImage));
         Expect(pInfo != nullptr, "no image block");
         std::int32_t width = 0;
@@ -205,7 +205,7 @@ const std::map<std::string, std::function<void(Host&)>>& Situations()
         {"state3",
          [](Host& host)
          {
-             TW_ENTRYPOINT entry = platform::DataSourceManager::EntryPoint();
+             TW_ENTRYPOINT entry = dsm::DataSourceManager::EntryPoint();
              Expect(host.Call(DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entry) == TWRC_SUCCESS, "entry point");
              Say("state 3");
          }},

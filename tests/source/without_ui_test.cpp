@@ -32,7 +32,7 @@ TEST(SourceWithoutUi, EnablingWithTheDialogFailsCleanlyAndTheSourceStaysUsable)
     OffscreenDisplay();
     qvtest::InstalledAppFolder folder;
     folder.EnableLog();
-    platform::DataSourceManager dsm;
+    dsm::DataSourceManager dsm;
     ASSERT_TRUE(dsm.LoadSource(QV_SOURCE_WITHOUT_UI)) << dsm.LastError();
     TW_IDENTITY app{};
     app.ProtocolMajor = TWON_PROTOCOLMAJOR;

@@ -219,7 +219,7 @@ void DialogHarness::PumpHostOnce()
     AnswerShownBoxes();
     if (m_pManager)
     {
-        platform::DataSourceManager& dsm = m_pManager->Dsm();
+        dsm::DataSourceManager& dsm = m_pManager->Dsm();
         for (const OpenApplication& app : m_Applications)
         {
             // Only while enabled, as an application does: in another state the source would answer
@@ -261,7 +261,7 @@ bool DialogHarness::CallBackFromInside(TW_UINT32 appId, std::function<TW_UINT16(
         m_strLastError = m_pManager->LastError();
         return false;
     }
-    m_pManager->Dsm().SetNotificationDelivery(platform::DataSourceManager::NotificationDelivery::Callback);
+    m_pManager->Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
     m_React = std::move(react);
     return true;
 }
@@ -274,7 +274,7 @@ TW_UINT16 DialogHarness::onCallback(TW_IDENTITY* pOrigin, TW_IDENTITY* /*pDest*/
     return pHarness->m_React ? pHarness->m_React(MSG) : TW_UINT16(TWRC_SUCCESS);
 }
 
-const std::vector<platform::DataSourceManager::Notification>& DialogHarness::Notifications() const
+const std::vector<dsm::DataSourceManager::Notification>& DialogHarness::Notifications() const
 {
     return m_Notifications;
 }

@@ -88,7 +88,7 @@ public:
     // refuses the callback.
     bool CallBackFromInside(TW_UINT32 appId, std::function<TW_UINT16(TW_UINT16 MSG)> react = nullptr);
     // The notifications the pump took or the callback received, oldest first.
-    const std::vector<platform::DataSourceManager::Notification>& Notifications() const;
+    const std::vector<dsm::DataSourceManager::Notification>& Notifications() const;
     bool Received(TW_UINT16 MSG) const;
 
     // Which button answers the boxes from now on: the one with this text (without '&', case ignored);
@@ -121,7 +121,7 @@ private:
     std::unique_ptr<QApplication> m_pHostApplication;
     std::unique_ptr<ManagerWithBuiltSource> m_pManager;
     std::vector<OpenApplication> m_Applications;
-    std::vector<platform::DataSourceManager::Notification> m_Notifications;
+    std::vector<dsm::DataSourceManager::Notification> m_Notifications;
     std::function<TW_UINT16(TW_UINT16 MSG)> m_React; // for CallBackFromInside
     QString m_strAnswerButton;
     std::vector<AnsweredBox> m_AnsweredBoxes;

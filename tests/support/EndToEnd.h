@@ -296,7 +296,7 @@ protected:
             Release(app);
         EXPECT_EQ(m_Manager.Dsm().RejectedCalls(), 0u);
         EXPECT_EQ(m_Manager.Dsm().ForeignThreadCalls(), 0u);
-        const platform::MemoryStats stats = m_Manager.Dsm().Memory().Stats();
+        const dsm::MemoryStats stats = m_Manager.Dsm().Memory().Stats();
         EXPECT_EQ(stats.Misuses(), 0u) << m_Manager.Dsm().Memory().Report();
         EXPECT_EQ(stats.LiveBlocks, 0u) << m_Manager.Dsm().Memory().Report();
     }
@@ -318,7 +318,7 @@ protected:
 
     TW_UINT16 SetOneValue(TW_UINT32 app, TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value)
     {
-        platform::MemoryTable& memory = m_Manager.Dsm().Memory();
+        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
         TW_CAPABILITY request{};
         request.Cap = cap;
         request.ConType = TWON_ONEVALUE;
@@ -383,7 +383,7 @@ protected:
             EXPECT_EQ(hImage, nullptr);
             return rc;
         }
-        platform::MemoryTable& memory = m_Manager.Dsm().Memory();
+        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
         const auto* p = static_cast<const std::uint8_t*>(memory.Lock(hImage));
         EXPECT_NE(p, nullptr);
         if (p != nullptr)

@@ -15,7 +15,7 @@ std::string BuiltDataSource()
 #endif
 }
 
-ManagerWithBuiltSource::ManagerWithBuiltSource(platform::DataSourceManager::EntryPointMode mode) : m_Dsm(mode)
+ManagerWithBuiltSource::ManagerWithBuiltSource(dsm::DataSourceManager::EntryPointMode mode) : m_Dsm(mode)
 {
     m_Dsm.LoadSource(BuiltDataSource());
 }

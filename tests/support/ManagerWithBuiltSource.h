@@ -19,12 +19,12 @@ class ManagerWithBuiltSource
 {
 public:
     explicit ManagerWithBuiltSource(
-        platform::DataSourceManager::EntryPointMode mode = platform::DataSourceManager::EntryPointMode::Hand);
+        dsm::DataSourceManager::EntryPointMode mode = dsm::DataSourceManager::EntryPointMode::Hand);
 
     // The source was loaded; LastError tells why not.
     bool IsLoaded() const { return m_Dsm.IsSourceLoaded(); }
     std::string LastError() const { return m_Dsm.LastError(); }
-    platform::DataSourceManager& Dsm() { return m_Dsm; }
+    dsm::DataSourceManager& Dsm() { return m_Dsm; }
 
     // Registers an application identity (a TWAIN 2 application unless told otherwise) and gives its Id.
     TW_UINT32 AddApplication(const char* productName = "test application",
@@ -39,7 +39,7 @@ public:
     int ConditionCode(TW_UINT32 appId);
 
 private:
-    platform::DataSourceManager m_Dsm;
+    dsm::DataSourceManager m_Dsm;
 };
 
 } // namespace qvtest

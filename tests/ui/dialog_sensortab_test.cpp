@@ -231,7 +231,7 @@ protected:
                   TWRC_XFERDONE);
         if (hImage != nullptr)
         {
-            platform::MemoryTable& memory = m_Harness.Manager().Dsm().Memory();
+            dsm::MemoryTable& memory = m_Harness.Manager().Dsm().Memory();
             const auto* p = static_cast<const std::uint8_t*>(memory.Lock(hImage));
             pixels = qvtest::DecodeDib(p, memory.BlockSize(hImage).value_or(0));
             memory.Unlock(hImage);

@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback),
                   TWRC_SUCCESS)
             << m_Manager.LastError();
-        m_Manager.Dsm().SetNotificationDelivery(platform::DataSourceManager::NotificationDelivery::Callback);
+        m_Manager.Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
     }
 
     // What the application does inside the callback, for each notification.

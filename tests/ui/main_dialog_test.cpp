@@ -862,7 +862,7 @@ TEST_F(MainDialogCalledBack, TheWholeTransferInsideTheCallbackEndsInStandby)
     callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
     ASSERT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback),
               TWRC_SUCCESS);
-    m_Manager.Dsm().SetNotificationDelivery(platform::DataSourceManager::NotificationDelivery::Callback);
+    m_Manager.Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
 
     ASSERT_TRUE(ClickScanUntilArmed());
     ASSERT_EQ(m_Sim.Expose(0), 1);

@@ -103,7 +103,7 @@ private:
     AcquireOptions m_Options;
     std::ostream& m_Out;
     std::ostream& m_Err;
-    platform::DataSourceManager m_Manager;
+    dsm::DataSourceManager m_Manager;
     TW_UINT32 m_AppId = 0;
     TW_IDENTITY m_Source{};
     SourceState m_State = kLoaded;
