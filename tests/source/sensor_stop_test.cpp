@@ -94,6 +94,21 @@ protected:
         ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", nWaiting, kBoundMs), 1);
     }
 
+    // Two sensors armed and waiting, `counting` receiving their notifications, and a cancel that
+    // cannot disarm or close sensor B: B is left open with its thread still waiting. Returns B.
+    QuorvikDevice* LeaveSensorBOpen(CountingNotifications& counting)
+    {
+        StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
+                 "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
+        scanner->Notifications().SetReceiver(&counting);
+        ArmAndLaunch();
+        if (HasFatalFailure())
+            return nullptr;
+        QuorvikDevice* pKept = Device(1);
+        scanner->CancelPendingAcquisition(false);
+        return pKept;
+    }
+
     HoldingNotifications notifications;
 };
 
@@ -133,13 +148,9 @@ TEST_F(SensorStopTest, ASensorThatCanBeNeitherDisarmedNorClosedIsLeftOpenAndTheO
 // object that went with the set).
 TEST_F(SensorStopTest, ASensorLeftOpenNotifiesNobodyOnceItsSensorSetIsGone)
 {
-    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
-             "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
     CountingNotifications counting;
-    scanner->Notifications().SetReceiver(&counting);
-    ArmAndLaunch();
-    QuorvikDevice* pKept = Device(1);
-    scanner->CancelPendingAcquisition(false);
+    QuorvikDevice* pKept = LeaveSensorBOpen(counting);
+    ASSERT_NE(pKept, nullptr);
     ASSERT_EQ(LeftOpenDevices::Count(), 1u);
 
     scanner.reset();
@@ -154,13 +165,9 @@ TEST_F(SensorStopTest, ASensorLeftOpenNotifiesNobodyOnceItsSensorSetIsGone)
 // never takes that scan's place: the exposure of the remaining sensor is kept and announced once.
 TEST_F(SensorStopTest, ALateImageOfASensorLeftOpenDoesNotDisplaceTheNextScansImage)
 {
-    StartTwo("fail function=Sensa2_DisarmDevice sensor=1 count=-1 text=\"disarm refused\"\n"
-             "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
     CountingNotifications counting;
-    scanner->Notifications().SetReceiver(&counting);
-    ArmAndLaunch();
-    QuorvikDevice* pKept = Device(1);
-    scanner->CancelPendingAcquisition(false);
+    QuorvikDevice* pKept = LeaveSensorBOpen(counting);
+    ASSERT_NE(pKept, nullptr);
     ASSERT_EQ(DeviceNames(), std::vector<std::string>{"Sensor A"});
 
     ArmAndLaunch(2); // A's new thread, and the kept sensor's thread still waiting
