@@ -26,7 +26,8 @@ namespace
 namespace fs = std::filesystem;
 using qvtest::quoted;
 
-// An 8-bit BMP of this sensor takes 20278 bytes, more than the small file system below holds.
+// The small file system below holds an 8-bit BMP of this sensor (20278 bytes), but not an image as large
+// as the source can give, which is what the check before arming asks room for.
 const char* const kScenario = "sensor size=160x120 exposure=0\n";
 
 // One row: what is there before the run, how the program is run, and what must come of it.
@@ -174,15 +175,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "ro",
                    {}},
-        OutputCase{"FullDisk",
+        OutputCase{"NoRoomForTheLargestImage",
                    {},
                    {},
                    "full",
                    "{root}/full/",
                    1,
-                   "twain-acquire: cannot write {root}/full/image-001.bmp: No space left on device (no part "
-                   "of it was left)\n",
-                   true,
+                   "twain-acquire: cannot write in the output folder {root}/full/: not enough room for the "
+                   "image (images of up to 1852 x 2574 pixels at 8 bits: up to 4.8 MB; 16 kB free)\n",
+                   false,
                    "full",
                    {}},
         OutputCase{"ExistingFile",
@@ -221,8 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"image-001.bmp", "image-007.tif", "image-008.bmp", "image-x.bmp"}}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
-// The one failure that no check before enabling can rule out, without a file system to fill: the file
-// size limit makes every write past it fail, and nothing of the image may stay.
+// A failure that no check before enabling can rule out, without a file system to fill: the file size
+// limit makes every write past it fail. No partial file may stay (the program keeps the image elsewhere
+// from the bytes it still holds), and the name stays free.
 TEST(OutputFiles, AFailedWriteLeavesNoFileAndTheNextNameFree)
 {
     qvtest::TempHome home;
@@ -234,11 +236,14 @@ TEST(OutputFiles, AFailedWriteLeavesNoFileAndTheNextNameFree)
     rlimit limit{1000, RLIM_INFINITY};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::string path;
-    EXPECT_FALSE(files.Write(std::string(5000, 'x'), path, error));
-    EXPECT_EQ(error, "cannot write " + folder + "image-001.bmp: File too large (no part of it was left)");
+    tools::OutputFiles::Failure failure;
+    EXPECT_FALSE(files.Write(std::string(5000, 'x'), path, failure));
+    EXPECT_EQ(failure.Path, folder + "image-001.bmp");
+    EXPECT_EQ(failure.Reason, "File too large");
+    EXPECT_EQ(failure.Leftover, ""); // the bytes are still in memory: nothing partial is kept
     EXPECT_TRUE(entriesOf(folder).empty());
     // The name was never given: the next image takes it.
-    EXPECT_TRUE(files.Write("a small image", path, error)) << error;
+    EXPECT_TRUE(files.Write("a small image", path, failure)) << failure.Reason;
     EXPECT_EQ(path, folder + "image-001.bmp");
     EXPECT_EQ(qvtest::ReadTextFile(path), "a small image");
 }
