@@ -7,6 +7,7 @@
 #include "tests/support/Sensa2SimLibrary.h"
 #include "tests/tools/ImageFile.h"
 #include "tests/tools/RunTool.h"
+#include "tests/tools/SmallFileSystem.h"
 #include "tools/twain-acquire/ImagingProgram.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #endif
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,30 +159,9 @@ protected:
         fs::create_directories(Root() + "/tmp");
         setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
     }
-    void TearDown() override
-    {
-        if (!m_Mounted.empty())
-            umount2(m_Mounted.c_str(), MNT_DETACH);
-    }
-
     const std::string& Root() const
     {
         return m_Installed.Root();
-    }
-
-    // A file system of 16 MB at the folder, seen by this test's process alone: room for one image as
-    // large as the source can give (the check before arming asks for that), not much more. Made while
-    // the process has one thread, so that every thread made later shares the new mount namespace.
-    // False when this process may not mount.
-    bool MountSmallFileSystem(const std::string& folder)
-    {
-        fs::create_directories(folder);
-        if (!qvtest::IsRoot() || unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m,mode=0755") != 0)
-            return false;
-        m_Mounted = folder;
-        return true;
     }
 
     // Does the case's damage to the output; true when it is done.
@@ -192,9 +170,9 @@ protected:
         switch (c.damage)
         {
         case Damage::FillDisk:
-            return FillFileSystem(m_Mounted + "/filler");
+            return FillFileSystem(m_Disk.Folder() + "/filler");
         case Damage::MakeReadOnly:
-            return mount(nullptr, m_Mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            return m_Disk.MakeReadOnly();
         case Damage::TakeName:
             qvtest::WriteTextFile(takenName, "another program's file");
             return true;
@@ -203,7 +181,7 @@ protected:
     }
 
     qvtest::InstalledAppFolder m_Installed;
-    std::string m_Mounted;
+    qvtest::SmallFileSystem m_Disk;
 };
 } // namespace
 
@@ -223,7 +201,9 @@ TEST_P(ExposedImage, AnImageExposedWhileTheOutputFailsIsKeptWholeAndVisibleOrSai
         options.Output = intended;
     else
     {
-        if (!MountSmallFileSystem(root + "/disk"))
+        // Room for one image as large as the source can give (the check before arming asks for that),
+        // not much more. Mounted while the process has one thread, before the program's.
+        if (!m_Disk.Mount(root + "/disk", "16m"))
             GTEST_SKIP()
                 << "mounting a small file system needs root with the right to mount; scripts/test.sh "
                    "runs this as root";

@@ -3,12 +3,11 @@
 // the simulated sensor, as a child process, with the SDK's call log telling whether the sensor was armed.
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/tools/RunTool.h"
+#include "tests/tools/SmallFileSystem.h"
 #include "tools/twain-acquire/OutputFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -80,30 +79,11 @@ protected:
         chmod(CallLog().c_str(), 0666);
         setenv("SENSA2_SIM_CALL_LOG", CallLog().c_str(), 1);
     }
-    void TearDown() override
-    {
-        if (!m_Mounted.empty())
-            umount2(m_Mounted.c_str(), MNT_DETACH);
-    }
-
     const std::string& Root() const { return m_Installed.Root(); }
     std::string CallLog() const { return Root() + "/calls.txt"; }
 
-    // A small file system at the folder, seen by this test's process and its children only. False
-    // when this process may not mount (it is not root, or root without the capability in a container).
-    bool MountFullFileSystem(const std::string& folder)
-    {
-        fs::create_directories(folder);
-        if (!qvtest::IsRoot() || unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0)
-            return false;
-        m_Mounted = folder;
-        return true;
-    }
-
     qvtest::InstalledAppFolder m_Installed;
-    std::string m_Mounted;
+    qvtest::SmallFileSystem m_FullDisk;
 };
 } // namespace
 
@@ -129,7 +109,7 @@ TEST_P(OutputTable, RefusesBeforeEnablingOrWritesWholeWithoutReplacing)
             chmod((root + "/" + folder).c_str(), 0555);
         }
     }
-    if (c.fullFolder != nullptr && !MountFullFileSystem(root + "/" + c.fullFolder))
+    if (c.fullFolder != nullptr && !m_FullDisk.Mount(root + "/" + c.fullFolder, "16k"))
         GTEST_SKIP() << "mounting a small file system needs root with the right to mount; this row is "
                         "skipped here (scripts/test.sh runs it as root)";
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -104,19 +105,15 @@ int renameWithoutReplacing(const std::string& from, const std::string& to)
     return 0;
 }
 
-// A new empty hidden file "<folder>/.twain-acquire-<pid>-<n>.<extension>" made with the process's umask;
-// its descriptor (open for writing) and path, or -1 with the reason.
-int createHiddenFile(const fs::path& folder, const std::string& extension, std::string& path,
-                     std::string& error)
+// A new empty file at the first name that `name` gives (for attempts 0, 1, 2...) that no file has, made
+// with `mode` under the process's umask; its descriptor (open for writing) and path, or -1 with the reason.
+int createNewFile(const std::function<std::string(int)>& name, mode_t mode, std::string& path,
+                  std::string& error)
 {
-    static unsigned serial = 0;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
-        const std::string name =
-            ".twain-acquire-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "." + extension;
-        path = (folder / name).string();
-        // The umask decides the mode, as for any file a program makes.
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        path = name(attempt);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         const int problem = errno;
@@ -128,6 +125,22 @@ int createHiddenFile(const fs::path& folder, const std::string& extension, std::
     }
     error = systemReason(EEXIST);
     return -1;
+}
+
+// A new empty hidden file "<folder>/.twain-acquire-<pid>-<n>.<extension>"; the umask decides its mode,
+// as for any file a program makes.
+int createHiddenFile(const fs::path& folder, const std::string& extension, std::string& path,
+                     std::string& error)
+{
+    static unsigned serial = 0;
+    return createNewFile(
+        [&](int)
+        {
+            return (folder / (".twain-acquire-" + std::to_string(getpid()) + "-" + std::to_string(++serial) +
+                              "." + extension))
+                .string();
+        },
+        0666, path, error);
 }
 
 // "<stem of intended>-kept-<local date>-<time>": the start of the name of an image kept elsewhere, which
@@ -325,22 +338,15 @@ int OutputFiles::createTemporary(std::string& temporary, std::string& error)
 {
     if (m_Naming != Naming::Kept)
         return createHiddenFile(folderOfImages(), m_Extension, temporary, error);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++m_NextNumber)
-    {
-        temporary = nextPath();
-        const int fd =
-            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_bPrivate ? 0600 : 0666);
-        if (fd >= 0)
-            return fd;
-        const int problem = errno;
-        if (problem != EEXIST)
+    // A fallback place's file has its own name at once, "-2", "-3"... after a name that is taken.
+    const long long first = m_NextNumber;
+    return createNewFile(
+        [&](int attempt)
         {
-            error = systemReason(problem);
-            return -1;
-        }
-    }
-    error = systemReason(EEXIST);
-    return -1;
+            m_NextNumber = first + attempt;
+            return nextPath();
+        },
+        m_bPrivate ? 0600 : 0666, temporary, error);
 }
 
 bool OutputFiles::commit(const std::string& temporary, std::string& path, Failure& failure)
