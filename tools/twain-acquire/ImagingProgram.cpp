@@ -538,12 +538,13 @@ int ImagingProgram::transferImage(int index)
     if (m_Options.Mechanism == XferMechanism::File)
     {
         // The source writes a new file beside the image's name, which it is given once it is whole.
+        // When it cannot, it still holds the image, and writes it into a fallback place's file.
         const KeptImage::SourceWriter writer = [this](const std::string& file, std::string& reason)
-        { return transferFile(file, m_pOutput->NextPath(), reason); };
+        { return transferFile(file, file, reason); };
         std::string temporary;
         if (!m_pOutput->StartTemporary(temporary, failure))
             return keepElsewhere(index, failure, std::string(), &writer);
-        const KeptImage::SourceWrite written = writer(temporary, failure.Reason);
+        const KeptImage::SourceWrite written = transferFile(temporary, m_pOutput->NextPath(), failure.Reason);
         if (written != KeptImage::SourceWrite::Written)
         {
             OutputFiles::Discard(temporary);
