@@ -5,6 +5,7 @@
 #include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/Sensa2SimLibrary.h"
+#include "tests/tools/FolderEntries.h"
 #include "tests/tools/ImageFile.h"
 #include "tests/tools/RunTool.h"
 #include "tests/tools/SmallFileSystem.h"
@@ -110,16 +111,6 @@ struct KeptCase
 void PrintTo(const KeptCase& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Writes to a new file on the file system until it has no room left; true when it came to that.
@@ -259,7 +250,7 @@ TEST_P(ExposedImage, AnImageExposedWhileTheOutputFailsIsKeptWholeAndVisibleOrSai
     {
         EXPECT_NE(errors.find("twain-acquire: image 1 is lost: no place could take it ("), std::string::npos)
             << errors;
-        EXPECT_EQ(entriesOf(outputFolder), std::vector<std::string>());
+        EXPECT_EQ(qvtest::EntriesOf(outputFolder), std::vector<std::string>());
         return;
     }
     std::smatch match;
@@ -299,7 +290,7 @@ TEST_P(ExposedImage, AnImageExposedWhileTheOutputFailsIsKeptWholeAndVisibleOrSai
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(qvtest::ReadTextFile(intended), "another program's file");
     }
-    EXPECT_EQ(entriesOf(outputFolder), expected);
+    EXPECT_EQ(qvtest::EntriesOf(outputFolder), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // each image is written whole under a name that no file had. The built program on the built source and
 // the simulated sensor, as a child process, with the SDK's call log telling whether the sensor was armed.
 #include "tests/support/InstalledAppFolder.h"
+#include "tests/tools/FolderEntries.h"
 #include "tests/tools/RunTool.h"
 #include "tests/tools/SmallFileSystem.h"
 #include "tools/twain-acquire/OutputFiles.h"
@@ -11,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -55,16 +55,6 @@ std::string withRoot(std::string text, const std::string& root)
     for (std::size_t at = text.find("{root}"); at != std::string::npos; at = text.find("{root}"))
         text.replace(at, 6, root);
     return text;
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class OutputTable : public ::testing::TestWithParam<OutputCase>
@@ -127,7 +117,7 @@ TEST_P(OutputTable, RefusesBeforeEnablingOrWritesWholeWithoutReplacing)
     // image, no temporary file.
     for (const auto& [name, bytes] : c.files)
         EXPECT_EQ(qvtest::ReadTextFile(root + "/" + name), bytes) << name;
-    EXPECT_EQ(entriesOf(root + "/" + c.folder), c.entries) << c.folder;
+    EXPECT_EQ(qvtest::EntriesOf(root + "/" + c.folder), c.entries) << c.folder;
     std::cout << "[ row ] " << c.name << ": status " << result.status << ", sensor "
               << (bArmed ? "armed" : "not armed") << ", " << (c.status == 0 ? result.out : result.err);
 }
@@ -221,7 +211,7 @@ TEST(OutputFiles, AFailedWriteLeavesNoFileAndTheNextNameFree)
     EXPECT_EQ(failure.Path, folder + "image-001.bmp");
     EXPECT_EQ(failure.Reason, "File too large");
     EXPECT_EQ(failure.Leftover, ""); // the bytes are still in memory: nothing partial is kept
-    EXPECT_TRUE(entriesOf(folder).empty());
+    EXPECT_TRUE(qvtest::EntriesOf(folder).empty());
     // The name was never given: the next image takes it.
     EXPECT_TRUE(files.Write("a small image", path, failure)) << failure.Reason;
     EXPECT_EQ(path, folder + "image-001.bmp");
