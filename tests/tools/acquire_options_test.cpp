@@ -1,8 +1,12 @@
-// twain-acquire's option parser: defaults, each option's values, and every kind of bad input.
+// twain-acquire's option parser: defaults, each option's values, every kind of bad input, and the
+// format that an output file's name chooses or must match.
 #include "tools/twain-acquire/AcquireOptions.h"
+
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,5 +97,57 @@ TEST(AcquireOptions, BadInputIsRefusedWithTheReason)
         std::string error;
         EXPECT_FALSE(tools::ParseAcquireOptions(c.args, options, error)) << c.args[0];
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.args[0] << ": " << error;
+    }
+}
+
+// A viewer goes by a file's name: an --output file name's extension chooses the format when --format
+// is not given, and one that names another format is refused; a folder's name says nothing of it.
+TEST(AcquireOptions, AnOutputFileNameAndItsFormatAgree)
+{
+    qvtest::TempHome home;
+    const std::string folderLikeAFile = home.Root() + "/images.bmp";
+    std::filesystem::create_directory(folderLikeAFile);
+    struct Case
+    {
+        std::vector<std::string> args;
+        ImageFileFormat format;
+        const char* reason; // a part of the error text; null when the arguments are taken
+    } cases[] = {
+        {{"--output", "x.bmp"}, ImageFileFormat::Bmp, nullptr},
+        {{"--output", "x.BMP"}, ImageFileFormat::Bmp, nullptr},
+        {{"--output", "x.tif"}, ImageFileFormat::Tiff, nullptr},
+        {{"--output", "d/x.TIFF", "--depth", "16"}, ImageFileFormat::Tiff, nullptr},
+        {{"--output", "x.tiff", "--format", "tiff"}, ImageFileFormat::Tiff, nullptr},
+        // Neither a format nor an extension: 8-bit images go to BMP, 16-bit ones to TIFF.
+        {{"--output", "x"}, ImageFileFormat::Bmp, nullptr},
+        {{"--output", "x", "--depth", "16"}, ImageFileFormat::Tiff, nullptr},
+        {{"--output", "x", "--format", "tiff"}, ImageFileFormat::Tiff, nullptr},
+        {{"--output", "out.bmp/", "--format", "tiff"}, ImageFileFormat::Tiff, nullptr},
+        {{"--output", folderLikeAFile, "--format", "tiff"}, ImageFileFormat::Tiff, nullptr},
+        {{"--output", "x.bmp", "--format", "tiff"},
+         ImageFileFormat::Bmp,
+         "--output x.bmp names a BMP file, but --format asks for tiff: end the name in .tif or .tiff, or "
+         "leave --format out"},
+        {{"--format", "bmp", "--output", "x.TIF"}, ImageFileFormat::Bmp, "x.TIF names a TIFF file"},
+        {{"--output", "x.png"}, ImageFileFormat::Bmp, "a name ending in .png is no BMP or TIFF file"},
+        {{"--output", "x.png", "--format", "bmp"}, ImageFileFormat::Bmp, "is no BMP or TIFF file"},
+        {{"--output", "x.bmp", "--depth", "16"}, ImageFileFormat::Bmp, "--depth 16 needs a TIFF file"},
+    };
+    for (const Case& c : cases)
+    {
+        AcquireOptions options;
+        std::string error;
+        const bool bTaken = tools::ParseAcquireOptions(c.args, options, error);
+        const std::string args = c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : "");
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE(bTaken) << args << ": " << error;
+            EXPECT_EQ(options.Format, c.format) << args;
+        }
+        else
+        {
+            EXPECT_FALSE(bTaken) << args;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << args << ": " << error;
+        }
     }
 }

@@ -2,6 +2,7 @@
 // writes for every mechanism, depth and format, several images, and a failed acquisition.
 #include "tests/support/DeadDisplay.h"
 #include "tests/support/InstalledAppFolder.h"
+#include "tests/tools/ImageFile.h"
 #include "tests/tools/RunTool.h"
 
 #include <gtest/gtest.h>
@@ -29,90 +30,8 @@ constexpr const char* kWaitingLine = "the sensor is armed: waiting for an exposu
 using qvtest::quoted;
 using qvtest::RunResult;
 
-std::uint32_t get32(const std::string& bytes, std::size_t at)
-{
-    if (at + 4 > bytes.size())
-        return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t get16(const std::string& bytes, std::size_t at)
-{
-    if (at + 2 > bytes.size())
-        return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-// What a file's header says, and whether its pixels show anything (not one flat value).
-struct ImageFileInfo
-{
-    std::string format; // "bmp", "tiff" or "" when neither
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    int bits = 0;
-    bool bComplete = false; // the file holds every pixel its header promises
-    bool bHasContrast = false;
-};
-
-ImageFileInfo readImageFile(const std::string& path)
-{
-    const std::string bytes = qvtest::ReadTextFile(path);
-    ImageFileInfo info;
-    std::size_t pixelsAt = 0;
-    std::size_t pixelBytes = 0;
-    if (bytes.compare(0, 2, "BM") == 0)
-    {
-        info.format = "bmp";
-        info.width = get32(bytes, 18);
-        info.height = get32(bytes, 22);
-        info.bits = get16(bytes, 28);
-        pixelsAt = get32(bytes, 10);
-        pixelBytes = (info.width * info.bits / 8 + 3) / 4 * 4 * info.height;
-        // An 8-bit grey bitmap needs its palette of 256 grey levels between the headers and the pixels.
-        info.bComplete = get32(bytes, 2) == bytes.size() && get32(bytes, 46) == 256 &&
-                         pixelsAt == 14 + 40 + 1024 && get32(bytes, 54 + 4 * 255) == 0xFFFFFF;
-    }
-    else if (bytes.compare(0, 4, std::string("II*\0", 4)) == 0)
-    {
-        info.format = "tiff";
-        const std::uint32_t directory = get32(bytes, 4);
-        const int entries = get16(bytes, directory);
-        std::uint32_t stripBytes = 0;
-        int photometric = -1;
-        for (int i = 0; i < entries; ++i)
-        {
-            const std::size_t entry = directory + 2 + 12 * i;
-            const std::uint16_t tag = get16(bytes, entry);
-            const std::uint32_t value =
-                get16(bytes, entry + 2) == 3 ? get16(bytes, entry + 8) : get32(bytes, entry + 8);
-            if (tag == 256)
-                info.width = value;
-            else if (tag == 257)
-                info.height = value;
-            else if (tag == 258)
-                info.bits = static_cast<int>(value);
-            else if (tag == 262)
-                photometric = static_cast<int>(value);
-            else if (tag == 273)
-                pixelsAt = value;
-            else if (tag == 279)
-                stripBytes = value;
-        }
-        pixelBytes = std::size_t{info.width} * info.height * info.bits / 8;
-        info.bComplete =
-            photometric == 1 && stripBytes == pixelBytes && pixelsAt + pixelBytes <= bytes.size();
-    }
-    if (info.bComplete && pixelBytes > 0 && pixelsAt + pixelBytes <= bytes.size())
-    {
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(pixelsAt);
-        const auto last = first + static_cast<std::ptrdiff_t>(pixelBytes);
-        const auto [low, high] = std::minmax_element(first, last);
-        info.bHasContrast = *low != *high;
-    }
-    return info;
-}
+using qvtest::ImageFileInfo;
+using qvtest::readImageFile;
 
 class TwainAcquisition : public ::testing::Test
 {
@@ -210,6 +129,30 @@ TEST_F(TwainAcquisition, TakesEveryImageOfTheCountUnderOneFileName)
     }
     EXPECT_TRUE(std::regex_match(result.out, std::regex(lines))) << result.out;
     EXPECT_FALSE(std::filesystem::exists(m_Installed.Root() + "/shot-4.bmp"));
+}
+
+// As with scanimage, a file name's extension chooses the format, for every image of the run; a name
+// whose extension is not the format asked for is refused before the source is loaded.
+TEST_F(TwainAcquisition, TheFileNameChoosesTheFormatAndMustMatchAFormatGiven)
+{
+    const std::string name = m_Installed.Root() + "/shot.TIF";
+    RunResult result = Acquire("--count 2 --mechanism file --output " + quoted(name));
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const std::string& path : {name, m_Installed.Root() + "/shot-2.TIF"})
+    {
+        const ImageFileInfo file = readImageFile(path);
+        EXPECT_EQ(file.format, "tiff") << path;
+        EXPECT_TRUE(file.bComplete) << path;
+    }
+
+    const std::string mismatch = m_Installed.Root() + "/other.bmp";
+    result = Acquire("--format tiff --output " + quoted(mismatch));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "twain-acquire: --output " + mismatch +
+                              " names a BMP file, but --format asks for tiff: end the name in .tif or .tiff, "
+                              "or leave --format out\nTry 'twain-acquire --help'.\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(mismatch));
 }
 
 // Where the source's "no sensor" box can go: no display at all, or a display whose server does not

@@ -2,17 +2,16 @@
 // each image is written whole under a name that no file had. The built program on the built source and
 // the simulated sensor, as a child process, with the SDK's call log telling whether the sensor was armed.
 #include "tests/support/InstalledAppFolder.h"
+#include "tests/tools/FolderEntries.h"
 #include "tests/tools/RunTool.h"
+#include "tests/tools/SmallFileSystem.h"
 #include "tools/twain-acquire/OutputFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -26,7 +25,8 @@ namespace
 namespace fs = std::filesystem;
 using qvtest::quoted;
 
-// An 8-bit BMP of this sensor takes 20278 bytes, more than the small file system below holds.
+// The small file system below holds an 8-bit BMP of this sensor (20278 bytes), but not an image as large
+// as the source can give, which is what the check before arming asks room for.
 const char* const kScenario = "sensor size=160x120 exposure=0\n";
 
 // One row: what is there before the run, how the program is run, and what must come of it.
@@ -57,16 +57,6 @@ std::string withRoot(std::string text, const std::string& root)
     return text;
 }
 
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class OutputTable : public ::testing::TestWithParam<OutputCase>
 {
 protected:
@@ -79,30 +69,11 @@ protected:
         chmod(CallLog().c_str(), 0666);
         setenv("SENSA2_SIM_CALL_LOG", CallLog().c_str(), 1);
     }
-    void TearDown() override
-    {
-        if (!m_Mounted.empty())
-            umount2(m_Mounted.c_str(), MNT_DETACH);
-    }
-
     const std::string& Root() const { return m_Installed.Root(); }
     std::string CallLog() const { return Root() + "/calls.txt"; }
 
-    // A small file system at the folder, seen by this test's process and its children only. False
-    // when this process may not mount (it is not root, or root without the capability in a container).
-    bool MountFullFileSystem(const std::string& folder)
-    {
-        fs::create_directories(folder);
-        if (!qvtest::IsRoot() || unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0)
-            return false;
-        m_Mounted = folder;
-        return true;
-    }
-
     qvtest::InstalledAppFolder m_Installed;
-    std::string m_Mounted;
+    qvtest::SmallFileSystem m_FullDisk;
 };
 } // namespace
 
@@ -128,7 +99,7 @@ TEST_P(OutputTable, RefusesBeforeEnablingOrWritesWholeWithoutReplacing)
             chmod((root + "/" + folder).c_str(), 0555);
         }
     }
-    if (c.fullFolder != nullptr && !MountFullFileSystem(root + "/" + c.fullFolder))
+    if (c.fullFolder != nullptr && !m_FullDisk.Mount(root + "/" + c.fullFolder, "16k"))
         GTEST_SKIP() << "mounting a small file system needs root with the right to mount; this row is "
                         "skipped here (scripts/test.sh runs it as root)";
 
@@ -146,7 +117,7 @@ TEST_P(OutputTable, RefusesBeforeEnablingOrWritesWholeWithoutReplacing)
     // image, no temporary file.
     for (const auto& [name, bytes] : c.files)
         EXPECT_EQ(qvtest::ReadTextFile(root + "/" + name), bytes) << name;
-    EXPECT_EQ(entriesOf(root + "/" + c.folder), c.entries) << c.folder;
+    EXPECT_EQ(qvtest::EntriesOf(root + "/" + c.folder), c.entries) << c.folder;
     std::cout << "[ row ] " << c.name << ": status " << result.status << ", sensor "
               << (bArmed ? "armed" : "not armed") << ", " << (c.status == 0 ? result.out : result.err);
 }
@@ -174,15 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "ro",
                    {}},
-        OutputCase{"FullDisk",
+        OutputCase{"NoRoomForTheLargestImage",
                    {},
                    {},
                    "full",
                    "{root}/full/",
                    1,
-                   "twain-acquire: cannot write {root}/full/image-001.bmp: No space left on device (no part "
-                   "of it was left)\n",
-                   true,
+                   "twain-acquire: cannot write in the output folder {root}/full/: not enough room for the "
+                   "image (images of up to 1852 x 2574 pixels at 8 bits: up to 4.8 MB; 16 kB free)\n",
+                   false,
                    "full",
                    {}},
         OutputCase{"ExistingFile",
@@ -221,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"image-001.bmp", "image-007.tif", "image-008.bmp", "image-x.bmp"}}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
-// The one failure that no check before enabling can rule out, without a file system to fill: the file
-// size limit makes every write past it fail, and nothing of the image may stay.
+// A failure that no check before enabling can rule out, without a file system to fill: the file size
+// limit makes every write past it fail. No partial file may stay (the program keeps the image elsewhere
+// from the bytes it still holds), and the name stays free.
 TEST(OutputFiles, AFailedWriteLeavesNoFileAndTheNextNameFree)
 {
     qvtest::TempHome home;
@@ -234,11 +206,14 @@ TEST(OutputFiles, AFailedWriteLeavesNoFileAndTheNextNameFree)
     rlimit limit{1000, RLIM_INFINITY};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::string path;
-    EXPECT_FALSE(files.Write(std::string(5000, 'x'), path, error));
-    EXPECT_EQ(error, "cannot write " + folder + "image-001.bmp: File too large (no part of it was left)");
-    EXPECT_TRUE(entriesOf(folder).empty());
+    tools::OutputFiles::Failure failure;
+    EXPECT_FALSE(files.Write(std::string(5000, 'x'), path, failure));
+    EXPECT_EQ(failure.Path, folder + "image-001.bmp");
+    EXPECT_EQ(failure.Reason, "File too large");
+    EXPECT_EQ(failure.Leftover, ""); // the bytes are still in memory: nothing partial is kept
+    EXPECT_TRUE(qvtest::EntriesOf(folder).empty());
     // The name was never given: the next image takes it.
-    EXPECT_TRUE(files.Write("a small image", path, error)) << error;
+    EXPECT_TRUE(files.Write("a small image", path, failure)) << failure.Reason;
     EXPECT_EQ(path, folder + "image-001.bmp");
     EXPECT_EQ(qvtest::ReadTextFile(path), "a small image");
 }

@@ -1,8 +1,13 @@
 // The options of twain-acquire and their parser.
 #include "tools/twain-acquire/AcquireOptions.h"
 
+#include "tools/twain-acquire/OutputFiles.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tools
 {
@@ -18,6 +23,25 @@ bool parseNumber(const std::string& text, long low, long high, int& value)
     if (errno != 0 || number < low || number > high)
         return false;
     value = static_cast<int>(number);
+    return true;
+}
+
+// The format that a file name's extension names (".bmp", ".tif", ".tiff" in any case). False, with
+// the extension, for one that names no format this program writes; true with `bNamed` false for a
+// name without an extension.
+bool formatOfName(const std::string& name, bool& bNamed, ImageFileFormat& format, std::string& extension)
+{
+    extension = std::filesystem::path(name).extension().string();
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bNamed = !lower.empty();
+    if (lower == ".bmp")
+        format = ImageFileFormat::Bmp;
+    else if (lower == ".tif" || lower == ".tiff")
+        format = ImageFileFormat::Tiff;
+    else
+        return !bNamed;
     return true;
 }
 } // namespace
@@ -134,12 +158,39 @@ bool ParseAcquireOptions(const std::vector<std::string>& args, AcquireOptions& o
         error = "--identity and --setup cannot go together: choose one";
         return false;
     }
+    // A viewer goes by a file's name: the name of a file (not of a folder) and its format agree, and
+    // without --format the name's extension chooses the format, as with scanimage.
+    bool bNamed = false;
+    if (!OutputFiles::NamesFolder(options.Output))
+    {
+        ImageFileFormat named = ImageFileFormat::Bmp;
+        std::string extension;
+        if (!formatOfName(options.Output, bNamed, named, extension))
+        {
+            error = "--output " + options.Output + ": a name ending in " + extension +
+                    " is no BMP or TIFF file; end it in .bmp, .tif or .tiff";
+            return false;
+        }
+        if (bNamed && bFormatGiven && named != options.Format)
+        {
+            error = "--output " + options.Output + " names a " +
+                    (named == ImageFileFormat::Bmp ? "BMP" : "TIFF") + " file, but --format asks for " +
+                    (options.Format == ImageFileFormat::Bmp ? "bmp" : "tiff") + ": end the name in " +
+                    (options.Format == ImageFileFormat::Bmp ? ".bmp" : ".tif or .tiff") +
+                    ", or leave --format out";
+            return false;
+        }
+        if (bNamed)
+            options.Format = named;
+    }
     // BMP has no 16-bit grey: 16-bit images go to TIFF files unless BMP was asked for by name.
-    if (options.BitDepth == 16 && !bFormatGiven)
+    if (options.BitDepth == 16 && !bFormatGiven && !bNamed)
         options.Format = ImageFileFormat::Tiff;
     if (options.BitDepth == 16 && options.Format == ImageFileFormat::Bmp)
     {
-        error = "--depth 16 needs --format tiff: a BMP file holds no 16-bit grey image";
+        error = bNamed ? "--depth 16 needs a TIFF file: " + options.Output +
+                             " names a BMP file, which holds no 16-bit grey image; end it in .tif or .tiff"
+                       : "--depth 16 needs --format tiff: a BMP file holds no 16-bit grey image";
         return false;
     }
     return true;
@@ -155,7 +206,8 @@ std::string AcquireUsage()
            "                     or of the installation this program belongs to)\n"
            "  --identity         print the source's identity, then close it\n"
            "  --mechanism NAME   transfer mechanism: native, memory or file (default native)\n"
-           "  --format NAME      image file format: bmp or tiff (default bmp for 8 bits, tiff for 16)\n"
+           "  --format NAME      image file format: bmp or tiff (default: the extension of an --output\n"
+           "                     file name, .bmp, .tif or .tiff; else bmp for 8 bits, tiff for 16)\n"
            "  --depth BITS       bits per pixel: 8 or 16 (default 8)\n"
            "  --count N          number of images, 1 to 65534 (default 1); with --dialog, the dialog's\n"
            "                     own count and Auto Scan decide how many images a scan takes, and the\n"
@@ -163,8 +215,8 @@ std::string AcquireUsage()
            "  --output PATH      a folder for the images (one that exists, or a path ending in /,\n"
            "                     made when missing), named image-NNN.bmp (.tif) numbered on after the\n"
            "                     highest image-NNN there; or a new file name, the second and later\n"
-           "                     images with -2, -3... before the extension (default: the working\n"
-           "                     folder). No file is ever replaced\n"
+           "                     images with -2, -3... before the extension, which must be the\n"
+           "                     format's (default: the working folder). No file is ever replaced\n"
            "  --appdata DIR      the common application-data folder (sets QUORVIK_COMMON_APPDATA)\n"
            "  --dialog           enable the source with its dialog, and acquire the images that\n"
            "                     are scanned there until the count is reached or the dialog closes\n"
@@ -174,19 +226,33 @@ std::string AcquireUsage()
            "                     its settings accepted (MSG_CLOSEDSOK) or not (MSG_CLOSEDSREQ)\n"
            "  --help             show this text\n"
            "\n"
-           "The output is checked before the source is loaded: a folder that cannot be made or\n"
-           "written, or a file name that exists, ends the program with status 1 before any exposure.\n"
+           "The output is checked before any exposure: a folder that cannot be made or written, a\n"
+           "file name that exists, or a file system without room for the images asked for (each as\n"
+           "large as the largest image the source can give) ends the program with status 1.\n"
            "Every image is written in the chosen format, whatever the mechanism, to a temporary file\n"
            "beside its name that gets the name once it is whole; one line per image gives its size,\n"
            "depth, mechanism, the time from enabling to the image, and its file. Without the dialog,\n"
            "\"the sensor is armed: waiting for an exposure\" comes before each exposure.\n"
+           "An exposed image that cannot be written where asked (a disk that filled up, a folder that\n"
+           "became read-only, a name another program took meanwhile) is kept as\n"
+           "<name>-kept-<date>-<time>.<ext>: beside its name when only the name was taken, else in\n"
+           "twain-acquire/ in the pictures folder (XDG_PICTURES_DIR, else ~/Pictures), else in $TMPDIR\n"
+           "(else /tmp) as twain-acquire-<name>-kept-...; the program says why and where, and ends.\n"
            "While the source is enabled this program passes it its events every few milliseconds.\n"
            "Ctrl-C (or SIGTERM) stops the wait: the source is disabled, closed and unloaded and the\n"
            "program ends with status 1; when the source does not return within 4 seconds, the program\n"
            "says so and ends at once with status 130 (143 for SIGTERM), the source left as it is.\n"
            "With QV_ACQUIRE_PRESS_SCAN=1 in the environment, --dialog answers the source's flat-field\n"
            "question with Yes and its result with OK, and presses the dialog's Scan button once it is\n"
-           "shown (for scripted runs).\n";
+           "shown (for scripted runs).\n"
+           "\n"
+           "Exit status:\n"
+           "  0    every image asked for was written\n"
+           "  1    the source failed, or the output was refused before any exposure, or interrupted\n"
+           "  2    bad command line\n"
+           "  3    an exposed image could not be written where asked and was kept elsewhere\n"
+           "  4    an exposed image could not be written anywhere: it is lost\n"
+           "  130  SIGINT (143: SIGTERM) and the source did not return within 4 seconds\n";
 }
 
 } // namespace tools

@@ -10,6 +10,13 @@ namespace
 {
 constexpr std::uint32_t kBitmapHeaderSize = 40;
 constexpr std::uint32_t kBmpFileHeaderSize = 14;
+constexpr std::uint32_t kBmpPixelsAt = kBmpFileHeaderSize + kBitmapHeaderSize + 4 * 256;
+
+// A TIFF file: the header, then one directory of 12 entries, then the two resolutions, then the pixels.
+constexpr std::uint32_t kTiffEntries = 12;
+constexpr std::uint32_t kTiffDirectoryAt = 8;
+constexpr std::uint32_t kTiffResolutionAt = kTiffDirectoryAt + 2 + kTiffEntries * 12 + 4;
+constexpr std::uint32_t kTiffPixelsAt = kTiffResolutionAt + 16;
 
 void put16(std::string& bytes, std::uint16_t value)
 {
@@ -96,7 +103,7 @@ std::string GrayImage::Bmp() const
         return std::string();
     const std::size_t stride = paddedRowBytes(RowBytes());
     const std::uint32_t imageSize = static_cast<std::uint32_t>(stride * Height);
-    const std::uint32_t pixelsAt = kBmpFileHeaderSize + kBitmapHeaderSize + 4 * 256;
+    const std::uint32_t pixelsAt = kBmpPixelsAt;
     const std::uint32_t pixelsPerMetre = wholeDots(DotsPerInch * 39.37f);
 
     std::string bytes = "BM";
@@ -126,19 +133,14 @@ std::string GrayImage::Bmp() const
 
 std::string GrayImage::Tiff() const
 {
-    // Header, then one directory of 12 entries, then the two resolutions, then the pixels.
-    constexpr std::uint32_t kEntries = 12;
-    constexpr std::uint32_t kDirectoryAt = 8;
-    constexpr std::uint32_t kResolutionAt = kDirectoryAt + 2 + kEntries * 12 + 4;
-    constexpr std::uint32_t kPixelsAt = kResolutionAt + 16;
     constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
     const auto stripBytes = static_cast<std::uint32_t>(Pixels.size());
     const std::uint32_t dpi = wholeDots(DotsPerInch);
 
     std::string bytes = "II";
     put16(bytes, 42);
-    put32(bytes, kDirectoryAt);
-    put16(bytes, kEntries);
+    put32(bytes, kTiffDirectoryAt);
+    put16(bytes, kTiffEntries);
     auto entry = [&bytes](std::uint16_t tag, std::uint16_t type, std::uint32_t value)
     {
         put16(bytes, tag);
@@ -157,12 +159,12 @@ std::string GrayImage::Tiff() const
     entry(258, kShort, static_cast<std::uint32_t>(BitsPerPixel)); // BitsPerSample
     entry(259, kShort, 1);                                        // Compression: none
     entry(262, kShort, 1);                                        // PhotometricInterpretation: black is zero
-    entry(273, kLong, kPixelsAt);                                 // StripOffsets
+    entry(273, kLong, kTiffPixelsAt);                             // StripOffsets
     entry(277, kShort, 1);                                        // SamplesPerPixel
     entry(278, kLong, Height);                                    // RowsPerStrip
     entry(279, kLong, stripBytes);                                // StripByteCounts
-    entry(282, kRational, kResolutionAt);                         // XResolution
-    entry(283, kRational, kResolutionAt + 8);                     // YResolution
+    entry(282, kRational, kTiffResolutionAt);                     // XResolution
+    entry(283, kRational, kTiffResolutionAt + 8);                 // YResolution
     entry(296, kShort, 2);                                        // ResolutionUnit: inch
     put32(bytes, 0);                                              // no further directory
     for (int i = 0; i < 2; ++i)
@@ -172,6 +174,16 @@ std::string GrayImage::Tiff() const
     }
     bytes.append(reinterpret_cast<const char*>(Pixels.data()), Pixels.size());
     return bytes;
+}
+
+std::uint64_t GrayImage::BmpBytes(std::uint32_t width, std::uint32_t height)
+{
+    return kBmpPixelsAt + std::uint64_t{paddedRowBytes(width)} * height;
+}
+
+std::uint64_t GrayImage::TiffBytes(std::uint32_t width, std::uint32_t height, int bitsPerPixel)
+{
+    return kTiffPixelsAt + std::uint64_t{width} * height * static_cast<std::uint64_t>(bitsPerPixel / 8);
 }
 
 } // namespace tools

@@ -32,6 +32,10 @@ struct GrayImage
     std::string Bmp() const;
     // The bytes of a little-endian, uncompressed grey TIFF file of one strip.
     std::string Tiff() const;
+
+    // The sizes of those files for an image of the size, before it exists.
+    static std::uint64_t BmpBytes(std::uint32_t width, std::uint32_t height);
+    static std::uint64_t TiffBytes(std::uint32_t width, std::uint32_t height, int bitsPerPixel);
 };
 
 } // namespace tools

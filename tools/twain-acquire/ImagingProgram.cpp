@@ -7,6 +7,7 @@
 #include "twain/ValueToText.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -241,25 +242,30 @@ TW_UINT16 ImagingProgram::setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT
 
 bool ImagingProgram::report(const std::string& what, TW_UINT16 rc, TW_UINT16* pCondition)
 {
+    m_Err << "twain-acquire: " << what << " (" << codes(rc, pCondition) << ")\n";
+    return false;
+}
+
+std::string ImagingProgram::codes(TW_UINT16 rc, TW_UINT16* pCondition)
+{
     if (pCondition != nullptr)
         *pCondition = TWCC_SUCCESS;
-    m_Err << "twain-acquire: " << what << " (" << convertReturnCode_toString(rc);
+    std::string text = convertReturnCode_toString(rc);
     if (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS)
     {
         // The source keeps the condition code of its last failure until it is asked for it.
         TW_STATUS status{};
         if (m_Manager.Call(m_AppId, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS)
         {
-            m_Err << ", condition code " << status.ConditionCode << " "
-                  << convertConditionCode_toString(status.ConditionCode);
+            text += ", condition code " + std::to_string(status.ConditionCode) + " " +
+                    convertConditionCode_toString(status.ConditionCode);
             if (pCondition != nullptr)
                 *pCondition = status.ConditionCode;
         }
         else
-            m_Err << ", no condition code";
+            text += ", no condition code";
     }
-    m_Err << ")\n";
-    return false;
+    return text;
 }
 
 bool ImagingProgram::negotiate()
@@ -294,6 +300,76 @@ bool ImagingProgram::negotiate()
                           rc);
     }
     return true;
+}
+
+bool ImagingProgram::getFix32(TW_UINT16 cap, float& value)
+{
+    auto& memory = m_Manager.Memory();
+    TW_CAPABILITY request{};
+    request.Cap = cap;
+    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &request);
+    if (rc != TWRC_SUCCESS)
+    {
+        // Asked for, so that a later failure is not reported with this one's condition code.
+        codes(rc);
+        return false;
+    }
+    bool bRead = false;
+    if (request.hContainer != nullptr && request.ConType == TWON_ONEVALUE &&
+        memory.BlockSize(request.hContainer).value_or(0) >= sizeof(TW_ONEVALUE))
+    {
+        const auto* p = static_cast<const unsigned char*>(memory.Lock(request.hContainer));
+        if (p != nullptr)
+        {
+            // ItemType, then the TW_FIX32 in the item's place: Whole, then Frac, little-endian.
+            const unsigned itemType = p[0] | p[1] << 8;
+            const auto whole = static_cast<std::int16_t>(p[2] | p[3] << 8);
+            const unsigned frac = p[4] | p[5] << 8;
+            bRead = itemType == TWTY_FIX32;
+            value = static_cast<float>(whole) + static_cast<float>(frac) / 65536.0f;
+            memory.Unlock(request.hContainer);
+        }
+    }
+    if (request.hContainer != nullptr)
+        memory.Free(request.hContainer);
+    return bRead;
+}
+
+bool ImagingProgram::checkRoom()
+{
+    // The largest image the source can give is its physical size at its native resolution (both in
+    // the current units); binning and the other settings only make images smaller. A source that does
+    // not say is taken to give 4096 x 4096 pixels, more than any intra-oral sensor.
+    std::uint32_t width = 4096;
+    std::uint32_t height = 4096;
+    float widthInUnits = 0.0f;
+    float heightInUnits = 0.0f;
+    float xDots = 0.0f;
+    float yDots = 0.0f;
+    if (getFix32(ICAP_PHYSICALWIDTH, widthInUnits) && getFix32(ICAP_PHYSICALHEIGHT, heightInUnits) &&
+        getFix32(ICAP_XNATIVERESOLUTION, xDots) && getFix32(ICAP_YNATIVERESOLUTION, yDots))
+    {
+        // To the nearest pixel: each value comes as a TW_FIX32, whose rounding moves the product by a
+        // few hundredths of a pixel either way.
+        const double x = std::round(double{widthInUnits} * xDots);
+        const double y = std::round(double{heightInUnits} * yDots);
+        if (x >= 1.0 && y >= 1.0 && x <= 65535.0 && y <= 65535.0)
+        {
+            width = static_cast<std::uint32_t>(x);
+            height = static_cast<std::uint32_t>(y);
+        }
+    }
+    const std::uint64_t bytes = m_Options.Format == ImageFileFormat::Tiff
+                                    ? GrayImage::TiffBytes(width, height, m_Options.BitDepth)
+                                    : GrayImage::BmpBytes(width, height);
+    std::string error;
+    if (m_pOutput->HasRoom(bytes,
+                           "images of up to " + std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels at " + std::to_string(m_Options.BitDepth) + " bits",
+                           error))
+        return true;
+    m_Err << "twain-acquire: " << error << "\n";
+    return false;
 }
 
 bool ImagingProgram::transferEnded(TW_UINT16 rc, const std::string& what)
@@ -396,78 +472,103 @@ bool ImagingProgram::transferMemory(const TW_IMAGEINFO& info, GrayImage& image)
     return true;
 }
 
-bool ImagingProgram::transferFile(const std::string& temporary, const std::string& path)
+KeptImage::SourceWrite ImagingProgram::transferFile(const std::string& file, const std::string& path,
+                                                    std::string& reason)
 {
     TW_SETUPFILEXFER setup{};
-    if (temporary.size() >= sizeof setup.FileName)
+    if (file.size() >= sizeof setup.FileName)
     {
-        m_Err << "twain-acquire: the file name " << temporary << " (for " << path
-              << ") is too long for a file transfer\n";
-        return false;
+        reason = "the file name " + file + " is too long for a file transfer";
+        return KeptImage::SourceWrite::NotWritten;
     }
-    std::strcpy(setup.FileName, temporary.c_str());
+    std::strcpy(setup.FileName, file.c_str());
     setup.Format = m_Options.Format == ImageFileFormat::Tiff ? TWFF_TIFF : TWFF_BMP;
-    const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
+    TW_UINT16 rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
     if (rc != TWRC_SUCCESS)
-        return report("the source refused the file " + temporary + " (for " + path + ")", rc);
-    return transferEnded(m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr),
-                         "file transfer to " + path);
+    {
+        reason = "the source refused the file " + file + " (" + codes(rc) + ")";
+        return KeptImage::SourceWrite::NotWritten;
+    }
+    rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
+    if (rc == TWRC_FAILURE)
+    {
+        // A file it could not write leaves the source holding the image, ready for another file.
+        TW_UINT16 condition = TWCC_SUCCESS;
+        const std::string failure = codes(rc, &condition);
+        if (condition == TWCC_FILEWRITEERROR)
+        {
+            reason = "the source could not write the file (" + failure + ")";
+            return KeptImage::SourceWrite::NotWritten;
+        }
+        m_Err << "twain-acquire: the file transfer to " << path << " failed (" << failure << ")\n";
+        return KeptImage::SourceWrite::Failed;
+    }
+    return transferEnded(rc, "file transfer to " + path) ? KeptImage::SourceWrite::Written
+                                                         : KeptImage::SourceWrite::Failed;
 }
 
-bool ImagingProgram::transferImage(int index)
+int ImagingProgram::transferImage(int index)
 {
     // Without the dialog, the image information call is where the source waits for the exposure. A
     // signal that came before it is acted on here; one that comes during it, once the source returns.
     if (!m_Options.bShowDialog)
     {
         if (interrupted())
-            return false;
+            return kExitFailure;
         m_Out << "the sensor is armed: waiting for an exposure" << std::endl;
     }
     TW_IMAGEINFO info{};
     const TW_UINT16 rc = m_Manager.Call(m_AppId, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
     if (rc != TWRC_SUCCESS)
-        return report("the source gave no information on image " + std::to_string(index), rc);
+    {
+        report("the source gave no information on image " + std::to_string(index), rc);
+        return kExitFailure;
+    }
     if (info.ImageWidth <= 0 || info.ImageLength <= 0 || info.BitsPerPixel != m_Options.BitDepth)
     {
         m_Err << "twain-acquire: the source describes image " << index << " as " << info.ImageWidth << " x "
               << info.ImageLength << " pixels of " << info.BitsPerPixel << " bits, not an image of "
               << m_Options.BitDepth << " bits\n";
-        return false;
+        return kExitFailure;
     }
 
+    // From here on the patient has been exposed: an image that its output cannot take is kept elsewhere.
     std::string path;
-    std::string error;
-    bool bDone = false;
+    OutputFiles::Failure failure;
     if (m_Options.Mechanism == XferMechanism::File)
     {
         // The source writes a new file beside the image's name, which it is given once it is whole.
+        // When it cannot, it still holds the image, and writes it into a fallback place's file.
+        const KeptImage::SourceWriter writer = [this](const std::string& file, std::string& reason)
+        { return transferFile(file, file, reason); };
         std::string temporary;
-        bDone = m_pOutput->StartTemporary(temporary, error);
-        if (bDone && !transferFile(temporary, m_pOutput->NextPath()))
+        if (!m_pOutput->StartTemporary(temporary, failure))
+            return keepElsewhere(index, failure, std::string(), &writer);
+        const KeptImage::SourceWrite written = transferFile(temporary, m_pOutput->NextPath(), failure.Reason);
+        if (written != KeptImage::SourceWrite::Written)
         {
             OutputFiles::Discard(temporary);
-            return false;
+            if (written == KeptImage::SourceWrite::Failed)
+                return kExitFailure;
+            return keepElsewhere(index, failure, std::string(), &writer);
         }
-        if (bDone)
-            bDone = m_pOutput->FinishTemporary(temporary, path, error);
+        if (!m_pOutput->FinishTemporary(temporary, path, failure))
+            return keepElsewhere(index, failure, std::string());
     }
     else
     {
         GrayImage image;
         if (!(m_Options.Mechanism == XferMechanism::Native ? transferNative(image)
                                                            : transferMemory(info, image)))
-            return false;
+            return kExitFailure;
         const std::string bytes = m_Options.Format == ImageFileFormat::Tiff ? image.Tiff() : image.Bmp();
         if (bytes.empty())
-            error = "a " + std::to_string(image.BitsPerPixel) + "-bit image makes no BMP file";
-        else
-            bDone = m_pOutput->Write(bytes, path, error);
-    }
-    if (!bDone)
-    {
-        m_Err << "twain-acquire: " << error << "\n";
-        return false;
+        {
+            m_Err << "twain-acquire: a " << image.BitsPerPixel << "-bit image makes no BMP file\n";
+            return kExitFailure;
+        }
+        if (!m_pOutput->Write(bytes, path, failure))
+            return keepElsewhere(index, failure, bytes);
     }
 
     const char* mechanism = m_Options.Mechanism == XferMechanism::Native   ? "native"
@@ -479,7 +580,33 @@ bool ImagingProgram::transferImage(int index)
     m_Out << "image " << index << ": " << info.ImageWidth << " x " << info.ImageLength << ", "
           << info.BitsPerPixel << " bits, " << mechanism << ", " << ms << " ms after enabling, " << path
           << std::endl;
-    return true;
+    return kExitSuccess;
+}
+
+int ImagingProgram::keepElsewhere(int index, const OutputFiles::Failure& failure, std::string bytes,
+                                  const KeptImage::SourceWriter* pWriter)
+{
+    // Not the words of the check before the exposure: this image exists and must be found.
+    const std::string image = "image " + std::to_string(index);
+    m_Err << "twain-acquire: " << image << " was exposed, but could not be written to " << failure.Path
+          << ": " << failure.Reason << "\n";
+    KeptImage kept(*m_pOutput, failure, m_Options.Format == ImageFileFormat::Tiff ? "tif" : "bmp");
+    if (kept.Keep(std::move(bytes), pWriter))
+    {
+        m_Err << "twain-acquire: " << image << " is kept as " << kept.Path();
+        if (kept.InTemporaryFolder())
+            m_Err << " (a temporary folder: move it before the computer restarts)";
+        m_Err << "\n";
+        return kExitImageKept;
+    }
+    if (!kept.Path().empty())
+    {
+        m_Err << "twain-acquire: " << image << " is left only in " << kept.Path()
+              << ", as no other place could take it (" << kept.Reasons() << ")\n";
+        return kExitImageKept;
+    }
+    m_Err << "twain-acquire: " << image << " is lost: no place could take it (" << kept.Reasons() << ")\n";
+    return kExitImageLost;
 }
 
 bool ImagingProgram::interrupted()
@@ -584,7 +711,7 @@ int ImagingProgram::setup()
 
 int ImagingProgram::acquire()
 {
-    if (!negotiate())
+    if (!negotiate() || !checkRoom())
         return kExitFailure;
 
     TW_USERINTERFACE ui{};
@@ -624,8 +751,10 @@ int ImagingProgram::acquire()
         TW_PENDINGXFERS pending{};
         do
         {
-            if (!transferImage(done + 1))
-                return kExitFailure;
+            // An image kept elsewhere (or lost) ends the run: the output takes no more images.
+            const int status = transferImage(done + 1);
+            if (status != kExitSuccess)
+                return status;
             ++done;
             pending = TW_PENDINGXFERS{};
             rc = m_Manager.Call(m_AppId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);

@@ -4,6 +4,7 @@
 #include "dsm/DataSourceManager.h"
 #include "tools/twain-acquire/AcquireOptions.h"
 #include "tools/twain-acquire/GrayImage.h"
+#include "tools/twain-acquire/KeptImage.h"
 #include "tools/twain-acquire/OutputFiles.h"
 #include "tools/twain-acquire/ScanPress.h"
 #include "twain/twain.h"
@@ -18,11 +19,15 @@
 namespace tools
 {
 
+// The process's exit status (a signal that the source does not answer ends it with 130 or 143, see
+// InterruptWatch).
 enum ExitStatus
 {
     kExitSuccess = 0,
-    kExitFailure = 1, // the source could not be loaded, opened or used
-    kExitUsage = 2    // bad command line
+    kExitFailure = 1,   // the source could not be loaded, opened or used, or the output was refused
+    kExitUsage = 2,     // bad command line
+    kExitImageKept = 3, // an exposed image could not be written where asked and is kept elsewhere
+    kExitImageLost = 4  // an exposed image could not be written anywhere
 };
 
 class InterruptWatch;
@@ -73,10 +78,17 @@ private:
     int acquire();
     bool negotiate();
     TW_UINT16 setOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value);
+    // The current value of a capability that the source gives as one TWTY_FIX32; false when it does not.
+    bool getFix32(TW_UINT16 cap, float& value);
+    // Before the source is enabled: the output's file system has room for the images asked for, each
+    // as large as the largest image the source can give. Says why not.
+    bool checkRoom();
     // Writes "twain-acquire: <what> (return code ..., condition code ...)" to the error stream,
     // asking the source for the condition code the failure left. Returns false.
     // The condition code read goes into *pCondition too, when given (TWCC_SUCCESS when none was read).
     bool report(const std::string& what, TW_UINT16 rc, TW_UINT16* pCondition = nullptr);
+    // "<return code>, condition code <n> <name>" of a failure, asking the source for its condition code.
+    std::string codes(TW_UINT16 rc, TW_UINT16* pCondition = nullptr);
     // Enables for setup only, pumps until the source asks to be closed, says which request came.
     int setup();
     // One round of the application's loop: passes the source an event (MSG_PROCESSEVENT) and keeps
@@ -88,11 +100,19 @@ private:
     // came within a minute: with the dialog a person may take their time.
     TW_UINT16 waitForNotification();
     // Transfers the index-th image (1-based) by the chosen mechanism and writes it to its file.
-    bool transferImage(int index);
+    // kExitSuccess, or the status that the run ends with.
+    int transferImage(int index);
     bool transferNative(GrayImage& image);
     bool transferMemory(const TW_IMAGEINFO& info, GrayImage& image);
-    // Has the source write the image into `temporary`, the file that becomes `path`.
-    bool transferFile(const std::string& temporary, const std::string& path);
+    // Has the source write the image into `file`, the file that becomes `path`. When the source could
+    // not write it and still holds the image, says why in `reason`; any other failure is reported.
+    KeptImage::SourceWrite transferFile(const std::string& file, const std::string& path,
+                                        std::string& reason);
+    // The index-th image was exposed but its output could not take it (`failure`): keeps it in a
+    // fallback place, from `bytes` (its file's bytes), or from the source when `pWriter` is given. Says
+    // what happened; returns kExitImageKept or kExitImageLost.
+    int keepElsewhere(int index, const OutputFiles::Failure& failure, std::string bytes,
+                      const KeptImage::SourceWriter* pWriter = nullptr);
     // After a transfer triplet: the source holds the image as done (or cancelled) in state 7.
     bool transferEnded(TW_UINT16 rc, const std::string& what);
     // A SIGINT or SIGTERM came: says so, true.

@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -24,7 +27,7 @@ constexpr long long kHighestNumber = 999999999;
 // Names taken meanwhile by another writer that a folder's numbering steps over before it gives up.
 constexpr int kNameAttempts = 1000;
 
-std::string reason(int error)
+std::string systemReason(int error)
 {
     return std::strerror(error);
 }
@@ -101,6 +104,73 @@ int renameWithoutReplacing(const std::string& from, const std::string& to)
     unlink(from.c_str());
     return 0;
 }
+
+// A new empty file at the first name that `name` gives (for attempts 0, 1, 2...) that no file has, made
+// with `mode` under the process's umask; its descriptor (open for writing) and path, or -1 with the reason.
+int createNewFile(const std::function<std::string(int)>& name, mode_t mode, std::string& path,
+                  std::string& error)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt)
+    {
+        path = name(attempt);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        const int problem = errno;
+        if (problem != EEXIST)
+        {
+            error = systemReason(problem);
+            return -1;
+        }
+    }
+    error = systemReason(EEXIST);
+    return -1;
+}
+
+// A new empty hidden file "<folder>/.twain-acquire-<pid>-<n>.<extension>"; the umask decides its mode,
+// as for any file a program makes.
+int createHiddenFile(const fs::path& folder, const std::string& extension, std::string& path,
+                     std::string& error)
+{
+    static unsigned serial = 0;
+    return createNewFile(
+        [&](int)
+        {
+            return (folder / (".twain-acquire-" + std::to_string(getpid()) + "-" + std::to_string(++serial) +
+                              "." + extension))
+                .string();
+        },
+        0666, path, error);
+}
+
+// "<stem of intended>-kept-<local date>-<time>": the start of the name of an image kept elsewhere, which
+// says what it was to be called and when it was kept.
+std::string keptBase(const std::string& intended)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return fs::path(intended).stem().string() + "-kept-" + stamp;
+}
+
+// "<base>.<extension>", from the second on "<base>-<n>.<extension>".
+std::string keptName(const std::string& base, long long n, const std::string& extension)
+{
+    return base + (n > 1 ? "-" + std::to_string(n) : std::string()) + "." + extension;
+}
+
+// A size for a person: "16 kB", "4.8 MB".
+std::string readableSize(std::uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 1000000)
+        std::snprintf(text, sizeof text, "%llu kB", static_cast<unsigned long long>((bytes + 500) / 1000));
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
 } // namespace
 
 OutputFiles::OutputFiles(std::string output, std::string extension, int count)
@@ -108,9 +178,25 @@ OutputFiles::OutputFiles(std::string output, std::string extension, int count)
 {
 }
 
+OutputFiles OutputFiles::Kept(const std::string& folder, const std::string& prefix,
+                              const std::string& intended, std::string extension, bool bPrivate)
+{
+    OutputFiles files(folder, std::move(extension), 1);
+    files.m_Naming = Naming::Kept;
+    files.m_KeptBase = prefix + keptBase(intended);
+    files.m_bPrivate = bPrivate;
+    return files;
+}
+
+bool OutputFiles::NamesFolder(const std::string& output)
+{
+    std::error_code ec;
+    return output.empty() || output.back() == '/' || fs::is_directory(output, ec);
+}
+
 std::string OutputFiles::folderOfImages() const
 {
-    if (m_bFolder)
+    if (m_Naming != Naming::FileName)
         return m_Output.empty() ? std::string(".") : m_Output;
     const fs::path parent = fs::path(m_Output).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -119,11 +205,13 @@ std::string OutputFiles::folderOfImages() const
 std::string OutputFiles::nextPath() const
 {
     char name[64];
-    if (m_bFolder)
+    if (m_Naming == Naming::Numbered)
     {
         std::snprintf(name, sizeof name, "image-%03lld.%s", m_NextNumber, m_Extension.c_str());
         return (fs::path(folderOfImages()) / name).string();
     }
+    if (m_Naming == Naming::Kept)
+        return (fs::path(folderOfImages()) / keptName(m_KeptBase, m_NextNumber, m_Extension)).string();
     const int index = m_Written + 1;
     if (index == 1)
         return m_Output;
@@ -136,21 +224,26 @@ std::string OutputFiles::nextPath() const
 bool OutputFiles::Prepare(std::string& error)
 {
     std::error_code ec;
-    m_bFolder = m_Output.empty() || m_Output.back() == '/' || fs::is_directory(m_Output, ec);
+    if (m_Naming != Naming::Kept)
+        m_Naming = NamesFolder(m_Output) ? Naming::Numbered : Naming::FileName;
     m_Written = 0;
     m_NextNumber = 1;
     const std::string folder = folderOfImages();
-    if (m_bFolder)
+    if (m_Naming != Naming::FileName)
     {
         if (!fs::is_directory(folder, ec))
         {
             fs::create_directories(folder, ec);
             if (ec)
             {
-                error = "cannot make the output folder " + folder + ": " + ec.message();
+                error = (m_Naming == Naming::Kept ? "cannot make " : "cannot make the output folder ") +
+                        folder + ": " + ec.message();
                 return false;
             }
         }
+        // A fallback place is tried when an image already waits: its first write is the proof.
+        if (m_Naming == Naming::Kept)
+            return true;
     }
     else
     {
@@ -161,7 +254,7 @@ bool OutputFiles::Prepare(std::string& error)
         const int problem = stat(folder.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
         if (problem != 0)
         {
-            error = "cannot write " + m_Output + ": " + reason(problem);
+            error = "cannot write " + m_Output + ": " + systemReason(problem);
             return false;
         }
     }
@@ -170,17 +263,18 @@ bool OutputFiles::Prepare(std::string& error)
     // folder of another user, permissions that root ignores).
     std::string temporary;
     std::string why;
-    const int fd = createTemporary(temporary, why);
+    const int fd = createHiddenFile(folder, m_Extension, temporary, why);
     if (fd < 0)
     {
-        error = (m_bFolder ? "cannot write in the output folder " + folder : "cannot write " + m_Output) +
+        error = (m_Naming == Naming::Numbered ? "cannot write in the output folder " + folder
+                                              : "cannot write " + m_Output) +
                 ": " + why;
         return false;
     }
     close(fd);
     unlink(temporary.c_str());
 
-    if (m_bFolder)
+    if (m_Naming == Naming::Numbered)
     {
         // The numbering goes on after the images already there.
         long long highest = 0;
@@ -206,7 +300,7 @@ bool OutputFiles::Prepare(std::string& error)
         const int problem = lstat(path.c_str(), &info) == 0 ? EEXIST : errno;
         if (problem != ENOENT)
         {
-            error = "cannot write " + path + ": " + reason(problem) +
+            error = "cannot write " + path + ": " + systemReason(problem) +
                     (problem == EEXIST ? " (an existing file is never replaced)" : "");
             m_Written = 0;
             return false;
@@ -216,32 +310,58 @@ bool OutputFiles::Prepare(std::string& error)
     return true;
 }
 
-int OutputFiles::createTemporary(std::string& temporary, std::string& error) const
+bool OutputFiles::HasRoom(std::uint64_t bytesPerImage, const std::string& what, std::string& error) const
 {
-    static unsigned serial = 0;
-    const fs::path folder(folderOfImages());
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt)
+    const std::string folder = folderOfImages();
+    struct statvfs info
     {
-        const std::string name =
-            ".twain-acquire-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "." + m_Extension;
-        temporary = (folder / name).string();
-        // The umask decides the mode, as for any file a program makes.
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        const int problem = errno;
-        if (problem != EEXIST)
-        {
-            error = reason(problem);
-            return -1;
-        }
-    }
-    error = reason(EEXIST);
-    return -1;
+    };
+    if (statvfs(folder.c_str(), &info) != 0 || info.f_frsize == 0)
+        return true; // the file system does not say: the writes will tell
+    // Each file takes whole blocks, and a block more for what the file system keeps about it. The
+    // room counted is what a user who is not root may take.
+    const std::uint64_t block = info.f_frsize;
+    const std::uint64_t perImage = (bytesPerImage + block - 1) / block * block + block;
+    const std::uint64_t needed = perImage * static_cast<std::uint64_t>(m_Count);
+    const std::uint64_t available = static_cast<std::uint64_t>(info.f_bavail) * block;
+    if (available >= needed)
+        return true;
+    error = (m_Naming == Naming::FileName ? "cannot write " + m_Output
+                                          : "cannot write in the output folder " + folder) +
+            ": not enough room for " +
+            (m_Count == 1 ? std::string("the image") : std::to_string(m_Count) + " images") + " (" + what +
+            ": up to " + readableSize(needed) + "; " + readableSize(available) + " free)";
+    return false;
 }
 
-bool OutputFiles::commit(const std::string& temporary, std::string& path, std::string& error)
+int OutputFiles::createTemporary(std::string& temporary, std::string& error)
 {
+    if (m_Naming != Naming::Kept)
+        return createHiddenFile(folderOfImages(), m_Extension, temporary, error);
+    // A fallback place's file has its own name at once, "-2", "-3"... after a name that is taken.
+    const long long first = m_NextNumber;
+    return createNewFile(
+        [&](int attempt)
+        {
+            m_NextNumber = first + attempt;
+            return nextPath();
+        },
+        m_bPrivate ? 0600 : 0666, temporary, error);
+}
+
+bool OutputFiles::commit(const std::string& temporary, std::string& path, Failure& failure)
+{
+    if (m_Naming == Naming::Kept)
+    {
+        // Written under its own name already; a file that the source wrote in its place has the mode
+        // the source gave it.
+        if (m_bPrivate)
+            chmod(temporary.c_str(), 0600);
+        syncFolder(temporary);
+        path = temporary;
+        ++m_Written;
+        return true;
+    }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
         const std::string target = nextPath();
@@ -251,33 +371,36 @@ bool OutputFiles::commit(const std::string& temporary, std::string& path, std::s
             syncFolder(target);
             path = target;
             ++m_Written;
-            if (m_bFolder)
+            if (m_Naming == Naming::Numbered)
                 ++m_NextNumber;
             return true;
         }
         // Another program took the number meanwhile: the next one is as good.
-        if (problem == EEXIST && m_bFolder)
+        if (problem == EEXIST && m_Naming == Naming::Numbered)
         {
             ++m_NextNumber;
             continue;
         }
-        error = "cannot name the image " + target + ": " + reason(problem) + "; it is kept as " + temporary;
+        failure = Failure{target,
+                          systemReason(problem) +
+                              (problem == EEXIST
+                                   ? " (a file of that name was made meanwhile, and no file is replaced)"
+                                   : ""),
+                          temporary};
         return false;
     }
-    error = "cannot name the image " + nextPath() + ": " + reason(EEXIST) + "; it is kept as " + temporary;
+    failure = Failure{nextPath(), systemReason(EEXIST), temporary};
     return false;
 }
 
-bool OutputFiles::Write(const std::string& bytes, std::string& path, std::string& error)
+bool OutputFiles::Write(const std::string& bytes, std::string& path, Failure& failure)
 {
+    failure = Failure{nextPath(), std::string(), std::string()};
     std::string temporary;
-    std::string why;
-    const int fd = createTemporary(temporary, why);
+    const int fd = createTemporary(temporary, failure.Reason);
     if (fd < 0)
-    {
-        error = "cannot write " + nextPath() + ": " + why;
         return false;
-    }
+    failure.Path = nextPath(); // a fallback place may have stepped over a taken name
     int problem = writeAll(fd, bytes);
     if (problem != 0)
         close(fd);
@@ -285,43 +408,68 @@ bool OutputFiles::Write(const std::string& bytes, std::string& path, std::string
         problem = syncAndClose(fd);
     if (problem != 0)
     {
+        // The bytes are still in memory: nothing of a file that may be partial is kept.
         unlink(temporary.c_str());
-        error = "cannot write " + nextPath() + ": " + reason(problem) + " (no part of it was left)";
+        failure.Reason = systemReason(problem);
         return false;
     }
-    return commit(temporary, path, error);
+    return commit(temporary, path, failure);
 }
 
-bool OutputFiles::StartTemporary(std::string& temporary, std::string& error)
+bool OutputFiles::StartTemporary(std::string& temporary, Failure& failure)
 {
-    std::string why;
-    const int fd = createTemporary(temporary, why);
+    failure = Failure{nextPath(), std::string(), std::string()};
+    const int fd = createTemporary(temporary, failure.Reason);
     if (fd < 0)
-    {
-        error = "cannot write " + nextPath() + ": " + why;
         return false;
-    }
     close(fd);
     return true;
 }
 
-bool OutputFiles::FinishTemporary(const std::string& temporary, std::string& path, std::string& error)
+bool OutputFiles::FinishTemporary(const std::string& temporary, std::string& path, Failure& failure)
 {
+    failure = Failure{nextPath(), std::string(), std::string()};
     const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     const int problem = fd < 0 ? errno : syncAndClose(fd);
     if (problem != 0)
     {
-        Discard(temporary);
-        error = "cannot write " + nextPath() + ": " + reason(problem) + " (no part of it was left)";
+        // The file is the only copy of the image: it stays for the program to keep elsewhere.
+        failure.Reason = systemReason(problem);
+        failure.Leftover = fd < 0 ? std::string() : temporary;
         return false;
     }
-    return commit(temporary, path, error);
+    return commit(temporary, path, failure);
 }
 
 void OutputFiles::Discard(const std::string& temporary)
 {
     if (!temporary.empty())
         unlink(temporary.c_str());
+}
+
+bool OutputFiles::KeepBeside(const std::string& temporary, const std::string& intended, std::string& path,
+                             std::string& reason) const
+{
+    const fs::path folder = fs::path(temporary).parent_path();
+    const std::string base = keptBase(intended);
+    for (long long n = 1; n <= kNameAttempts; ++n)
+    {
+        const std::string target = (folder / keptName(base, n, m_Extension)).string();
+        const int problem = renameWithoutReplacing(temporary, target);
+        if (problem == 0)
+        {
+            syncFolder(target);
+            path = target;
+            return true;
+        }
+        if (problem != EEXIST)
+        {
+            reason = systemReason(problem);
+            return false;
+        }
+    }
+    reason = systemReason(EEXIST);
+    return false;
 }
 
 } // namespace tools
