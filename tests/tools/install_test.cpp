@@ -114,8 +114,8 @@ protected:
     // The installed uninstall command on the staged install.
     qvtest::RunResult Uninstall(const std::string& options)
     {
-        return qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " + qvtest::quoted(UninstallCommand()) +
-                                      " " + options,
+        return qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " +
+                                      qvtest::quoted(UninstallCommand()) + " " + options,
                                   m_Stage + "/uninstall-errors.txt");
     }
 
@@ -168,13 +168,19 @@ protected:
     // would).
     bool Writable(const std::string& user, const std::string& folder)
     {
-        return qvtest::RunCommand(user + "test -w " + qvtest::quoted(folder), m_Stage + "/test.txt").status == 0;
+        const qvtest::RunResult result =
+            qvtest::RunCommand(user + "test -w " + qvtest::quoted(folder), m_Stage + "/test.txt");
+        return result.status == 0;
     }
 
     std::vector<std::string> LibraryFolders() const
     {
-        return {AppFolder(), AppFolder() + "/quorvik_sdk", AppFolder() + "/quorvik_sdk/x64",
-                AppFolder() + "/processing", AppFolder() + "/processing/x64", AppFolder() + "/settings"};
+        return {AppFolder(),
+                AppFolder() + "/quorvik_sdk",
+                AppFolder() + "/quorvik_sdk/x64",
+                AppFolder() + "/processing",
+                AppFolder() + "/processing/x64",
+                AppFolder() + "/settings"};
     }
     std::vector<std::string> DataFolders() const
     {
@@ -247,15 +253,9 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
     // settings.ini of a user, and a link and a second name of a user's file elsewhere.
     const std::string outside = m_Stage + "/elsewhere.txt";
     const std::string second = m_Stage + "/second-name.txt";
-    for (const std::string& file : {outside, second})
-    {
-        qvtest::WriteTextFile(file, "a user's file\n");
-        ASSERT_EQ(chown(file.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId), 0);
-        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-    }
     const std::string processingIni = AppFolder() + "/processing_parameters/processing.ini";
     const std::string settingsIni = AppFolder() + "/settings/settings.ini";
-    for (const std::string& file : {processingIni, settingsIni})
+    for (const std::string& file : {outside, second, processingIni, settingsIni})
     {
         qvtest::WriteTextFile(file, "[Settings]\n");
         ASSERT_EQ(chown(file.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId), 0);
@@ -295,8 +295,12 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
 
     // Nothing under the application folder is writable by others (a link's own mode means nothing).
     for (const auto& entry : fs::recursive_directory_iterator(AppFolder()))
+    {
         if (!entry.is_symlink())
+        {
             EXPECT_EQ(Mode(entry.path().string()) & 02, 0u) << entry.path();
+        }
+    }
 }
 
 TEST_F(StagedInstall, OnlyTheGroupsMembersMayWriteTheDataFoldersAndNobodyButRootTheOthers)
@@ -330,11 +334,13 @@ TEST_F(StagedInstall, AfterRootAMemberAndAUserOutsideTheGroupTakeImages)
     {
         std::string user;
         std::string images;
-    } users[] = {{AsMember(), home + "/member-images/"}, {qvtest::AsUnprivilegedUser(), home + "/outsider-images/"}};
+    } users[] = {{AsMember(), home + "/member-images/"},
+                 {qvtest::AsUnprivilegedUser(), home + "/outsider-images/"}};
     for (const auto& user : users)
     {
         SCOPED_TRACE(user.user);
-        const qvtest::RunResult result = RunInstalled(user.user, home, "", "--output " + qvtest::quoted(user.images));
+        const qvtest::RunResult result =
+            RunInstalled(user.user, home, "", "--output " + qvtest::quoted(user.images));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_NE(result.out.find("image 1: 160 x 120, 8 bits, native, "), std::string::npos) << result.out;
         EXPECT_EQ(Owner(user.images + "image-001.bmp"), static_cast<uid_t>(qvtest::kUnprivilegedId));
@@ -355,8 +361,8 @@ TEST_F(StagedInstall, AMemberOfTheGroupDownloadsTheFlatFieldThroughTheDialog)
                                     : "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen";
     const std::string home = MakeUserHome();
     const std::string images = home + "/images/";
-    const qvtest::RunResult result =
-        RunInstalled(AsMember(), home, screen + " QV_ACQUIRE_PRESS_SCAN=1", "--dialog --output " + qvtest::quoted(images));
+    const qvtest::RunResult result = RunInstalled(AsMember(), home, screen + " QV_ACQUIRE_PRESS_SCAN=1",
+                                                  "--dialog --output " + qvtest::quoted(images));
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(
         result.out.find("Do you want to download it from device flash (this will takes several minutes) ?\": "
@@ -395,8 +401,8 @@ TEST_F(StagedInstall, UninstallKeepsTheUsersDataAndTheGroupUntilAskedAndPurgeRem
 {
     const std::string app = QV_INSTALL_APP_DIR;
     const std::string appRelative = app.substr(1);
-    const std::set<std::string> theSystems = {"usr", "usr/local", "usr/local/bin", "usr/local/lib",
-                                              "usr/local/sbin", "var", "var/lib"};
+    const std::set<std::string> theSystems = {
+        "usr", "usr/local", "usr/local/bin", "usr/local/lib", "usr/local/sbin", "var", "var/lib"};
     ASSERT_EQ(fs::path(app).parent_path(), "/var/lib") << "the system's folders above differ";
     qvtest::WriteTextFile(AppFolder() + "/processing_parameters/processing.ini", "[Settings]\n");
     qvtest::WriteTextFile(AppFolder() + "/sensors_ffc/01020304.FFC", "flat field\n");
@@ -412,10 +418,10 @@ TEST_F(StagedInstall, UninstallKeepsTheUsersDataAndTheGroupUntilAskedAndPurgeRem
     const qvtest::RunResult removed = Uninstall("");
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     std::set<std::string> expected = theSystems;
-    for (const std::string& kept :
-         {std::string(), std::string("/processing_parameters"), std::string("/processing_parameters/processing.ini"),
-          std::string("/sensors_ffc"), std::string("/sensors_ffc/01020304.FFC"), std::string("/settings"),
-          std::string("/settings/settings.ini")})
+    for (const std::string& kept : {std::string(), std::string("/processing_parameters"),
+                                    std::string("/processing_parameters/processing.ini"),
+                                    std::string("/sensors_ffc"), std::string("/sensors_ffc/01020304.FFC"),
+                                    std::string("/settings"), std::string("/settings/settings.ini")})
         expected.insert(appRelative + kept);
     // The command stays for the purge.
     expected.insert("usr/local/sbin/quorvik-twain-uninstall");
