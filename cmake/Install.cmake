@@ -1,6 +1,6 @@
 # cmake --install: the data source where TWAIN managers on Linux look for sources, the SDK and the
-# processing bridge in the source's application folder with the data folders every user's source
-# writes into, and twain-acquire in <prefix>/bin.
+# processing bridge in the source's application folder with the data folders that the sources of the
+# group's members write into, twain-acquire in <prefix>/bin and the uninstall command in <prefix>/sbin.
 include("${CMAKE_CURRENT_LIST_DIR}/InstallDirs.cmake")
 
 # The folders that install() makes on its way are root's alone (when root installs), whatever the
@@ -40,21 +40,14 @@ foreach(lib tonalbridge processing)
 endforeach()
 qv_install_without_debug_information(twain-acquire bin)
 
-# The application folder: its library folders are root's alone, also when an earlier install or a
-# person left them writable; the data folders are writable by every local user, as the common
-# application-data folder is on the system the source comes from, so that each user's source can make
-# and replace the files there (it replaces a file by writing a new one and renaming it, which needs
-# the folder's write permission only: no sticky bit, which would keep a file to the user who wrote it).
+# Then the group, the owners and modes of the application folder, and the uninstall command
+# <prefix>/sbin/quorvik-twain-uninstall (see InstallFolders.cmake). The group's name can be given to
+# the install script too: cmake -DQV_INSTALL_GROUP=NAME -P <build>/cmake_install.cmake.
 install(CODE "
-  set(qv_app \"\$ENV{DESTDIR}${QV_INSTALL_APP_DIR}\")
-  foreach(qv_folder \"\" quorvik_sdk quorvik_sdk/x64 processing processing/x64)
-    file(MAKE_DIRECTORY \"\${qv_app}/\${qv_folder}\")
-    file(CHMOD \"\${qv_app}/\${qv_folder}\" PERMISSIONS
-         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  endforeach()
-  foreach(qv_folder settings processing_parameters sensors_parameters sensors_ffc)
-    message(STATUS \"Installing: \${qv_app}/\${qv_folder} (writable by every local user)\")
-    file(MAKE_DIRECTORY \"\${qv_app}/\${qv_folder}\")
-    file(CHMOD \"\${qv_app}/\${qv_folder}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-         GROUP_READ GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
-  endforeach()")
+  if(NOT DEFINED QV_INSTALL_GROUP)
+    set(QV_INSTALL_GROUP \"${QV_INSTALL_GROUP}\")
+  endif()
+  set(QV_APP_DIR \"${QV_INSTALL_APP_DIR}\")
+  set(QV_TWAIN_DIR \"${QV_INSTALL_TWAIN_DIR}\")
+  set(QV_UNINSTALL_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/quorvik-twain-uninstall.in\")")
+install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake")

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the main job need, skipping what is there.
+# Installs the Debian packages that the build and the main job need, skipping what is there; with
+# --tests also those of the tests and the benchmarks.
 set -euo pipefail
 
 packages=(
-  g++ g++-multilib cmake make pkg-config git
+  g++ cmake make pkg-config git
   qtbase5-dev libspdlog-dev libfmt-dev libinih-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libopencv-core-dev libopencv-imgproc-dev
-  xvfb xauth x11-utils libxcb1-dev ccache
+  libopencv-core-dev libopencv-imgproc-dev libxcb1-dev ccache
 )
+if [ "${1:-}" = "--tests" ]; then
+  # The 32-bit layout check, the test and benchmark libraries, and the X server of the x11 tests.
+  packages+=(g++-multilib libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

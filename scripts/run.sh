@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, lays out an application folder with the
+# The main job: installs what is missing, builds what it runs, lays out an application folder with the
 # simulated sensor SDK and the processing bridge, and takes one image through DS_Entry:
 # demo/image-001.bmp, an 8-bit grey BMP of a simulated intra-oral exposure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DQV_BUILD_BENCH=OFF
+# The data source, the simulated SDK, the bridge and twain-acquire only: scripts/test.sh builds the tests
+# and the benchmarks in the same tree.
+bash scripts/build.sh build -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
 
 demo="$root/demo"
 mkdir -p "$demo/appdata/quorvik_twain"

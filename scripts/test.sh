@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 jobs="$(nproc)"
 run_ctest() { # <build-dir> [ctest options...]
@@ -36,8 +36,9 @@ if [ -f tests/twain/records_layout_check.cpp ]; then
   echo "32-bit layout check passed"
 fi
 
+# scripts/run.sh builds build/ without the tests and the benchmarks.
 echo "== normal build"
-bash scripts/build.sh build
+bash scripts/build.sh build -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
 run_suite build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"

@@ -1,6 +1,7 @@
-# cmake --install staged under a temporary folder, then used by a user who is not root: offscreen, and
-# on the X server that scripts/test.sh starts for the tests labelled x11. The tests run cmake --install
-# on this build tree, so every installed target must be built first.
+# cmake --install staged under a temporary folder as root, then used by users who are not root (a member
+# of the install's group through the dialog offscreen, and on the X server that scripts/test.sh starts for
+# the tests labelled x11), and the installed uninstall command. The tests run this build tree's install
+# script, so every installed target must be built first.
 include("${PROJECT_SOURCE_DIR}/cmake/InstallDirs.cmake")
 add_executable(tools_install_test install_test.cpp)
 target_compile_definitions(tools_install_test PRIVATE QV_CMAKE_COMMAND="${CMAKE_COMMAND}"

@@ -1,16 +1,21 @@
-// cmake --install, staged under a temporary folder (DESTDIR): the modes of what it installs, the debug
-// information it leaves out, and a user who is not root taking images with the installed program and
-// source, without the dialog and (offscreen, and on the X server of the tests labelled x11) through it,
-// flat-field download included.
+// cmake --install, staged under a temporary folder (DESTDIR), as root: the group it makes, the owners and
+// modes of what it installs (also when installing again over changed ones), the debug information it
+// leaves out, users in and outside the group taking images with the installed program and source
+// (a member through the dialog, offscreen and on the X server of the tests labelled x11, flat-field
+// download included), and the installed uninstall command with and without --purge and --remove-group.
+// Each test installs with a group of its own, which it removes at the end.
 #include "tests/support/TempHome.h"
 #include "tests/tools/RunTool.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,18 +23,57 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// What the install makes, relative to the staging folder, and the permission bits each must have.
-struct Installed
+constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
+
+// The group's number, or kNoGroup when this machine has no such group.
+gid_t GroupId(const std::string& name)
 {
-    std::string path;
-    unsigned mode;
-};
+    const group* entry = getgrnam(name.c_str());
+    return entry == nullptr ? kNoGroup : entry->gr_gid;
+}
+
+// The entry itself, a symbolic link not followed.
+struct stat Status(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+unsigned Mode(const std::string& path)
+{
+    return Status(path).st_mode & 07777;
+}
+uid_t Owner(const std::string& path)
+{
+    return Status(path).st_uid;
+}
+gid_t Group(const std::string& path)
+{
+    return Status(path).st_gid;
+}
+bool Exists(const std::string& path)
+{
+    return Status(path).st_mode != 0;
+}
+
+bool HasDebugInformation(const std::string& file)
+{
+    const qvtest::RunResult sections =
+        qvtest::RunCommand("readelf -S -W " + qvtest::quoted(file), "/dev/null");
+    return sections.status != 0 || sections.out.find(".debug_info") != std::string::npos;
+}
 
 class StagedInstall : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (!qvtest::IsRoot())
+            GTEST_SKIP() << "the install makes a group and gives its folders to root and that group, which "
+                            "only root can (scripts/test.sh runs as root)";
         if (fs::path(QV_INSTALL_APP_DIR).filename() != "quorvik_twain")
             GTEST_SKIP() << "the application folder is configured as " << QV_INSTALL_APP_DIR
                          << ", where the source does not look";
@@ -38,37 +82,64 @@ protected:
         m_Stage = folder;
         // Every user may look into the staging folder, as into / of an installed system.
         chmod(m_Stage.c_str(), 0755);
+        // A group of this test's own, so that the tests neither make nor remove this machine's.
+        m_Group = "qvtest" + std::to_string(getpid());
+        m_GroupExistedBefore = GroupId(m_Group) != kNoGroup;
         Install();
+        m_GroupId = GroupId(m_Group);
+        ASSERT_NE(m_GroupId, kNoGroup) << "the install did not make the group " << m_Group;
     }
 
-    // The plain cmake --install of this build tree, staged.
-    void Install()
-    {
-        const qvtest::RunResult result =
-            qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " + qvtest::quoted(QV_CMAKE_COMMAND) +
-                                   " --install " + qvtest::quoted(QV_BUILD_DIR) + " --prefix /usr/local",
-                               m_Stage + "/install-errors.txt");
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-    }
     void TearDown() override
     {
         std::error_code error;
         if (!m_Stage.empty())
             fs::remove_all(m_Stage, error);
+        if (!m_Group.empty() && !m_GroupExistedBefore && GroupId(m_Group) != kNoGroup)
+            qvtest::RunCommand("groupdel " + m_Group, "/dev/null");
+    }
+
+    // The install script of this build tree (what cmake --install runs), staged, with the test's group.
+    qvtest::RunResult Install()
+    {
+        const qvtest::RunResult result = qvtest::RunCommand(
+            "DESTDIR=" + qvtest::quoted(m_Stage) + " " + qvtest::quoted(QV_CMAKE_COMMAND) +
+                " -DCMAKE_INSTALL_PREFIX=/usr/local -DQV_INSTALL_GROUP=" + m_Group + " -P " +
+                qvtest::quoted(std::string(QV_BUILD_DIR) + "/cmake_install.cmake"),
+            m_Stage + "/install-errors.txt");
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        return result;
+    }
+
+    // The installed uninstall command on the staged install.
+    qvtest::RunResult Uninstall(const std::string& options)
+    {
+        return qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " +
+                                      qvtest::quoted(UninstallCommand()) + " " + options,
+                                  m_Stage + "/uninstall-errors.txt");
     }
 
     std::string Prefix() const { return m_Stage + "/usr/local"; }
     std::string AppFolder() const { return m_Stage + QV_INSTALL_APP_DIR; }
+    std::string UninstallCommand() const { return Prefix() + "/sbin/quorvik-twain-uninstall"; }
     // The common application-data folder that holds the application folder.
     std::string CommonAppData() const { return fs::path(AppFolder()).parent_path().string(); }
     std::string Program() const { return Prefix() + "/bin/twain-acquire"; }
+
+    // The command prefix that runs the rest of a command line as the unprivileged user, a member of the
+    // install's group, as after `adduser NAME <group>` and a new login.
+    std::string AsMember() const
+    {
+        const std::string id = std::to_string(qvtest::kUnprivilegedId);
+        return "setpriv --reuid=" + id + " --regid=" + id + " --groups=" + std::to_string(m_GroupId) + " -- ";
+    }
 
     // A home folder of the user the program runs as, and the simulated sensor's scenario beside it.
     std::string MakeUserHome()
     {
         const std::string home = m_Stage + "/home";
         fs::create_directories(home);
-        if (qvtest::IsRoot() && chown(home.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId) != 0)
+        if (chown(home.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId) != 0)
             ADD_FAILURE() << "cannot give " << home << " to the user";
         return home;
     }
@@ -93,67 +164,73 @@ protected:
                                   m_Stage + "/errors.txt");
     }
 
-    // Whether the user may make files in the folder (test -w answers as the kernel would).
-    bool Writable(const std::string& folder)
+    // Whether the user (the command prefix) may make files in the folder (test -w answers as the kernel
+    // would).
+    bool Writable(const std::string& user, const std::string& folder)
     {
-        return qvtest::RunCommand(qvtest::AsUnprivilegedUser() + "test -w " + qvtest::quoted(folder),
-                                  m_Stage + "/test.txt")
-                   .status == 0;
+        const qvtest::RunResult result =
+            qvtest::RunCommand(user + "test -w " + qvtest::quoted(folder), m_Stage + "/test.txt");
+        return result.status == 0;
     }
 
     std::vector<std::string> LibraryFolders() const
     {
-        return {AppFolder(), AppFolder() + "/quorvik_sdk", AppFolder() + "/quorvik_sdk/x64",
-                AppFolder() + "/processing", AppFolder() + "/processing/x64"};
+        return {AppFolder(),
+                AppFolder() + "/quorvik_sdk",
+                AppFolder() + "/quorvik_sdk/x64",
+                AppFolder() + "/processing",
+                AppFolder() + "/processing/x64",
+                AppFolder() + "/settings"};
+    }
+    std::vector<std::string> DataFolders() const
+    {
+        return {AppFolder() + "/processing_parameters", AppFolder() + "/sensors_parameters",
+                AppFolder() + "/sensors_ffc"};
     }
 
     std::string m_Stage;
+    std::string m_Group;
+    bool m_GroupExistedBefore = false;
+    gid_t m_GroupId = kNoGroup;
 };
 
-bool HasDebugInformation(const std::string& file)
+// What the install makes, relative to the staging folder: the permission bits, the owner (root) and
+// the group each must have.
+struct Installed
 {
-    const qvtest::RunResult sections =
-        qvtest::RunCommand("readelf -S -W " + qvtest::quoted(file), "/dev/null");
-    return sections.status != 0 || sections.out.find(".debug_info") != std::string::npos;
-}
+    std::string path;
+    unsigned mode;
+    bool inGroup; // the install's group, else root's
+    bool library; // a library or program, without debug information
+};
 
-unsigned Mode(const std::string& path)
+TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenInstallingAgain)
 {
-    struct stat info
-    {
-    };
-    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+    EXPECT_FALSE(m_GroupExistedBefore) << m_Group;
+    // A system group (groupadd --system): its number is below the ordinary users' 1000.
+    EXPECT_LT(m_GroupId, 1000u);
 
-uid_t Owner(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return stat(path.c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
-}
-} // namespace
-
-TEST_F(StagedInstall, LibrariesAreRootsAloneAndWithoutDebugInformationDataFoldersEveryUsers)
-{
     const std::string app = QV_INSTALL_APP_DIR;
-    const std::string source = "/usr/local/" QV_INSTALL_TWAIN_DIR "/quorviktwain.ds";
     const Installed installed[] = {
-        {"/usr/local/bin/twain-acquire", 0755},
-        {source, 0644},
-        {app, 0755},
-        {app + "/quorvik_sdk", 0755},
-        {app + "/quorvik_sdk/x64", 0755},
-        {app + "/quorvik_sdk/x64/libsensa2usb.so", 0644},
-        {app + "/processing", 0755},
-        {app + "/processing/x64", 0755},
-        {app + "/processing/x64/libtonalbridge.so", 0644},
-        {app + "/processing/x64/libprocessing.so", 0644},
-        // Written by every user's source: no sticky bit, which would keep each file to its writer.
-        {app + "/settings", 0777},
-        {app + "/processing_parameters", 0777},
-        {app + "/sensors_parameters", 0777},
-        {app + "/sensors_ffc", 0777},
+        {"/usr/local/bin/twain-acquire", 0755, false, true},
+        {"/usr/local/sbin/quorvik-twain-uninstall", 0755, false, false},
+        {"/usr/local/" QV_INSTALL_TWAIN_DIR, 0755, false, false},
+        {"/usr/local/" QV_INSTALL_TWAIN_DIR "/quorviktwain.ds", 0644, false, true},
+        {app, 0755, false, false},
+        {app + "/quorvik_sdk", 0755, false, false},
+        {app + "/quorvik_sdk/x64", 0755, false, false},
+        {app + "/quorvik_sdk/x64/libsensa2usb.so", 0644, false, true},
+        {app + "/processing", 0755, false, false},
+        {app + "/processing/x64", 0755, false, false},
+        {app + "/processing/x64/libtonalbridge.so", 0644, false, true},
+        {app + "/processing/x64/libprocessing.so", 0644, false, true},
+        // The administrator's settings.ini.
+        {app + "/settings", 0755, false, false},
+        // Written by the sources of the group's members; every new file takes the folder's group. No
+        // sticky bit, which would keep each file to its writer.
+        {app + "/processing_parameters", 02775, true, false},
+        {app + "/sensors_parameters", 02775, true, false},
+        {app + "/sensors_ffc", 02775, true, false},
     };
     const auto check = [&]
     {
@@ -161,11 +238,9 @@ TEST_F(StagedInstall, LibrariesAreRootsAloneAndWithoutDebugInformationDataFolder
         {
             const std::string path = m_Stage + entry.path;
             EXPECT_EQ(Mode(path), entry.mode) << std::oct << entry.path << " has mode " << Mode(path);
-            if (qvtest::IsRoot())
-            {
-                EXPECT_EQ(Owner(path), 0u) << entry.path;
-            }
-            if (fs::is_regular_file(path))
+            EXPECT_EQ(Owner(path), 0u) << entry.path;
+            EXPECT_EQ(Group(path), entry.inGroup ? m_GroupId : 0u) << entry.path;
+            if (entry.library)
             {
                 EXPECT_FALSE(HasDebugInformation(path)) << entry.path;
             }
@@ -173,44 +248,110 @@ TEST_F(StagedInstall, LibrariesAreRootsAloneAndWithoutDebugInformationDataFolder
     };
     check();
 
-    // An earlier install, or a person, left a library folder open to everyone and a data folder closed
-    // (and sticky): installing again puts both right.
-    chmod((m_Stage + app + "/quorvik_sdk/x64").c_str(), 0777);
-    chmod((m_Stage + app + "/sensors_ffc").c_str(), 01755);
-    Install();
+    // What an earlier install's world-writable data folders, or a person, may have left: a library
+    // folder open to everyone, folders and files of a user, a data file that every user may write, a
+    // settings.ini of a user, and a link and a second name of a user's file elsewhere.
+    const std::string outside = m_Stage + "/elsewhere.txt";
+    const std::string second = m_Stage + "/second-name.txt";
+    const std::string processingIni = AppFolder() + "/processing_parameters/processing.ini";
+    const std::string settingsIni = AppFolder() + "/settings/settings.ini";
+    for (const std::string& file : {outside, second, processingIni, settingsIni})
+    {
+        qvtest::WriteTextFile(file, "[Settings]\n");
+        ASSERT_EQ(chown(file.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    }
+    const std::string link = AppFolder() + "/sensors_parameters/01020304.bin";
+    const std::string linked = AppFolder() + "/sensors_ffc/01020304.FFC";
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(second.c_str(), linked.c_str()), 0);
+    chmod((AppFolder() + "/quorvik_sdk/x64").c_str(), 0777);
+    for (const std::string& folder : {AppFolder() + "/sensors_ffc", AppFolder() + "/settings"})
+    {
+        ASSERT_EQ(chown(folder.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId), 0);
+        chmod(folder.c_str(), 01777);
+    }
+
+    // Installing again puts it right and says what it left alone; the group exists by now.
+    const qvtest::RunResult again = Install();
     check();
+    EXPECT_EQ(Owner(processingIni), 0u);
+    EXPECT_EQ(Group(processingIni), m_GroupId);
+    EXPECT_EQ(Mode(processingIni), 0664u);
+    EXPECT_EQ(Owner(settingsIni), 0u);
+    EXPECT_EQ(Group(settingsIni), 0u);
+    EXPECT_EQ(Mode(settingsIni), 0644u);
+    // Neither the link nor the second name is followed to the user's file to give it away; the second
+    // name (the same file) only loses the others' write permission.
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Owner(outside), static_cast<uid_t>(qvtest::kUnprivilegedId));
+    EXPECT_EQ(Mode(outside), 0666u);
+    EXPECT_EQ(Owner(linked), static_cast<uid_t>(qvtest::kUnprivilegedId));
+    EXPECT_EQ(Mode(linked), 0664u);
+    const std::string said = again.out + again.err;
+    EXPECT_NE(said.find("Left as they are"), std::string::npos) << said;
+    EXPECT_NE(said.find(link), std::string::npos) << said;
+    EXPECT_NE(said.find(linked), std::string::npos) << said;
+
+    // Nothing under the application folder is writable by others (a link's own mode means nothing).
+    for (const auto& entry : fs::recursive_directory_iterator(AppFolder()))
+    {
+        if (!entry.is_symlink())
+        {
+            EXPECT_EQ(Mode(entry.path().string()) & 02, 0u) << entry.path();
+        }
+    }
 }
 
-TEST_F(StagedInstall, AUserWhoIsNotRootTakesAnImageAndCannotWriteTheLibraryFolders)
+TEST_F(StagedInstall, OnlyTheGroupsMembersMayWriteTheDataFoldersAndNobodyButRootTheOthers)
 {
-    if (!qvtest::IsRoot())
-        GTEST_SKIP() << "only root can run the program as another user (scripts/test.sh runs as root)";
+    const std::string outsider = qvtest::AsUnprivilegedUser();
+    for (const std::string& folder : LibraryFolders())
+    {
+        EXPECT_FALSE(Writable(AsMember(), folder)) << folder;
+        EXPECT_FALSE(Writable(outsider, folder)) << folder;
+    }
+    for (const std::string& folder : DataFolders())
+    {
+        EXPECT_TRUE(Writable(AsMember(), folder)) << folder;
+        EXPECT_FALSE(Writable(outsider, folder)) << folder;
+    }
+}
+
+// Root used the installation first, as the installer often does: the files its source made in the data
+// folders take the folders' group, and keep out neither a member nor a user outside the group, who
+// takes images with the shared files.
+TEST_F(StagedInstall, AfterRootAMemberAndAUserOutsideTheGroupTakeImages)
+{
     const std::string home = MakeUserHome();
-    // Root used the installation first, as the installer often does: the folders and files it made
-    // must not keep the other user out.
     const qvtest::RunResult byRoot =
         RunInstalled("", m_Stage, "", "--output " + qvtest::quoted(m_Stage + "/root-images/"));
     ASSERT_EQ(byRoot.status, 0) << byRoot.err;
+    const std::string processingIni = AppFolder() + "/processing_parameters/processing.ini";
+    EXPECT_EQ(Group(processingIni), m_GroupId);
 
-    const std::string images = home + "/images/";
-    const qvtest::RunResult result =
-        RunInstalled(qvtest::AsUnprivilegedUser(), home, "", "--output " + qvtest::quoted(images));
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("image 1: 160 x 120, 8 bits, native, "), std::string::npos) << result.out;
-    EXPECT_EQ(Owner(images + "image-001.bmp"), static_cast<uid_t>(qvtest::kUnprivilegedId));
-
-    for (const std::string& folder : LibraryFolders())
-        EXPECT_FALSE(Writable(folder)) << folder;
-    for (const char* sub : {"/settings", "/processing_parameters", "/sensors_parameters", "/sensors_ffc"})
-        EXPECT_TRUE(Writable(AppFolder() + sub)) << sub;
+    const struct
+    {
+        std::string user;
+        std::string images;
+    } users[] = {{AsMember(), home + "/member-images/"},
+                 {qvtest::AsUnprivilegedUser(), home + "/outsider-images/"}};
+    for (const auto& user : users)
+    {
+        SCOPED_TRACE(user.user);
+        const qvtest::RunResult result =
+            RunInstalled(user.user, home, "", "--output " + qvtest::quoted(user.images));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find("image 1: 160 x 120, 8 bits, native, "), std::string::npos) << result.out;
+        EXPECT_EQ(Owner(user.images + "image-001.bmp"), static_cast<uid_t>(qvtest::kUnprivilegedId));
+    }
 }
 
 // The sensor has no flat-field file yet: the dialog asks to download it, the scripted run answers Yes,
-// and the user's source writes the file into the installed folder, then takes the image.
-TEST_F(StagedInstall, AUserWhoIsNotRootDownloadsTheFlatFieldThroughTheDialog)
+// and the source of a member of the group writes the file into the installed folder, then takes the
+// image.
+TEST_F(StagedInstall, AMemberOfTheGroupDownloadsTheFlatFieldThroughTheDialog)
 {
-    if (!qvtest::IsRoot())
-        GTEST_SKIP() << "only root can run the program as another user (scripts/test.sh runs as root)";
     const char* pszScreen = std::getenv("QV_SCREEN");
     const bool bX11 = pszScreen != nullptr && std::string(pszScreen) == "x11";
     const char* pszDisplay = std::getenv("DISPLAY");
@@ -220,9 +361,8 @@ TEST_F(StagedInstall, AUserWhoIsNotRootDownloadsTheFlatFieldThroughTheDialog)
                                     : "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen";
     const std::string home = MakeUserHome();
     const std::string images = home + "/images/";
-    const qvtest::RunResult result =
-        RunInstalled(qvtest::AsUnprivilegedUser(), home, screen + " QV_ACQUIRE_PRESS_SCAN=1",
-                     "--dialog --output " + qvtest::quoted(images));
+    const qvtest::RunResult result = RunInstalled(AsMember(), home, screen + " QV_ACQUIRE_PRESS_SCAN=1",
+                                                  "--dialog --output " + qvtest::quoted(images));
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(
         result.out.find("Do you want to download it from device flash (this will takes several minutes) ?\": "
@@ -240,5 +380,78 @@ TEST_F(StagedInstall, AUserWhoIsNotRootDownloadsTheFlatFieldThroughTheDialog)
     ASSERT_EQ(flatFields.size(), 1u);
     EXPECT_EQ(fs::path(flatFields[0]).extension(), ".FFC");
     EXPECT_EQ(Owner(flatFields[0]), static_cast<uid_t>(qvtest::kUnprivilegedId));
+    EXPECT_EQ(Group(flatFields[0]), m_GroupId);
     EXPECT_EQ(Owner(images + "image-001.bmp"), static_cast<uid_t>(qvtest::kUnprivilegedId));
 }
+
+// Everything below the staging folder, relative to it, but the test's own files at its top.
+std::set<std::string> StagedEntries(const std::string& stage)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(stage))
+    {
+        const std::string relative = fs::relative(entry.path(), stage).string();
+        if (relative.find('/') != std::string::npos || entry.is_directory())
+            entries.insert(relative);
+    }
+    return entries;
+}
+
+TEST_F(StagedInstall, UninstallKeepsTheUsersDataAndTheGroupUntilAskedAndPurgeRemovesThem)
+{
+    const std::string app = QV_INSTALL_APP_DIR;
+    const std::string appRelative = app.substr(1);
+    const std::set<std::string> theSystems = {
+        "usr", "usr/local", "usr/local/bin", "usr/local/lib", "usr/local/sbin", "var", "var/lib"};
+    ASSERT_EQ(fs::path(app).parent_path(), "/var/lib") << "the system's folders above differ";
+    qvtest::WriteTextFile(AppFolder() + "/processing_parameters/processing.ini", "[Settings]\n");
+    qvtest::WriteTextFile(AppFolder() + "/sensors_ffc/01020304.FFC", "flat field\n");
+    qvtest::WriteTextFile(AppFolder() + "/settings/settings.ini", "[Debug]\n");
+
+    // The group goes only with the data that belongs to it: nothing happens.
+    const qvtest::RunResult refused = Uninstall("--remove-group");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("add --purge"), std::string::npos) << refused.err;
+    EXPECT_TRUE(Exists(Program()));
+    EXPECT_NE(GroupId(m_Group), kNoGroup);
+
+    const qvtest::RunResult removed = Uninstall("");
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    std::set<std::string> expected = theSystems;
+    for (const std::string& kept : {std::string(), std::string("/processing_parameters"),
+                                    std::string("/processing_parameters/processing.ini"),
+                                    std::string("/sensors_ffc"), std::string("/sensors_ffc/01020304.FFC"),
+                                    std::string("/settings"), std::string("/settings/settings.ini")})
+        expected.insert(appRelative + kept);
+    // The command stays for the purge.
+    expected.insert("usr/local/sbin/quorvik-twain-uninstall");
+    EXPECT_EQ(StagedEntries(m_Stage), expected) << removed.out;
+    EXPECT_NE(GroupId(m_Group), kNoGroup);
+    EXPECT_EQ(Mode(AppFolder() + "/sensors_ffc"), 02775u);
+
+    const qvtest::RunResult purged = Uninstall("--purge --remove-group");
+    EXPECT_EQ(purged.status, 0) << purged.out << purged.err;
+    EXPECT_EQ(StagedEntries(m_Stage), theSystems) << purged.out;
+    EXPECT_EQ(GroupId(m_Group), kNoGroup);
+}
+
+TEST_F(StagedInstall, UninstallKeepsTheFoldersThatHoldWhatTheInstallDidNotPutThere)
+{
+    const std::string source = Prefix() + "/" QV_INSTALL_TWAIN_DIR;
+    qvtest::WriteTextFile(source + "/another.ds", "a source of another maker\n");
+    qvtest::WriteTextFile(AppFolder() + "/processing/x64/notes.txt", "the administrator's\n");
+
+    const qvtest::RunResult purged = Uninstall("--purge");
+    EXPECT_EQ(purged.status, 0) << purged.out << purged.err;
+    EXPECT_TRUE(Exists(source + "/another.ds"));
+    EXPECT_FALSE(Exists(source + "/quorviktwain.ds"));
+    EXPECT_TRUE(Exists(AppFolder() + "/processing/x64/notes.txt"));
+    EXPECT_FALSE(Exists(AppFolder() + "/processing/x64/libtonalbridge.so"));
+    EXPECT_FALSE(Exists(AppFolder() + "/quorvik_sdk"));
+    EXPECT_FALSE(Exists(AppFolder() + "/sensors_ffc"));
+    EXPECT_FALSE(Exists(UninstallCommand()));
+    EXPECT_NE(purged.out.find("Kept: " + AppFolder() + "/processing/x64/"), std::string::npos) << purged.out;
+    // Without --remove-group the group stays.
+    EXPECT_NE(GroupId(m_Group), kNoGroup);
+}
+} // namespace
