@@ -246,8 +246,9 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             // The flag goes up before the thread ends: the winner is known at once, and waited for below.
             if (pDevice->IsImageAvailable())
             {
-                Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{}",
-                            NameOf(*pDevice));
+                Log()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{}",
+                    NameOf(*pDevice));
                 bImage = true;
                 break;
             }
@@ -258,9 +259,10 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             else if (std::find(vecEnded.begin(), vecEnded.end(), pDevice.get()) == vecEnded.end())
             {
                 vecEnded.push_back(pDevice.get());
-                Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{} "
-                            "without an image",
-                            NameOf(*pDevice));
+                Log()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{} "
+                    "without an image",
+                    NameOf(*pDevice));
             }
         }
         // With no sensor, or none left waiting, nothing could ever deliver.

@@ -62,8 +62,8 @@ TEST_F(EndToEndWaits, OneSensorFailsTheOtherIsExposedAndItsImageIsDelivered)
 {
     struct Case
     {
-        int failing;   // the sensor that fails; the other one is exposed
-        bool unplug;   // unplugged while it waits, else its SDK wait fails at once
+        int failing; // the sensor that fails; the other one is exposed
+        bool unplug; // unplugged while it waits, else its SDK wait fails at once
         const char* sdkText;
     };
     const Case cases[] = {
@@ -76,11 +76,12 @@ TEST_F(EndToEndWaits, OneSensorFailsTheOtherIsExposedAndItsImageIsDelivered)
     {
         const int exposed = 1 - c.failing;
         const std::string what = std::string(kSensorNames[c.failing]) +
-                                 (c.unplug ? " unplugged, " : " wait failed, ") + kSensorNames[exposed] + " exposed";
+                                 (c.unplug ? " unplugged, " : " wait failed, ") + kSensorNames[exposed] +
+                                 " exposed";
         SCOPED_TRACE(what);
         // The exposed sensor's image takes a while to read out: the wait must not stop it meanwhile.
-        std::string extra = "delay function=Sensa2_GetImageFile sensor=" + std::to_string(exposed) +
-                            " count=1 ms=500\n";
+        std::string extra =
+            "delay function=Sensa2_GetImageFile sensor=" + std::to_string(exposed) + " count=1 ms=500\n";
         if (!c.unplug)
             extra += "fail function=Sensa2_WaitForImage sensor=" + std::to_string(c.failing) +
                      " count=1 text=\"" + c.sdkText + "\"\n";
@@ -111,9 +112,11 @@ TEST_F(EndToEndWaits, OneSensorFailsTheOtherIsExposedAndItsImageIsDelivered)
         EXPECT_TRUE(NothingArmed());
 
         const std::string log = LogAfterClosing();
-        EXPECT_EQ(CountLines(log, {"[error]", std::string(" run error in Sensa2_WaitForImage: ") +
-                                                  kSensorNames[c.failing], c.sdkText}),
-                  1)
+        EXPECT_EQ(
+            CountLines(log, {"[error]",
+                             std::string(" run error in Sensa2_WaitForImage: ") + kSensorNames[c.failing],
+                             c.sdkText}),
+            1)
             << log;
         // The exposed sensor was neither cancelled nor released.
         EXPECT_EQ(CountLines(log, {"did not end within"}), 0) << log;
@@ -143,10 +146,12 @@ TEST_F(EndToEndWaits, EverySensorFailingEndsTheWaitInTheAcquisitionError)
     EXPECT_EQ(Disable(app), TWRC_SUCCESS);
 
     const std::string log = LogAfterClosing();
-    EXPECT_EQ(CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor A", "device disconnected"}), 1)
+    EXPECT_EQ(
+        CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor A", "device disconnected"}), 1)
         << log;
-    EXPECT_EQ(CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor B", "USB transfer aborted"}),
-              1)
+    EXPECT_EQ(
+        CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor B", "USB transfer aborted"}),
+        1)
         << log;
 }
 

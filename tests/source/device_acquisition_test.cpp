@@ -79,8 +79,8 @@ TEST_F(DeviceAcquisition, ArmWaitImageAndDisarm)
 }
 
 // Each failing step ends the thread without an image and without transfer-ready, and tells the
-// dialog and the standard error stream its error text; the image of an earlier scan stays held unless the fetch into its
-// replacement failed.
+// dialog and the standard error stream its error text; the image of an earlier scan stays held unless the
+// fetch into its replacement failed.
 TEST_F(DeviceAcquisition, RunFailures)
 {
     struct Case
@@ -281,7 +281,8 @@ TEST_F(DeviceAcquisition, CancelDisarmsAndWaitsForTheThread)
     EXPECT_TRUE(notifications.Failures().empty());
     EXPECT_EQ(strErr, "");
     const std::string log = Log();
-    EXPECT_EQ(qvtest::CountLines(log, {" run error in Sensa2_WaitForImage: ", "acquisition cancelled"}), 1) << log;
+    EXPECT_EQ(qvtest::CountLines(log, {" run error in Sensa2_WaitForImage: ", "acquisition cancelled"}), 1)
+        << log;
     EXPECT_EQ(qvtest::CountLines(log, {"[error]", "acquisition cancelled"}), 0) << log;
 }
 

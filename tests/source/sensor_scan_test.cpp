@@ -93,7 +93,8 @@ TEST_F(SensorScanTest, ThreadEndingWithoutAnImageLeavesTheWaitToTheOtherSensor)
         ASSERT_TRUE(scanner->UpdateImageInfos(true));
         EXPECT_EQ(scanner->GetImage(), Device(exposed)->GetImage());
         const std::string log = LogText().substr(logStart);
-        EXPECT_EQ(qvtest::CountLines(log, {"[error]", "run error in Sensa2_WaitForImage: ", "USB transfer aborted"}),
+        EXPECT_EQ(qvtest::CountLines(
+                      log, {"[error]", "run error in Sensa2_WaitForImage: ", "USB transfer aborted"}),
                   1)
             << log;
         EXPECT_EQ(qvtest::CountLines(log, {"did not end within"}), 0) << log;

@@ -294,7 +294,8 @@ TEST_P(OneOfTwoSensorsFails, TheScanGoesOnForTheOtherAndTheErrorIsShownInStandby
 {
     const TwoRow& row = GetParam();
     const int nOther = 1 - row.nFailing;
-    const std::string failedError = std::string("run error in Sensa2_WaitForImage: ") + kTwoSensorNames[row.nFailing];
+    const std::string failedError =
+        std::string("run error in Sensa2_WaitForImage: ") + kTwoSensorNames[row.nFailing];
     const char* pszSdkText = row.bUnplug ? "device disconnected" : "USB transfer aborted";
     if (!row.bUnplug)
     {
@@ -347,7 +348,8 @@ TEST_P(OneOfTwoSensorsFails, TheScanGoesOnForTheOtherAndTheErrorIsShownInStandby
     EXPECT_TRUE(box.Text.contains(QLatin1String(pszSdkText))) << box.Text.toStdString();
     if (row.then == Then::OtherUnplugged)
     {
-        const std::string otherError = std::string("run error in Sensa2_WaitForImage: ") + kTwoSensorNames[nOther];
+        const std::string otherError =
+            std::string("run error in Sensa2_WaitForImage: ") + kTwoSensorNames[nOther];
         EXPECT_TRUE(box.Text.contains(QString::fromStdString(otherError))) << box.Text.toStdString();
     }
     ExpectStandby(false);
