@@ -233,41 +233,71 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
 {
     Log()->Info("Enter CScanner_Quorvik::WaitForAllAcquisitionThreads bGuiStartScan={}", bGuiStartScan);
     bool bSuccess = false;
-    // With no sensor nothing could ever finish.
-    bool bFinished = m_vecDevices.empty();
-    while (!bFinished)
+    const auto canceled = [pbCanceled] { return pbCanceled != nullptr && *pbCanceled; };
+    // The sensors whose thread has ended without an image, each told once. Such a sensor (unplugged,
+    // its SDK wait failed) ends nothing: another one may still be exposed, and its image is the scan's.
+    std::vector<const QuorvikDevice*> vecEnded;
+    while (true)
     {
+        bool bImage = false;
+        bool bWaiting = false;
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         {
-            if (!pDevice->IsAcquisitionThreadRunning())
+            // The flag goes up before the thread ends: the winner is known at once, and waited for below.
+            if (pDevice->IsImageAvailable())
             {
                 Log()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{}",
                     NameOf(*pDevice));
-                bFinished = true;
+                bImage = true;
                 break;
             }
+            if (pDevice->IsAcquisitionThreadRunning())
+            {
+                bWaiting = true;
+            }
+            else if (std::find(vecEnded.begin(), vecEnded.end(), pDevice.get()) == vecEnded.end())
+            {
+                vecEnded.push_back(pDevice.get());
+                Log()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{} "
+                    "without an image",
+                    NameOf(*pDevice));
+            }
+        }
+        // With no sensor, or none left waiting, nothing could ever deliver.
+        if (bImage || !bWaiting || canceled())
+            break;
+        // By index: the dialog's events may cancel the scan, which can release a sensor from the list.
+        for (std::size_t i = 0; i < m_vecDevices.size() && !canceled(); ++i)
+        {
+            if (!m_vecDevices[i]->IsAcquisitionThreadRunning())
+                continue;
             if (bGuiStartScan)
+            {
                 m_pNotifications->ProcessAllEvents();
+                if (i >= m_vecDevices.size() || canceled())
+                    break;
+            }
             // The poll's pause, cut short when this sensor's thread ends: the image is handed over
             // as soon as it is there, not up to a whole poll later.
-            pDevice->wait(kThreadPollMs);
+            m_vecDevices[i]->wait(kThreadPollMs);
+            if (m_vecDevices[i]->IsImageAvailable())
+                break;
         }
-        if (pbCanceled != nullptr && *pbCanceled)
-            break;
     }
     Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads Waiting done");
 
-    if (pbCanceled != nullptr && *pbCanceled)
+    if (canceled())
     {
         // The cancel that set the flag has already cancelled the sensors.
         Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition");
     }
     else
     {
-        // The thread that ended first may be a loser's, while the winner's is still in its last lines;
-        // its image is already marked, and its thread is waited for too, so that nothing of it still
-        // runs when the sensors are armed again.
+        // The winner's thread may still be in its last lines: it is waited for too, so that nothing of
+        // it still runs when the sensors are armed again. Every other sensor has lost (or ended
+        // without an image): it is cancelled.
         const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
         std::vector<QuorvikDevice*> vecToCancel;
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)

@@ -82,16 +82,21 @@ public:
     // A new scan: no sensor holds an image; one acquisition thread started per sensor. False when a
     // thread could not be started: the scan is then cancelled, no sensor is left armed or waiting.
     bool LaunchAllAcquisitionThreads();
-    // Polls until an acquisition thread has ended or *pbCanceled is set, processing the dialog's
-    // events between the polls when the dialog started the scan; then waits for the thread of the
-    // sensor that holds the image and cancels the others. True when a sensor holds an image and the
-    // scan was not cancelled. The wait for the exposure itself has no bound: it ends with the
-    // exposure, the cancel flag, or the SDK's failure (a disarm, a close, an unplugged sensor).
+    // Polls until a sensor holds the scan's image, every acquisition thread has ended without one,
+    // or *pbCanceled is set, processing the dialog's events between the polls when the dialog started
+    // the scan; then waits for the thread of the sensor that holds the image and cancels the others.
+    // A sensor whose thread ends without an image (unplugged, its SDK wait failed) ends nothing: the
+    // others go on waiting, and one that is reading its image out is never cancelled. True when a
+    // sensor holds an image and the scan was not cancelled. The wait for the exposure itself has no
+    // bound: it ends with the exposure, the cancel flag, or the SDK's failure on every sensor.
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
     // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
     // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and
     // its handle had to be closed) is released from the set.
     void CancelPendingAcquisition(bool bProcessEvents);
+    // An acquisition thread of the scan has not ended yet: its sensor waits for the exposure, or reads
+    // its image out.
+    bool AnyAcquisitionThreadRunning() const;
 
     // ---- The search (CScanner_QuorvikSearch.cpp) ----
 
@@ -125,6 +130,7 @@ public:
     bool GetImageInfo(TW_UINT16& u16Width, TW_UINT16& u16Height) const;
     // Bytes of the current sensor's raw image, width x height x 2; 0 without a current sensor.
     std::size_t GetImageSize() const;
+    // Some sensor holds the image of the scan, not yet handed over.
     bool IsDevicesImageAvailable() const;
 
 protected:
@@ -133,7 +139,6 @@ protected:
     bool preScanPrep(bool bGetImageInfo);
 
 private:
-    bool AnyAcquisitionThreadRunning() const;
     // Closes the sensor's handle (unless a cancel closed it already) and deletes the sensor once its
     // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
     // their bound, goes to LeftOpenDevices instead. Its failures are logged under `pszCaller`.

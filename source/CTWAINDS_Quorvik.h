@@ -89,6 +89,10 @@ public:
     bool ArmAllDevices() override;
     // The error text of the last arming or thread start that failed; "" when none was recorded.
     const std::string& LastScanError() const override { return m_Scanner.LastArmError(); }
+    bool IsAcquisitionPending() const override
+    {
+        return m_Scanner.AnyAcquisitionThreadRunning() || m_Scanner.IsDevicesImageAvailable();
+    }
     bool StartScanning() override;
     void StopScanning() override;
 

@@ -279,7 +279,15 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         setConditionCode(TWCC_BADVALUE);
         return TWRC_FAILURE;
     }
-    m_Scanner.ResetDevicesImageAvailable();
+    // In state 6 the application may end a transfer whose image has not come yet (it skips it): the
+    // acquisition armed for it still waits, and serves the next transfer. Arming again would collide
+    // with it, and clearing the image flags could drop the image of an exposure being read out right
+    // now. A thread seen running first, and no image after, means nothing has been delivered yet.
+    const bool bImageStillAwaited = m_CurrentState == dsState_XferReady &&
+                                    m_Scanner.AnyAcquisitionThreadRunning() &&
+                                    !m_Scanner.IsDevicesImageAvailable();
+    if (!bImageStillAwaited)
+        m_Scanner.ResetDevicesImageAvailable();
     if (m_bScanningFromGui)
         m_Scanner.Notifications().ProcessAllEvents();
 
@@ -302,7 +310,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         m_bAcquisitionError = false;
         m_Xfers.Count = 0;
     }
-    else if (m_bScanningFromGui)
+    else if (m_bScanningFromGui && !bImageStillAwaited)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyIncNbOfImagesAcquired");
         m_Scanner.Notifications().NotifyIncNbOfImagesAcquired();
@@ -310,7 +318,19 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
 
     logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count = {}", m_Xfers.Count);
     bool bRearmFailed = false;
-    if (m_Xfers.Count != 0)
+    if (m_Xfers.Count != 0 && bImageStillAwaited)
+    {
+        logger()->Info("CTWAINDS_Quorvik::endXfer: the acquisition still waits for its image => kept for "
+                       "the next transfer");
+    }
+    else if (m_Scanner.AnyAcquisitionThreadRunning())
+    {
+        // The series ends while its acquisition still runs, or the skipped image's scan has sensors
+        // still waiting: they are stopped before anything is armed again, or left armed in state 5.
+        logger()->Info("CTWAINDS_Quorvik::endXfer: CancelPendingAcquisition");
+        m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    }
+    if (m_Xfers.Count != 0 && !bImageStillAwaited)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: => ArmAllDevices");
         if (!ArmAllDevices() || !AcquireAllDevices())
@@ -339,12 +359,13 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         logger()->Info("!!! CTWAINDS_Quorvik::endXfer: 0 == m_Xfers.Count NewState=dsState_Enabled");
         if (m_bScanningFromGui)
         {
-            logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyEndLastTransfer");
-            m_Scanner.Notifications().NotifyEndLastTransfer();
-            // After the end of the last transfer, so that the dialog is back from its transfer when
-            // it shows the failure.
+            // The failure first, while the dialog still counts its transfer as under way: it keeps
+            // the text with the scan's other errors and shows them all once the end of the last
+            // transfer has brought it back to Standby, in one box and outside this call.
             if (bRearmFailed)
                 m_Scanner.Notifications().NotifyAcquisitionFailed(m_Scanner.LastArmError());
+            logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyEndLastTransfer");
+            m_Scanner.Notifications().NotifyEndLastTransfer();
         }
     }
     logger()->Info("Leave CTWAINDS_Quorvik::endXfer twrc={}", TWRC_SUCCESS);

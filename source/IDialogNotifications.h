@@ -20,9 +20,9 @@ public:
     virtual void NotifyIncNbOfImagesAcquired() = 0;
     // Posts "the last transfer has ended" to the dialog, then processes the calling thread's events.
     virtual void NotifyEndLastTransfer() = 0;
-    // Posts the end of the scan in an error (strError: the sensor's error text, "" when none was
-    // recorded) to the dialog, processing no events: the dialog shows a box for it, whose loop must
-    // not run inside the caller's call.
+    // Posts a sensor's failure in the scan (strError: the sensor's error text, "" when none was
+    // recorded) to the dialog, processing no events: the scan ends with it once no other sensor
+    // waits, and the dialog then shows a box, whose loop must not run inside the caller's call.
     virtual void NotifyAcquisitionFailed(const std::string& strError) = 0;
     // Processes the calling thread's pending events, posting nothing.
     virtual void ProcessAllEvents() = 0;

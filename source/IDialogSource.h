@@ -32,6 +32,9 @@ public:
     virtual void StopScanning() = 0;
     // The error text of the last arming or thread start that failed; "" when none was recorded.
     virtual const std::string& LastScanError() const = 0;
+    // The scan is not over: a sensor still waits for its exposure or reads its image out, or holds
+    // an image not yet handed over. False once every sensor has ended without an image.
+    virtual bool IsAcquisitionPending() const = 0;
 
     // The notifications to the application; each only in the state TWAIN allows it, else false.
     virtual bool DoXferReadyEvent() = 0;

@@ -346,6 +346,9 @@ void QuorvikDevice::run()
 {
     // The handle does not change while this thread runs; read it once.
     void* const hDevice = m_hDevice;
+    // A failure to tell the dialog of, and where to tell it; kept for after the thread's end is published.
+    std::string strError;
+    std::shared_ptr<DialogNotifications> pNotifications;
     logs::Log::getInstance()->Info("Enter {}::run for device {}", GetDeviceTwainName(), GetName());
     m_bThreadStarted = true;
     try
@@ -413,21 +416,31 @@ void QuorvikDevice::run()
     }
     catch (const QuorvikException& e)
     {
-        const std::string strError = e.GetErrorText();
-        std::cerr << strError << std::endl;
-        logs::Log::getInstance()->Error("{}", strError);
-        // Nothing else would ever tell the dialog: no one waits for this thread before the
-        // transfer-ready. A stop that was asked for, or a scan that another sensor has won
-        // already, is no failure of the scan. The image lock held now means another thread is
-        // winning the scan or telling a failure of it: this one has nothing to add, and must not
-        // wait for that thread's notification to end.
-        std::unique_lock<std::mutex> lock(m_MutexImage, std::try_to_lock);
-        if (!m_bStopRequested && !m_bDetached && m_pNotifications != nullptr && lock.owns_lock() &&
-            !m_bImageAcquired)
-            m_pNotifications->NotifyAcquisitionFailed(strError);
+        strError = e.GetErrorText();
+        // A stop that was asked for (the source disarming its sensor: the scan was won by another,
+        // a reset, a cancel, a disable) ends the SDK's wait as a failure too. That is the scan's
+        // normal end: no error, nothing on the standard error stream, nothing for the dialog.
+        if (m_bStopRequested)
+        {
+            logs::Log::getInstance()->Info("{}::run ended by the stop asked for: {}", GetDeviceTwainName(),
+                                           strError);
+        }
+        else
+        {
+            std::cerr << strError << std::endl;
+            logs::Log::getInstance()->Error("{}", strError);
+            // Nothing else would ever tell the dialog: no one waits for this thread before the
+            // transfer-ready. A detached sensor belongs to no dialog any more.
+            if (!m_bDetached)
+                pNotifications = m_pNotifications;
+        }
     }
     logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
     m_bThreadRunning.store(false, std::memory_order_release);
+    // Told once the thread no longer counts as running: the dialog then asks whether another sensor
+    // still waits, and this one must not be among them. Only the copies taken above are used here.
+    if (pNotifications != nullptr)
+        pNotifications->NotifyAcquisitionFailed(strError);
 }
 
 bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bApply)

@@ -41,11 +41,11 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
 //   thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
-//   only the first to take it keeps its image and announces transfer-ready; a thread that ends in
-//   an error announces that under it too, only while no sensor has kept an image of the scan and
-//   no other thread holds it (that one wins the scan or announces its failure already). A detached
-//   sensor (m_bDetached, atomic, set on the application's thread) takes and announces nothing from
-//   then on.
+//   only the first to take it keeps its image and announces transfer-ready. A thread that ends in
+//   an error announces it without the lock, once it no longer counts as running (m_bThreadRunning
+//   cleared), so that the dialog, asking what still waits, never counts it; it then touches only
+//   copies (the text, the shared notifications). A detached sensor (m_bDetached, atomic, set on the
+//   application's thread) takes and announces nothing from then on.
 //
 // Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
 // event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
@@ -211,7 +211,9 @@ public slots:
 protected:
     // The acquisition thread: waits for the sensor's image, fetches it and, if first in the scan,
     // keeps it and announces transfer-ready. A wait or fetch that fails without a stop having been
-    // asked for (an unplugged sensor, an SDK failure) is announced to the dialog with its text.
+    // asked for (an unplugged sensor, an SDK failure) is an error: on the standard error stream, in
+    // the log, and announced to the dialog with its text once the thread counts as ended. The
+    // failed wait that a stop asked for brings is logged as information only.
     void run() override;
 
 private:
@@ -229,7 +231,8 @@ private:
     std::atomic<bool> m_bArmed{false};
     std::atomic<bool> m_bImageAvailable{false};
     std::atomic<bool> m_bThreadStarted{false};
-    // Set before the acquisition thread starts, cleared (releasing its writes) as the last act of run.
+    // Set before the acquisition thread starts, cleared (releasing its writes) at the end of run,
+    // before only the announcement of its failure.
     std::atomic<bool> m_bThreadRunning{false};
     // The application's thread asked the current scan's thread to stop (a disarm, a cancel): the
     // SDK's failed wait that follows is that stop, no failure to tell the dialog of.

@@ -340,6 +340,11 @@ std::string CTWAIN_UI::LastScanError() const
     return m_pDS != nullptr ? m_pDS->LastScanError() : std::string();
 }
 
+bool CTWAIN_UI::IsAcquisitionPending() const
+{
+    return m_pDS != nullptr && m_pDS->IsAcquisitionPending();
+}
+
 DialogNotifications* CTWAIN_UI::Notifications() const
 {
     return m_pDS != nullptr ? &m_pDS->Notifications() : nullptr;

@@ -101,6 +101,8 @@ public:
     bool IsCloseRequested() const { return m_bCloseRequested; }
     // The error text of the source's last failed arming or thread start; "" when none was recorded.
     std::string LastScanError() const;
+    // A sensor of the scan still waits, reads its image out or holds it; false without a source.
+    bool IsAcquisitionPending() const;
 
 protected:
     // Deletes what a nested teardown left for later; called when no bracket is open. The base

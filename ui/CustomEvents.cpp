@@ -1,4 +1,4 @@
-// The eight events that the main dialog posts to itself: its buttons' deferred work and the source's
+// The nine events that the main dialog posts to itself: its buttons' deferred work and the source's
 // notifications.
 #include "ui/CustomEvents.h"
 
@@ -26,5 +26,10 @@ QEventEndLastTransfer::QEventEndLastTransfer() : QEvent(QEventEndLastTransferTyp
 
 QEventAcquisitionFailed::QEventAcquisitionFailed(unsigned int uScanTag, std::string strError)
     : QEvent(QEventAcquisitionFailedType), m_uScanTag(uScanTag), m_strError(std::move(strError))
+{
+}
+
+QEventShowScanErrors::QEventShowScanErrors(unsigned int uScanTag, std::string strErrors)
+    : QEvent(QEventShowScanErrorsType), m_uScanTag(uScanTag), m_strErrors(std::move(strErrors))
 {
 }

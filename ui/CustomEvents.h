@@ -1,4 +1,4 @@
-// The eight events that the main dialog posts to itself: its buttons' deferred work and the source's
+// The nine events that the main dialog posts to itself: its buttons' deferred work and the source's
 // notifications.
 #pragma once
 
@@ -16,6 +16,7 @@ const QEvent::Type QEventButtonSaveClickedType = static_cast<QEvent::Type>(QEven
 const QEvent::Type QEventDoXferReadyType = static_cast<QEvent::Type>(QEvent::User + 6);
 const QEvent::Type QEventEndLastTransferType = static_cast<QEvent::Type>(QEvent::User + 7);
 const QEvent::Type QEventAcquisitionFailedType = static_cast<QEvent::Type>(QEvent::User + 8);
+const QEvent::Type QEventShowScanErrorsType = static_cast<QEvent::Type>(QEvent::User + 9);
 
 // One more image of a scan from the dialog was transferred.
 class QEventIncNbOfImagesAcquired : public QEvent
@@ -77,11 +78,11 @@ public:
     QEventEndLastTransfer();
 };
 
-// The scan of the dialog ended in an error: a sensor's acquisition thread failed (an unplugged
-// sensor, an SDK failure), or the sensors could not be armed again after a transfer. Posted on the
-// acquisition thread or the application's. It carries the dialog's scan number at posting (a scan
-// cancelled since makes it stale, as QEventDoXferReady) and the sensor's error text ("" when none
-// was recorded).
+// A sensor of the dialog's scan failed: its acquisition thread ended in an error (an unplugged
+// sensor, an SDK failure), or the sensors could not be armed again after a transfer. The scan ends
+// with it only when no other sensor still waits. Posted on the acquisition thread or the
+// application's. It carries the dialog's scan number at posting (a scan cancelled since makes it
+// stale, as QEventDoXferReady) and the sensor's error text ("" when none was recorded).
 class QEventAcquisitionFailed : public QEvent
 {
 public:
@@ -92,4 +93,19 @@ public:
 private:
     unsigned int m_uScanTag;
     std::string m_strError;
+};
+
+// The errors of sensors that failed while the scan went on, shown once the scan is over. Posted by
+// the dialog to itself, so that the box runs its loop outside the source's call that ended the scan.
+// It carries the scan number at posting, as QEventDoXferReady, and the texts, one a line.
+class QEventShowScanErrors : public QEvent
+{
+public:
+    QEventShowScanErrors(unsigned int uScanTag, std::string strErrors);
+    unsigned int ScanTag() const { return m_uScanTag; }
+    const std::string& ErrorText() const { return m_strErrors; }
+
+private:
+    unsigned int m_uScanTag;
+    std::string m_strErrors;
 };

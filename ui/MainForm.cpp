@@ -356,6 +356,7 @@ bool MainForm::startScan()
         return false;
     // Whatever an earlier scan still has queued is stale from now on.
     m_uScanTag.fetch_add(1);
+    m_vecScanErrors.clear();
     return m_pUI->Scan();
 }
 
@@ -366,6 +367,7 @@ void MainForm::cancelScan(bool bDoCloseRequestEvent)
     // The cancel processes the dialog's events while it waits for the acquisition threads: a
     // transfer-ready posted before it or during it is stale, and must not be handled there either.
     m_uScanTag.fetch_add(1);
+    m_vecScanErrors.clear();
     m_bCancelling = true;
     m_pUI->CancelAcquisition(bDoCloseRequestEvent);
     m_bCancelling = false;

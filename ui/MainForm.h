@@ -187,6 +187,11 @@ private:
     void OnDoXferReadyEvent(unsigned int uScanTag);
     void OnEndLastTransferEvent();
     void OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string& strError);
+    void OnShowScanErrorsEvent(unsigned int uScanTag, const std::string& strErrors);
+    // The errors that failed sensors left while the scan went on, one a line, and none kept after.
+    std::string takeScanErrors();
+    // The scan is over in Standby: the errors it kept come in a box, through a posted event.
+    void showScanErrorsLater();
     // Sets m_bTransferInProgress, and with it whether the sensor tab's Apply and Cancel may be used.
     void SetTransferInProgress(bool bInProgress);
 
@@ -223,6 +228,9 @@ private:
     tSensorState m_eSensorState = tSensorState::Standby;
     // The number of the current scan; a transfer-ready event of an older one is dropped.
     std::atomic<unsigned int> m_uScanTag{0};
+    // The error texts of the sensors that failed while another one still waited, or during a
+    // transfer, in the order they came: shown when the scan is over. A new scan or a cancel forgets them.
+    std::vector<std::string> m_vecScanErrors;
     // Held while an acquisition thread posts its event, and taken by customEvent before it reads one.
     std::mutex m_MutexPosted;
     int m_nWaitCursors = 0;              // wait cursors set by clicks and not yet removed

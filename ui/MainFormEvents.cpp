@@ -114,6 +114,13 @@ void MainForm::customEvent(QEvent* pEvent)
         OnAcquisitionFailedEvent(pFailed->ScanTag(), pFailed->ErrorText());
         break;
     }
+    case QEventShowScanErrorsType:
+    {
+        logger()->Info("MainForm::customEvent QEventShowScanErrorsType");
+        const auto* pErrors = static_cast<QEventShowScanErrors*>(pEvent);
+        OnShowScanErrorsEvent(pErrors->ScanTag(), pErrors->ErrorText());
+        break;
+    }
     default:
         pEvent->ignore();
         logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
@@ -227,7 +234,10 @@ void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
         // end this scan, so it ends here.
         SetTransferInProgress(false);
         if (m_pUI != nullptr)
+        {
             backToStandby();
+            showScanErrorsLater();
+        }
     }
 }
 
@@ -235,6 +245,8 @@ void MainForm::OnEndLastTransferEvent()
 {
     SetTransferInProgress(false);
     backToStandby();
+    // Inside the source's end of transfer: the box comes later, once that call has returned.
+    showScanErrorsLater();
 }
 
 void MainForm::OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string& strError)
@@ -244,22 +256,66 @@ void MainForm::OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string
         logger()->Info("MainForm::customEvent QEventAcquisitionFailedType of a cancelled scan: dropped");
         return;
     }
+    // One sensor's failure is not the scan's while another sensor may still deliver: its text waits
+    // for the end of the scan, which shows every one kept.
+    m_vecScanErrors.push_back(strError);
     if (m_bTransferInProgress)
     {
-        // The application waits for the image, or ends the transfer: the source answers it with the
-        // failure, and the end of the series brings the dialog back.
+        // The application waits for the image, or ends the transfer: the source answers it (with the
+        // image of another sensor, or the failure), and the end of the series brings the dialog back.
         logger()->Info(
-            "MainForm::customEvent QEventAcquisitionFailedType during a transfer: left to its end");
+            "MainForm::customEvent QEventAcquisitionFailedType during a transfer: shown at its end");
         return;
     }
     if (m_pUI == nullptr)
         return;
-    // The other sensors are still armed and their threads wait: the scan ends as a whole.
+    if (m_pUI->IsAcquisitionPending())
+    {
+        logger()->Info(
+            "MainForm::customEvent QEventAcquisitionFailedType while another sensor still waits: the scan "
+            "goes on");
+        return;
+    }
+    // No sensor is left waiting: the scan ends in Standby, with what every failed sensor said.
+    const std::string strErrors = takeScanErrors();
     cancelScan(false);
     if (m_pUI == nullptr)
         return;
     backToStandby();
-    showScanError(strError);
+    showScanError(strErrors);
+}
+
+void MainForm::OnShowScanErrorsEvent(unsigned int uScanTag, const std::string& strErrors)
+{
+    // A cancel or a new scan since: the user has moved on, and the log keeps the errors.
+    if (m_bCancelling || uScanTag != m_uScanTag.load() || m_pUI == nullptr)
+    {
+        logger()->Info("MainForm::customEvent QEventShowScanErrorsType of a cancelled scan: dropped");
+        return;
+    }
+    showScanError(strErrors);
+}
+
+std::string MainForm::takeScanErrors()
+{
+    std::string strErrors;
+    for (const std::string& strError : m_vecScanErrors)
+    {
+        if (strError.empty())
+            continue;
+        if (!strErrors.empty())
+            strErrors += '\n';
+        strErrors += strError;
+    }
+    m_vecScanErrors.clear();
+    return strErrors;
+}
+
+void MainForm::showScanErrorsLater()
+{
+    if (m_vecScanErrors.empty())
+        return;
+    QCoreApplication::postEvent(this, new QEventShowScanErrors(m_uScanTag.load(), takeScanErrors()));
 }
 
 void MainForm::SetTransferInProgress(bool bInProgress)

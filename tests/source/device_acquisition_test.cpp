@@ -79,8 +79,8 @@ TEST_F(DeviceAcquisition, ArmWaitImageAndDisarm)
 }
 
 // Each failing step ends the thread without an image and without transfer-ready, and tells the
-// dialog its error text; the image of an earlier scan stays held unless the fetch into its
-// replacement failed.
+// dialog and the standard error stream its error text; the image of an earlier scan stays held unless the
+// fetch into its replacement failed.
 TEST_F(DeviceAcquisition, RunFailures)
 {
     struct Case
@@ -105,9 +105,12 @@ TEST_F(DeviceAcquisition, RunFailures)
         const int xferReadyBefore = notifications.xferReady.load();
 
         ASSERT_EQ(sim.FailCall(c.function, 0, 1, "scripted failure"), 1);
+        testing::internal::CaptureStderr();
         ArmAndLaunch(*device);
         sim.Expose(0); // after a failed wait the exposure stays uncollected
         ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+        const std::string strErr = testing::internal::GetCapturedStderr();
+        EXPECT_NE(strErr.find(std::string("run error in ") + c.function + ": "), std::string::npos) << strErr;
         EXPECT_FALSE(device->IsImageAvailable());
         EXPECT_EQ(device->GetImage(), c.bPreviousImageKept ? previous : nullptr);
         EXPECT_EQ(notifications.xferReady.load(), xferReadyBefore);
@@ -121,9 +124,9 @@ TEST_F(DeviceAcquisition, RunFailures)
     EXPECT_EQ(notifications.Failures().size(), std::size(cases));
 }
 
-// An unplugged sensor ends its waiting thread with the SDK's text, told to the dialog once; a
-// sensor whose scan another sensor has already won tells nothing of its failure.
-TEST_F(DeviceAcquisition, AnUnpluggedSensorTellsItsFailureUnlessTheScanIsWon)
+// An unplugged sensor ends its waiting thread with the SDK's text, told to the dialog once, also
+// when another sensor has already delivered the scan's image: the dialog keeps it for the scan's end.
+TEST_F(DeviceAcquisition, AnUnpluggedSensorTellsItsFailure)
 {
     Start(kTwoSensors);
     DevicePtr first = Open(0);
@@ -139,19 +142,37 @@ TEST_F(DeviceAcquisition, AnUnpluggedSensorTellsItsFailureUnlessTheScanIsWon)
     ASSERT_TRUE(WaitFor([&] { return !second->IsAcquisitionThreadRunning(); }));
     ASSERT_TRUE(second->IsImageAvailable());
     ASSERT_EQ(sim.Unplug(0), 1);
-    ASSERT_TRUE(WaitFor([&] { return !first->IsAcquisitionThreadRunning(); }));
-    EXPECT_TRUE(notifications.Failures().empty());
+    ASSERT_TRUE(WaitFor([&] { return notifications.Failures().size() == 1; }));
+    EXPECT_FALSE(first->IsAcquisitionThreadRunning());
+    EXPECT_TRUE(second->IsImageAvailable());
 
     // The next scan of the second alone, which is unplugged while it waits.
     second->ResetImageAvailable();
     ArmAndLaunch(*second);
     ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
     ASSERT_EQ(sim.Unplug(1), 1);
-    ASSERT_TRUE(WaitFor([&] { return !second->IsAcquisitionThreadRunning(); }));
-    const std::vector<std::string> failures = notifications.Failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("run error in Sensa2_WaitForImage: "), std::string::npos);
-    EXPECT_NE(failures[0].find("device disconnected"), std::string::npos) << failures[0];
+    ASSERT_TRUE(WaitFor([&] { return notifications.Failures().size() == 2; }));
+    for (const std::string& failure : notifications.Failures())
+    {
+        EXPECT_NE(failure.find("run error in Sensa2_WaitForImage: "), std::string::npos) << failure;
+        EXPECT_NE(failure.find("device disconnected"), std::string::npos) << failure;
+    }
+}
+
+// The dialog that learns of a failure asks whether a sensor still waits: the failing thread must no
+// longer count as one by then, or the dialog would wait for it for ever.
+TEST_F(DeviceAcquisition, AFailureIsToldOnceItsThreadNoLongerCountsAsRunning)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    std::atomic<int> runningWhenTold{-1};
+    notifications.onFailure = [&] { runningWhenTold = device->IsAcquisitionThreadRunning() ? 1 : 0; };
+    ArmAndLaunch(*device);
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    ASSERT_EQ(sim.Unplug(0), 1);
+    ASSERT_TRUE(WaitFor([&] { return !notifications.Failures().empty(); }));
+    EXPECT_EQ(runningWhenTold.load(), 0);
 }
 
 // Sizes the SDK may report that cannot hold the whole image.
@@ -249,13 +270,20 @@ TEST_F(DeviceAcquisition, CancelDisarmsAndWaitsForTheThread)
     // Armed and waiting: the disarm ends the thread's wait, without an image.
     ArmAndLaunch(*device);
     ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    testing::internal::CaptureStderr();
     device->CancelAcquisition(true);
+    const std::string strErr = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(device->IsAcquisitionThreadRunning());
     EXPECT_FALSE(device->IsImageAvailable());
     EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 2);
-    EXPECT_EQ(qvtest::CountLines(Log(), " run error in Sensa2_WaitForImage: "), 1);
-    // The failed wait is the cancel's own doing: no failure of the scan.
+    // The failed wait is the cancel's own doing: no failure of the scan, nothing on the standard
+    // error stream, and a log line that is no error.
     EXPECT_TRUE(notifications.Failures().empty());
+    EXPECT_EQ(strErr, "");
+    const std::string log = Log();
+    EXPECT_EQ(qvtest::CountLines(log, {" run error in Sensa2_WaitForImage: ", "acquisition cancelled"}), 1)
+        << log;
+    EXPECT_EQ(qvtest::CountLines(log, {"[error]", "acquisition cancelled"}), 0) << log;
 }
 
 // A sensor that refuses to disarm would leave its thread waiting for an exposure that may never

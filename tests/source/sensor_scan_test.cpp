@@ -65,15 +65,54 @@ TEST_F(SensorScanTest, FirstExposedSensorWinsAndTheOtherIsDisarmedAndAwaited)
     EXPECT_FALSE(scanner->GetImageInfo(u16Width, u16Height));
 }
 
-TEST_F(SensorScanTest, ThreadEndingWithoutAnImageEndsTheWaitWithFalse)
+// A sensor whose thread ends without an image leaves the wait to the other one, in either order,
+// even while that one still reads its image out: its image is taken, and nothing is cancelled under it.
+TEST_F(SensorScanTest, ThreadEndingWithoutAnImageLeavesTheWaitToTheOtherSensor)
+{
+    for (int failing : {0, 1})
+    {
+        SCOPED_TRACE("failing sensor " + std::to_string(failing));
+        const int exposed = 1 - failing;
+        const std::size_t logStart = LogText().size();
+        StartTwo("fail function=Sensa2_WaitForImage sensor=" + std::to_string(failing) +
+                 " text=\"USB transfer aborted\"\n"
+                 "delay function=Sensa2_GetImageFile sensor=" +
+                 std::to_string(exposed) + " ms=500\n");
+        ASSERT_TRUE(scanner->armDevices());
+        ASSERT_TRUE(scanner->LaunchAllAcquisitionThreads());
+        ASSERT_TRUE(WaitUntil([&] { return !Device(failing)->IsAcquisitionThreadRunning(); }));
+        ASSERT_EQ(sim.WaitArmed(exposed, kBoundMs), 1);
+        ASSERT_EQ(sim.Expose(exposed), 1);
+
+        bool bCanceled = false;
+        EXPECT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+        EXPECT_TRUE(Device(exposed)->IsImageAvailable());
+        EXPECT_FALSE(Device(failing)->IsImageAvailable());
+        EXPECT_FALSE(Device(exposed)->IsAcquisitionThreadRunning());
+        EXPECT_EQ(Devices().size(), 2u) << "no sensor released";
+        ASSERT_TRUE(scanner->UpdateImageInfos(true));
+        EXPECT_EQ(scanner->GetImage(), Device(exposed)->GetImage());
+        const std::string log = LogText().substr(logStart);
+        EXPECT_EQ(qvtest::CountLines(
+                      log, {"[error]", "run error in Sensa2_WaitForImage: ", "USB transfer aborted"}),
+                  1)
+            << log;
+        EXPECT_EQ(qvtest::CountLines(log, {"did not end within"}), 0) << log;
+        scanner.reset();
+    }
+}
+
+TEST_F(SensorScanTest, EveryThreadEndingWithoutAnImageEndsTheWaitWithFalse)
 {
     StartTwo("fail function=Sensa2_GetImageFile sensor=0\n");
     ArmAndLaunch();
     ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_EQ(sim.Unplug(1), 1);
 
     bool bCanceled = false;
     EXPECT_FALSE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
     EXPECT_FALSE(scanner->IsDevicesImageAvailable());
+    EXPECT_FALSE(Device(0)->IsAcquisitionThreadRunning());
     EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
     EXPECT_FALSE(scanner->UpdateImageInfos(true));
     EXPECT_EQ(scanner->GetImage(), nullptr);

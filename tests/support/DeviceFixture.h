@@ -16,9 +16,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,13 +42,7 @@ template <typename Condition> bool WaitFor(Condition condition)
 // Lines of `text` that contain `part`.
 inline int CountLines(const std::string& text, const std::string& part)
 {
-    std::istringstream stream(text);
-    std::string line;
-    int count = 0;
-    while (std::getline(stream, line))
-        if (line.find(part) != std::string::npos)
-            ++count;
-    return count;
+    return CountLines(text, std::initializer_list<std::string>{part});
 }
 
 // Stands in for the dialog and counts what reaches it.
@@ -65,6 +59,8 @@ public:
     void NotifyEndLastTransfer() override {}
     void NotifyAcquisitionFailed(const std::string& strError) override
     {
+        if (onFailure)
+            onFailure();
         std::lock_guard<std::mutex> lock(mutex);
         failures.push_back(strError);
     }
@@ -80,6 +76,8 @@ public:
     std::atomic<int> xferReady{0};
     std::atomic<int> processEvents{0};
     std::thread::id lastThread;
+    // Runs on the notifying thread as each failure comes in; set before any thread that notifies starts.
+    std::function<void()> onFailure;
 
 private:
     std::mutex mutex;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace qvtest
@@ -50,6 +51,20 @@ std::string ReadTextFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CountLines(const std::string& text, std::initializer_list<std::string> parts)
+{
+    std::istringstream in(text);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        bool bAll = true;
+        for (const std::string& part : parts)
+            bAll = bAll && line.find(part) != std::string::npos;
+        count += bAll ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace qvtest

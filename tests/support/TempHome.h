@@ -1,6 +1,7 @@
 // A fresh temporary folder that HOME and QUORVIK_COMMON_APPDATA point at for one test.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace qvtest
@@ -46,5 +47,7 @@ private:
 void WriteTextFile(const std::string& path, const std::string& text);
 // A whole file's bytes; "" when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+// The lines of `text` (a log, a captured stream) that hold every one of `parts`.
+int CountLines(const std::string& text, std::initializer_list<std::string> parts);
 
 } // namespace qvtest

@@ -1,7 +1,8 @@
 // The sensors' failures under the dialog, through our manager and the built source with the dialog
 // harness as the host: a sensor unplugged while armed, an arming refused at Scan, a re-arming refused
 // after Apply and after a transfer (MSG_ENDXFER). Each ends in the same Standby layout with a box
-// that tells the sensor's error, the source in state 5, and a disable that goes through.
+// that tells the sensor's error, the source in state 5, and a disable that goes through. One of two
+// sensors failing leaves the scan to the other. A cancel prints nothing.
 #include "tests/support/DialogHarness.h"
 #include "tests/support/FlatFieldFiles.h"
 #include "tests/support/Sensa2SimLibrary.h"
@@ -20,6 +21,7 @@
 #include <opencv2/core/utility.hpp>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -58,25 +60,25 @@ const Row kRows[] = {
     {"RearmRefusedAtEndXfer", Failure::RearmRefusedAtEndXfer, false, "armDevices error: "},
 };
 
-class SdkFailure : public ::testing::TestWithParam<Row>
+// The dialog of an enabled source whose scenario the test gives, with Auto Scan and the number of
+// images of a scan from the dialog, and the dialog's widgets as the tests look at them.
+class DialogScanTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void Start(const std::string& scenario, bool bAutoScan, int nXferCount)
     {
         if (!m_Harness.HasScreen())
             GTEST_SKIP() << "no X server for this x11 test (scripts/test.sh starts one)";
-        const Row& row = GetParam();
 #ifdef QV_SERIAL_OPENCV
         cv::setNumThreads(1); // the bridge's OpenCV pool is invisible to ThreadSanitizer
 #endif
-        ASSERT_TRUE(m_Harness.LoadSource("sensor id=001AB2FF size=150x200 type=6 exposure=manual\n"))
-            << m_Harness.LastError();
+        ASSERT_TRUE(m_Harness.LoadSource(scenario)) << m_Harness.LastError();
         const std::string app = m_Harness.Folder().AppFolder();
         std::filesystem::create_directories(app + "processing_parameters");
-        // Two images, so that the end of the first transfer arms the sensor again.
         qvtest::WriteTextFile(app + "processing_parameters/processing.ini",
-                              std::string("[%General]\nAutoScan=") + (row.bAutoScan ? "true" : "false") +
-                                  "\n[Image]\nXferCount=2\nXferCountInfinite=false\n");
+                              std::string("[%General]\nAutoScan=") + (bAutoScan ? "true" : "false") +
+                                  "\n[Image]\nXferCount=" + std::to_string(nXferCount) +
+                                  "\nXferCountInfinite=false\n");
         ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Harness.Folder().SdkLibrary(), app));
         m_pSim = std::make_unique<Sensa2SimLibrary>(m_Harness.Folder().SdkLibrary());
         ASSERT_TRUE(m_pSim->IsLoaded());
@@ -138,10 +140,39 @@ protected:
     {
         return QApplication::overrideCursor() == nullptr;
     }
+    // The one Standby layout: lamp red, "Standby", the settings and About back, Scan as Auto Scan says,
+    // the source in state 5.
+    void ExpectStandby(bool bAutoScan)
+    {
+        EXPECT_TRUE(LampIs("Red"));
+        EXPECT_EQ(SensorState(), "Standby");
+        EXPECT_TRUE(Shown("tabWidgetSettings"));
+        EXPECT_TRUE(Shown("pPushButton_About"));
+        EXPECT_EQ(Shown("pPushButton_Scan"), !bAutoScan);
+        EXPECT_TRUE(NoWaitCursor());
+        EXPECT_TRUE(InState5());
+    }
+    // Pumps until the harness has answered a box, then a while longer, so that a second box would show.
+    void PumpUntilABoxWasAnswered()
+    {
+        ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return !m_Harness.AnsweredBoxes().empty(); }));
+        for (int i = 0; i < 20; ++i)
+            m_Harness.PumpHostOnce();
+    }
 
     DialogHarness m_Harness;
     std::unique_ptr<Sensa2SimLibrary> m_pSim; // the SDK the source loaded; goes before the harness
     TW_UINT32 m_App = 0;
+};
+
+class SdkFailure : public DialogScanTest, public ::testing::WithParamInterface<Row>
+{
+protected:
+    // Two images, so that the end of the first transfer arms the sensor again.
+    void SetUp() override
+    {
+        Start("sensor id=001AB2FF size=150x200 type=6 exposure=manual\n", GetParam().bAutoScan, 2);
+    }
 };
 
 TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
@@ -187,9 +218,7 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
     }
     }
 
-    ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return !m_Harness.AnsweredBoxes().empty(); }));
-    for (int i = 0; i < 20; ++i)
-        m_Harness.PumpHostOnce();
+    PumpUntilABoxWasAnswered();
     ASSERT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
     const DialogHarness::AnsweredBox& box = m_Harness.AnsweredBoxes()[0];
     EXPECT_EQ(box.Title, "Error");
@@ -199,14 +228,7 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
     EXPECT_TRUE(box.Text.contains(sdkText)) << box.Text.toStdString();
     EXPECT_FALSE(box.Screenshot.empty());
 
-    // The one Standby layout: lamp red, "Standby", the settings and About back, Scan as Auto Scan says.
-    EXPECT_TRUE(LampIs("Red"));
-    EXPECT_EQ(SensorState(), "Standby");
-    EXPECT_TRUE(Shown("tabWidgetSettings"));
-    EXPECT_TRUE(Shown("pPushButton_About"));
-    EXPECT_EQ(Shown("pPushButton_Scan"), !row.bAutoScan);
-    EXPECT_TRUE(NoWaitCursor());
-    EXPECT_TRUE(InState5());
+    ExpectStandby(row.bAutoScan);
     EXPECT_FALSE(m_Harness.Received(MSG_CLOSEDSREQ));
     qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName("standby"));
 
@@ -223,5 +245,153 @@ TEST_P(SdkFailure, EndsInStandbyWithTheSensorsErrorInABox)
 INSTANTIATE_TEST_SUITE_P(UnderTheDialog, SdkFailure, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info)
                          { return std::string(info.param.pszName); });
+
+// Two sensors under the dialog, one of which fails while both wait (unplugged, or its SDK wait
+// fails): the scan goes on for the other one, still "Armed" with its lamp green and no box. When the
+// other is then exposed its image reaches the application, and the failed sensor's error comes in a
+// box once the last transfer has ended and the dialog is back in Standby. When the other fails too, the
+// scan ends in Standby with one box that tells both errors.
+enum class Then
+{
+    OtherExposed,
+    OtherUnplugged
+};
+
+struct TwoRow
+{
+    const char* pszName;
+    int nFailing;
+    bool bUnplug; // else its SDK wait fails
+    Then then;
+};
+
+void PrintTo(const TwoRow& row, std::ostream* pStream)
+{
+    *pStream << row.pszName;
+}
+
+const TwoRow kTwoRows[] = {
+    {"FirstUnpluggedSecondExposed", 0, true, Then::OtherExposed},
+    {"SecondWaitFailsFirstExposed", 1, false, Then::OtherExposed},
+    {"FirstWaitFailsSecondExposed", 0, false, Then::OtherExposed},
+    {"BothUnplugged", 1, true, Then::OtherUnplugged},
+};
+
+const char* const kTwoSensorNames[] = {"Sensor A", "Sensor B"};
+
+class OneOfTwoSensorsFails : public DialogScanTest, public ::testing::WithParamInterface<TwoRow>
+{
+protected:
+    void SetUp() override
+    {
+        Start("sensor name=\"Sensor A\" id=000000A1 size=150x200 type=6 exposure=manual\n"
+              "sensor name=\"Sensor B\" id=000000B2 size=120x160 type=6 exposure=manual\n",
+              false, 1);
+    }
+};
+
+TEST_P(OneOfTwoSensorsFails, TheScanGoesOnForTheOtherAndTheErrorIsShownInStandby)
+{
+    const TwoRow& row = GetParam();
+    const int nOther = 1 - row.nFailing;
+    const std::string failedError =
+        std::string("run error in Sensa2_WaitForImage: ") + kTwoSensorNames[row.nFailing];
+    const char* pszSdkText = row.bUnplug ? "device disconnected" : "USB transfer aborted";
+    if (!row.bUnplug)
+    {
+        ASSERT_EQ(m_pSim->FailCall("Sensa2_WaitForImage", row.nFailing, 1, pszSdkText), 1);
+    }
+    ASSERT_TRUE(ClickScanUntilArmed());
+    if (row.bUnplug)
+    {
+        ASSERT_EQ(m_pSim->WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+        ASSERT_EQ(m_pSim->Unplug(row.nFailing), 1);
+    }
+    ASSERT_TRUE(m_pSim->WaitForCalls("Sensa2_WaitForImage", 1));
+
+    // The failure reaches the dialog, which stays armed for the other sensor.
+    EXPECT_FALSE(m_Harness.PumpHostUntil(
+        [&] { return SensorState() == "Standby" || !m_Harness.AnsweredBoxes().empty(); },
+        std::chrono::milliseconds(500)));
+    EXPECT_EQ(SensorState(), "Armed");
+    EXPECT_TRUE(LampIs("Green"));
+    EXPECT_FALSE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(m_Harness.AnsweredBoxes().empty());
+    EXPECT_EQ(m_pSim->WaitArmed(nOther, 0), 1);
+    qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName("armed"));
+
+    if (row.then == Then::OtherExposed)
+    {
+        ASSERT_EQ(m_pSim->Expose(nOther), 1);
+        ASSERT_TRUE(m_Harness.PumpHostUntil([&] { return m_Harness.Received(MSG_XFERREADY); }));
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+        EXPECT_EQ(info.ImageWidth, nOther == 0 ? 150 : 120);
+        TW_MEMREF hImage = nullptr;
+        ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hImage), TWRC_XFERDONE);
+        m_Harness.Manager().Dsm().Memory().Free(hImage);
+        TW_PENDINGXFERS xfers{};
+        xfers.Count = 7;
+        ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 0);
+    }
+    else
+    {
+        ASSERT_EQ(m_pSim->Unplug(nOther), 1);
+    }
+
+    PumpUntilABoxWasAnswered();
+    ASSERT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
+    const DialogHarness::AnsweredBox& box = m_Harness.AnsweredBoxes()[0];
+    EXPECT_EQ(box.Title, "Error");
+    EXPECT_TRUE(box.Text.contains(QString::fromStdString(failedError))) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(QLatin1String(pszSdkText))) << box.Text.toStdString();
+    if (row.then == Then::OtherUnplugged)
+    {
+        const std::string otherError =
+            std::string("run error in Sensa2_WaitForImage: ") + kTwoSensorNames[nOther];
+        EXPECT_TRUE(box.Text.contains(QString::fromStdString(otherError))) << box.Text.toStdString();
+    }
+    ExpectStandby(false);
+    qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName("standby"));
+    EXPECT_EQ(m_Harness.Disable(m_App), TWRC_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderTheDialog, OneOfTwoSensorsFails, ::testing::ValuesIn(kTwoRows),
+                         [](const ::testing::TestParamInfo<TwoRow>& info)
+                         { return std::string(info.param.pszName); });
+
+// Cancel during a scan, and disabling the source while its sensor is armed, stop the sensor's wait in
+// the SDK: that is no failure, and nothing is printed on the standard error stream.
+class DialogCancel : public DialogScanTest
+{
+protected:
+    void SetUp() override { Start("sensor id=001AB2FF size=150x200 type=6 exposure=manual\n", false, 1); }
+};
+
+TEST_F(DialogCancel, CancelAndDisableWhileArmedPrintNoRunError)
+{
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_pSim->WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    testing::internal::CaptureStderr();
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    const bool bClosing = m_Harness.PumpHostUntil([&] { return m_Harness.Received(MSG_CLOSEDSREQ); });
+    const std::string strCancel = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bClosing);
+    EXPECT_EQ(m_pSim->WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
+    EXPECT_EQ(strCancel.find("run error"), std::string::npos) << strCancel;
+    ASSERT_EQ(m_Harness.Disable(m_App), TWRC_SUCCESS);
+
+    ASSERT_EQ(m_Harness.Enable(m_App, true), TWRC_SUCCESS);
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_pSim->WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    testing::internal::CaptureStderr();
+    const TW_UINT16 rc = m_Harness.Disable(m_App);
+    const std::string strDisable = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, TWRC_SUCCESS);
+    EXPECT_EQ(m_pSim->WaitBlocked("Sensa2_WaitForImage", 1, 0), 0);
+    EXPECT_EQ(strDisable.find("run error"), std::string::npos) << strDisable;
+    EXPECT_TRUE(m_Harness.AnsweredBoxes().empty());
+}
 
 } // namespace

@@ -1,0 +1,247 @@
+// The wait for the image through whole acquisitions without the dialog: two sensors, one of which
+// fails while the other is then exposed; an end of transfer before the exposure; what a cancel and a
+// real failure print on the standard error stream.
+#include "tests/support/EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using qvtest::CountLines;
+using qvtest::Pixels;
+
+// Two sensors of different sizes, so that the image tells which one delivered it.
+const char* const kSensorLines[] = {
+    "sensor name=\"Sensor A\" id=000000A1 size=150x200 type=6 exposure=manual\n",
+    "sensor name=\"Sensor B\" id=000000B2 size=120x160 type=6 exposure=manual\n",
+};
+const char* const kSensorNames[] = {"Sensor A", "Sensor B"};
+const int kWidths[] = {150, 120};
+const int kHeights[] = {200, 160};
+
+class EndToEndWaits : public qvtest::EndToEndTest
+{
+protected:
+    std::string Scenario() const override { return m_Scenario; }
+    void SetUp() override {}
+
+    // The set-up with the two sensors and the extra lines, the source's log switched on.
+    void Start(const std::string& extra = std::string())
+    {
+        m_Scenario = std::string(kSensorLines[0]) + kSensorLines[1] + extra;
+        EndToEndTest::SetUp();
+        m_Folder.EnableLog();
+    }
+
+    // Closes every application: the last close destroys the logger, which writes out every entry.
+    std::string LogAfterClosing()
+    {
+        for (TW_UINT32 app : m_Opened)
+            Release(app);
+        m_Opened.clear();
+        return qvtest::ReadTextFile(m_Folder.LogPath());
+    }
+
+    // No sensor armed, no acquisition thread waiting in the SDK.
+    bool NothingArmed()
+    {
+        return m_Sim.WaitArmed(0, 0) == 0 && m_Sim.WaitArmed(1, 0) == 0 &&
+               m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 0) == 0;
+    }
+
+    std::string m_Scenario;
+};
+
+// One sensor's wait ends without an image (unplugged, or the SDK's wait fails); the other is exposed
+// afterwards, and its image is still read out when the application asks for it. The wait goes on for
+// it: the application gets its image, and the failed sensor's own error is in the log.
+TEST_F(EndToEndWaits, OneSensorFailsTheOtherIsExposedAndItsImageIsDelivered)
+{
+    struct Case
+    {
+        int failing; // the sensor that fails; the other one is exposed
+        bool unplug; // unplugged while it waits, else its SDK wait fails at once
+        const char* sdkText;
+    };
+    const Case cases[] = {
+        {0, true, "device disconnected"},
+        {1, true, "device disconnected"},
+        {0, false, "USB transfer aborted"},
+        {1, false, "USB transfer aborted"},
+    };
+    for (const Case& c : cases)
+    {
+        const int exposed = 1 - c.failing;
+        const std::string what = std::string(kSensorNames[c.failing]) +
+                                 (c.unplug ? " unplugged, " : " wait failed, ") + kSensorNames[exposed] +
+                                 " exposed";
+        SCOPED_TRACE(what);
+        // The exposed sensor's image takes a while to read out: the wait must not stop it meanwhile.
+        std::string extra =
+            "delay function=Sensa2_GetImageFile sensor=" + std::to_string(exposed) + " count=1 ms=500\n";
+        if (!c.unplug)
+            extra += "fail function=Sensa2_WaitForImage sensor=" + std::to_string(c.failing) +
+                     " count=1 text=\"" + c.sdkText + "\"\n";
+        Start(extra);
+        const TW_UINT32 app = OpenApplication();
+        Enable(app);
+        if (c.unplug)
+        {
+            ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+            ASSERT_EQ(m_Sim.Unplug(c.failing), 1);
+        }
+        // The failed sensor's wait has returned; the other still waits, armed.
+        ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1));
+        ASSERT_EQ(m_Sim.WaitArmed(exposed, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(exposed), 1);
+
+        TW_IMAGEINFO info{};
+        ASSERT_EQ(ImageInfo(app, info), TWRC_SUCCESS) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(info.ImageWidth, kWidths[exposed]);
+        EXPECT_EQ(info.ImageLength, kHeights[exposed]);
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[exposed]);
+        EXPECT_EQ(got.height, kHeights[exposed]);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 0);
+        EXPECT_TRUE(NothingArmed());
+
+        const std::string log = LogAfterClosing();
+        EXPECT_EQ(
+            CountLines(log, {"[error]",
+                             std::string(" run error in Sensa2_WaitForImage: ") + kSensorNames[c.failing],
+                             c.sdkText}),
+            1)
+            << log;
+        // The exposed sensor was neither cancelled nor released.
+        EXPECT_EQ(CountLines(log, {"did not end within"}), 0) << log;
+        EXPECT_EQ(CountLines(log, {"could not be stopped"}), 0) << log;
+        EXPECT_EQ(CountLines(log, {"WaitForImage => Error"}), 0) << log;
+    }
+}
+
+// Every sensor ends without an image: the wait ends once the last one has, with the acquisition
+// error, and the end of the transfer drops the series.
+TEST_F(EndToEndWaits, EverySensorFailingEndsTheWaitInTheAcquisitionError)
+{
+    Start("fail function=Sensa2_WaitForImage sensor=1 count=1 text=\"USB transfer aborted\"\n");
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    Enable(app);
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1));
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    ASSERT_EQ(m_Sim.Unplug(0), 1);
+    TW_IMAGEINFO info{};
+    EXPECT_EQ(ImageInfo(app, info), TWRC_FAILURE);
+    EXPECT_EQ(m_Manager.ConditionCode(app), TWCC_OPERATIONERROR);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(
+        CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor A", "device disconnected"}), 1)
+        << log;
+    EXPECT_EQ(
+        CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor B", "USB transfer aborted"}),
+        1)
+        << log;
+}
+
+// The application ends the transfer in state 6 before any exposure (it skips an image): the count
+// goes down by one, the sensors stay armed with the acquisition that already waits (no second
+// arming collides with it), and the next exposure is the next image. When the count reaches 0 this
+// way the acquisition is stopped: nothing stays armed in state 5.
+TEST_F(EndToEndWaits, AnEndOfTransferBeforeTheExposureKeepsTheSensorsArmedForTheNextImage)
+{
+    Start();
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 1);
+    EXPECT_TRUE(IsXferReady(app));
+    EXPECT_EQ(m_Sim.WaitArmed(0, 0), 1);
+    EXPECT_EQ(m_Sim.WaitArmed(1, 0), 1);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "armed once each, not again";
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_DisarmDevice"), 0);
+
+    ASSERT_EQ(m_Sim.Expose(1), 1);
+    Pixels got;
+    ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+    EXPECT_EQ(got.width, kWidths[1]);
+    EXPECT_EQ(got.height, kHeights[1]);
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_TRUE(NothingArmed());
+    ASSERT_EQ(Disable(app), TWRC_SUCCESS);
+
+    // Both images skipped before any exposure: the series ends, and its acquisition with it.
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 1);
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_FALSE(IsXferReady(app));
+    EXPECT_TRUE(NothingArmed());
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(CountLines(log, {"Arm error"}), 0) << log;
+    EXPECT_EQ(CountLines(log, {"re-arming failed"}), 0) << log;
+}
+
+// The source stopping its own sensors (the sensor that lost the scan, the reset that ends a series)
+// is no failure: nothing on the standard error stream, nothing logged as an error. A sensor that is
+// unplugged while it waits still says why on both.
+TEST_F(EndToEndWaits, ANormalCancelPrintsNoRunErrorARealFailureDoes)
+{
+    Start();
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+
+    testing::internal::CaptureStderr();
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    Pixels got;
+    ASSERT_EQ(Native(app, got), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_EQ(xfers.Count, 1);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(Pending(app, MSG_RESET, xfers), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(app), TWRC_SUCCESS);
+    const std::string normal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(normal.find("acquisition cancelled"), std::string::npos) << normal;
+    EXPECT_EQ(normal.find("run error"), std::string::npos) << normal;
+
+    testing::internal::CaptureStderr();
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(m_Sim.Unplug(0), 1);
+    ASSERT_EQ(m_Sim.Unplug(1), 1);
+    TW_IMAGEINFO info{};
+    EXPECT_EQ(ImageInfo(app, info), TWRC_FAILURE);
+    const std::string failed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(failed, {"run error in Sensa2_WaitForImage: ", "device disconnected"}), 2) << failed;
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(CountLines(log, {"[error]", "acquisition cancelled"}), 0) << log;
+    EXPECT_EQ(CountLines(log, {"[error]", "run error in Sensa2_WaitForImage: ", "device disconnected"}), 2)
+        << log;
+}
+
+} // namespace
