@@ -1,8 +1,8 @@
 // The resolution an image states, by each mechanism, taken without and with 2 x 2 binning: the image
-// information (in state 6, and in state 7 while memory strips go out), a bitmap's pixels per metre, a
-// TIFF's resolution and the current ICAP_XRESOLUTION / ICAP_YRESOLUTION, while the native resolution
-// stays the sensor's. With two sensors of different binning, each image states the resolution of the
-// sensor that took it.
+// information (in state 6, and in state 7 while memory strips go out), a bitmap's pixels per metre (its
+// debug copy's too), a TIFF's resolution and the current ICAP_XRESOLUTION / ICAP_YRESOLUTION, while the
+// native resolution stays the sensor's. With two sensors of different binning, each image states the
+// resolution of the sensor that took it.
 #include "tests/support/EndToEnd.h"
 #include "tests/support/ParameterFiles.h"
 
@@ -113,6 +113,8 @@ TEST_P(EndToEndResolutionByMechanism, TheImageStatesTheResolutionOfItsBinning)
     const Case c = GetParam();
     const Resolution& want = c.bBinned ? kBinned : kUnbinned;
     WriteParameters("001AB2FF", c.bBinned);
+    // The debug copies too: each bitmap built is also written to the home folder as "Image1.bmp".
+    qvtest::WriteTextFile(m_Folder.AppFolder() + "settings/settings.ini", "[Debug]\nSaveImagesToFile=true\n");
     const TW_UINT32 app = OpenApplication();
     ASSERT_EQ(SetOneValue(app, ICAP_XFERMECH, TWTY_UINT16, c.mechanism), TWRC_SUCCESS);
     if (c.format == TWFF_TIFF)
@@ -155,6 +157,12 @@ TEST_P(EndToEndResolutionByMechanism, TheImageStatesTheResolutionOfItsBinning)
     ASSERT_EQ(rc, TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
+    if (c.mechanism == TWSX_NATIVE || c.format == TWFF_BMP)
+    {
+        const Pixels copy = qvtest::DecodeBmpFile(qvtest::ReadBinaryFile(m_Folder.Root() + "/Image1.bmp"),
+                                                  want.pixelsPerMetre);
+        EXPECT_EQ(copy.width, want.width);
+    }
 
     TW_PENDINGXFERS xfers{};
     ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
