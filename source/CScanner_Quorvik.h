@@ -107,6 +107,10 @@ public:
     // Top and left 0, bottom the largest height and right the largest width of the open sensors;
     // all 0 without a sensor.
     void GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const;
+    // Dots per inch of the images the open sensors deliver now: the first sensor's, which is the
+    // other's too unless their binning differs (each image states its own sensor's, UpdateImageInfos).
+    // False without a sensor.
+    bool GetResolution(float& fDpi) const;
     // Empties the list, then one entry per open sensor in the order they were found.
     void GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const;
 
@@ -114,10 +118,11 @@ public:
 
     // Loads the processing bridge from the application's "processing/x64" folder.
     bool LoadProcessingLibrary();
-    // Makes the sensor that holds the image the current one and prepares its image: the size only
-    // when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
-    // alignment), once per image however often this is asked. False when no sensor holds an image or
-    // the image could not be turned to match the size it reports (the transfer must then fail).
+    // Makes the sensor that holds the image the current one, takes over its size and resolution, and
+    // prepares its image: the size only when bGetImageInfo, else also the pixels (processing, rotation,
+    // 8-bit reduction or 16-bit alignment), once per image however often this is asked. False when no
+    // sensor holds an image or the image could not be turned to match the size it reports (the transfer
+    // must then fail).
     bool UpdateImageInfos(bool bGetImageInfo);
     // The end of a transfer: no sensor holds an image and none is current.
     void ResetDevicesImageAvailable();

@@ -71,6 +71,11 @@ bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
         m_nRight = device.GetImageWidth();
         m_nBottom = device.GetImageHeight();
         Log()->Info("CScanner_Quorvik::UpdateImageInfos u16Width={} u16Height={}", m_nRight, m_nBottom);
+        // And its own resolution, which its sensor's binning set when it was taken (the same both
+        // ways: a quarter turn changes nothing).
+        m_fXResolution = device.GetImageResolution();
+        m_fYResolution = m_fXResolution;
+        Log()->Info("CScanner_Quorvik::UpdateImageInfos resolution={} dpi", m_fXResolution);
         // A failed processing step still leaves an image to transfer; only pixels that cannot be
         // made to match the reported size make the preparation fail.
         bPrepared = preScanPrep(bGetImageInfo);

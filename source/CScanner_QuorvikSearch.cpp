@@ -196,6 +196,14 @@ void CScanner_Quorvik::GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int&
     }
 }
 
+bool CScanner_Quorvik::GetResolution(float& fDpi) const
+{
+    if (m_vecDevices.empty())
+        return false;
+    fDpi = m_vecDevices.front()->GetResolution();
+    return true;
+}
+
 void CScanner_Quorvik::GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const
 {
     vecDeviceParameters.clear();

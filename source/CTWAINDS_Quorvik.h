@@ -76,6 +76,9 @@ public:
         return CTWAINDS_Base::dat_capability(MSG, pCap);
     }
     void setConditionCode(TW_INT16 conditionCode) override { CTWAINDS_Base::setConditionCode(conditionCode); }
+    // ICAP_XRESOLUTION and ICAP_YRESOLUTION follow the open sensors' binning: each look offers the
+    // one resolution they deliver at (GetResolution of the sensor set), the native one before any
+    // sensor is configured.
     CTWAINContainer* findCapability(TW_UINT16 capId) override;
     TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
 
@@ -106,6 +109,8 @@ public:
 
 protected:
     TW_INT16 WaitForImage(bool bGetImageInfo) override;
+    // The resolution of the sensor that delivered the pending image, as the scan settings hold it.
+    void getImageResolutionDpi(float& xResolution, float& yResolution) override;
     // Refreshes what the dialog receives before it opens.
     void UpdateGuiParameters();
     // Sets the pending-transfer count m_Xfers.Count from CAP_XFERCOUNT.

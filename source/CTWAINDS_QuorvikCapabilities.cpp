@@ -4,6 +4,7 @@
 #include "logging/Log.h"
 #include "settings/CSettings.h"
 #include "settings/XferCount.h"
+#include "source/SensorResolution.h"
 #include "twain/CTWAINContainer.h"
 #include "twain/CTWAINContainerBool.h"
 #include "twain/CTWAINContainerFix32.h"
@@ -27,15 +28,14 @@ constexpr const char* kDefaultFileXferName = "sample.bmp";
 constexpr int kQueriesGet = TWQC_GET | TWQC_GETDEFAULT | TWQC_GETCURRENT;
 constexpr int kQueriesAll = kQueriesGet | TWQC_SET | TWQC_RESET;
 
-// The sensors' pitch, stored bit for bit: 1814.2857666015625 dots per inch, and the physical size of
-// the large sensor at that pitch, 1852 x 2574 pixels, in inches.
+// The physical size of the large sensor at the sensors' native resolution, 1852 x 2574 pixels, in
+// inches, stored bit for bit.
 float floatFromBits(std::uint32_t bits)
 {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-const float kResolutionDpi = floatFromBits(0x44E2C925u);
 const float kPhysicalWidthInches = floatFromBits(0x3F82A929u);
 const float kPhysicalHeightInches = floatFromBits(0x3FB59947u);
 
@@ -215,10 +215,12 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
     boolRow("CAP_CUSTOMDSDATA", CAP_CUSTOMDSDATA, kQueriesGet, {{true, true}});
     intRow("ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16, TWON_ENUMERATION, kQueriesAll,
            {{8, true}, {16, false}});
-    fix32Row("ICAP_XNATIVERESOLUTION", ICAP_XNATIVERESOLUTION, TWON_ONEVALUE, kQueriesGet, kResolutionDpi);
-    fix32Row("ICAP_YNATIVERESOLUTION", ICAP_YNATIVERESOLUTION, TWON_ONEVALUE, kQueriesGet, kResolutionDpi);
-    fix32Row("ICAP_XRESOLUTION", ICAP_XRESOLUTION, TWON_ENUMERATION, kQueriesAll, kResolutionDpi);
-    fix32Row("ICAP_YRESOLUTION", ICAP_YRESOLUTION, TWON_ENUMERATION, kQueriesAll, kResolutionDpi);
+    fix32Row("ICAP_XNATIVERESOLUTION", ICAP_XNATIVERESOLUTION, TWON_ONEVALUE, kQueriesGet,
+             kSensorNativeResolutionDpi);
+    fix32Row("ICAP_YNATIVERESOLUTION", ICAP_YNATIVERESOLUTION, TWON_ONEVALUE, kQueriesGet,
+             kSensorNativeResolutionDpi);
+    fix32Row("ICAP_XRESOLUTION", ICAP_XRESOLUTION, TWON_ENUMERATION, kQueriesAll, kSensorNativeResolutionDpi);
+    fix32Row("ICAP_YRESOLUTION", ICAP_YRESOLUTION, TWON_ENUMERATION, kQueriesAll, kSensorNativeResolutionDpi);
     fix32Row("ICAP_PHYSICALWIDTH", ICAP_PHYSICALWIDTH, TWON_ONEVALUE, kQueriesGet, kPhysicalWidthInches);
     fix32Row("ICAP_PHYSICALHEIGHT", ICAP_PHYSICALHEIGHT, TWON_ONEVALUE, kQueriesGet, kPhysicalHeightInches);
 
@@ -243,7 +245,20 @@ CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
     }
     if (capId == ICAP_BITDEPTH)
         return getICAP_BITDEPTH();
-    return CTWAINDS_Base::findCapability(capId);
+    CTWAINContainer* pContainer = CTWAINDS_Base::findCapability(capId);
+    if (capId == ICAP_XRESOLUTION || capId == ICAP_YRESOLUTION)
+    {
+        // Looked up at every use rather than set at enabling: the dialog's sensor tab changes the
+        // binning while the source stays enabled, and the sensors stay configured after disabling.
+        // An application's set cannot choose another resolution: the sensors would not deliver it.
+        if (auto* pResolution = dynamic_cast<CTWAINContainerFix32*>(pContainer))
+        {
+            float fDpi = kSensorNativeResolutionDpi;
+            m_Scanner.GetResolution(fDpi);
+            pResolution->SetOnlyValue(fDpi);
+        }
+    }
+    return pContainer;
 }
 
 CTWAINContainer* CTWAINDS_Quorvik::getICAP_BITDEPTH()

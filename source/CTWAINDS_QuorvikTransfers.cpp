@@ -83,6 +83,16 @@ TW_INT16 CTWAINDS_Quorvik::UpdateImageInfo()
     return TWRC_SUCCESS;
 }
 
+void CTWAINDS_Quorvik::getImageResolutionDpi(float& xResolution, float& yResolution)
+{
+    // The dots per inch themselves: m_ImageInfo holds them in the current units, which in pixels (1)
+    // lose them, and the resolution capabilities name the first sensor's, whose binning may not be
+    // that of the sensor that delivered.
+    const SQuorvik settings = m_Scanner.getSetting();
+    xResolution = settings.m_fXResolution;
+    yResolution = settings.m_fYResolution;
+}
+
 TW_INT16 CTWAINDS_Quorvik::getImageInfo(TW_IMAGEINFO* pImageInfo)
 {
     logger()->Info("Enter CTWAINDS_Quorvik::getImageInfo");

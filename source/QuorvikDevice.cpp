@@ -257,6 +257,7 @@ bool QuorvikDevice::LaunchAcquisitionThread()
     m_bThreadRunning = true;
     m_u16ScanWidth = m_u16Width;
     m_u16ScanHeight = m_u16Height;
+    m_fScanResolutionDpi = m_fResolutionDpi;
     start(QThread::InheritPriority);
     const QDeadlineTimer startDeadline(kThreadStartBoundMs);
     while (!m_bThreadStarted)
@@ -387,6 +388,7 @@ void QuorvikDevice::run()
         }
         m_u16ImageWidth = u16Width;
         m_u16ImageHeight = u16Height;
+        m_fImageResolutionDpi = m_fScanResolutionDpi;
 
         std::lock_guard<std::mutex> lock(m_MutexImage);
         if (m_bDetached)
@@ -463,8 +465,13 @@ bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bAp
     }
     m_u16Width = info.u16Width;
     m_u16Height = info.u16Height;
+    // The size just read is the binning's: the resolution goes with it, never with a record that
+    // did not reach the sensor.
+    m_fResolutionDpi = SensorResolutionDpi(m_Parameters.Binning);
     logs::Log::getInstance()->Info("{}::SetParameters m_u16Width={} m_u16Height={}", GetDeviceTwainName(),
                                    m_u16Width, m_u16Height);
+    logs::Log::getInstance()->Info("{}::SetParameters resolution={} dpi", GetDeviceTwainName(),
+                                   m_fResolutionDpi);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "source/DeviceImage.h"
 #include "source/Sensa2Types.h"
+#include "source/SensorResolution.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -36,8 +37,8 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // - run (the acquisition thread) writes m_pImage, its size and the flags; the application's thread
 //   reads the image only after IsImageAvailable gave true or the thread has ended
 //   (IsAcquisitionThreadRunning false), both of which publish what the thread wrote. m_hDevice, the
-//   device information and the scan's size are written only while no acquisition thread runs; the
-//   sensor's current size (SetParameters) is not read by run.
+//   device information and the scan's size and resolution are written only while no acquisition
+//   thread runs; the sensor's current size and resolution (SetParameters) are not read by run.
 // - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
 //   thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
@@ -128,6 +129,9 @@ public:
     std::string GetSerialNumber() const { return m_strSerialNumber; }
     unsigned short GetWidth() const { return m_u16Width; }
     unsigned short GetHeight() const { return m_u16Height; }
+    // Dots per inch of the images the sensor delivers now: its native resolution divided by the
+    // binning of the parameters in force, read together with the size.
+    float GetResolution() const { return m_fResolutionDpi; }
     // The last image this sensor kept, GetImageWidth x GetImageHeight 16-bit values; null when none.
     // Still owned by the object, valid until its next acquisition or its destruction.
     const char* GetImage() const { return m_pImage.get(); }
@@ -135,6 +139,8 @@ public:
     // change of the parameters (binning) changes GetWidth and GetHeight, never the image's.
     unsigned short GetImageWidth() const { return m_u16ImageWidth; }
     unsigned short GetImageHeight() const { return m_u16ImageHeight; }
+    // Dots per inch of the kept image: the sensor's resolution when its scan was launched.
+    float GetImageResolution() const { return m_fImageResolutionDpi; }
     // The same image as delivered: its own width x height 16-bit values (the SDK's file may be
     // longer). The preparation in place does not change the record; the sensor set, which runs it,
     // describes the result. All zero without an image.
@@ -142,7 +148,7 @@ public:
 
     // With `bApply`, applies the record to the sensor first; false when that failed, and the record
     // in force stays. Otherwise (or after the apply) the record becomes the one in force, and the
-    // current image size is read from the sensor.
+    // current image size is read from the sensor, and the resolution that goes with it.
     bool SetParameters(const _tDeviceParameters& parameters, bool bApply);
     const _tDeviceParameters GetParameters() const { return m_Parameters; }
 
@@ -248,13 +254,16 @@ private:
     std::string m_strSerialNumber;
     unsigned short m_u16Width;
     unsigned short m_u16Height;
-    // The size of the scan's image, taken when its thread is launched (run reads it, never the
-    // current size, which the parameters may change meanwhile), and the size of the image kept,
-    // written by run with m_pImage and published with it.
+    float m_fResolutionDpi = kSensorNativeResolutionDpi; // changes with m_u16Width and m_u16Height
+    // The size and resolution of the scan's image, taken when its thread is launched (run reads
+    // them, never the current ones, which the parameters may change meanwhile), and those of the
+    // image kept, written by run with m_pImage and published with it.
     unsigned short m_u16ScanWidth = 0;
     unsigned short m_u16ScanHeight = 0;
+    float m_fScanResolutionDpi = kSensorNativeResolutionDpi;
     unsigned short m_u16ImageWidth = 0;
     unsigned short m_u16ImageHeight = 0;
+    float m_fImageResolutionDpi = kSensorNativeResolutionDpi;
     // Also a Qt child of this object: the destructor waits for it and deletes it before Qt would
     // delete the children (a deleted child leaves its parent's list, so it is never deleted twice).
     std::unique_ptr<xraydetectedthread> m_ThreadXrayDetected;

@@ -1,6 +1,7 @@
 // SQuorvik: the sensor set's scan settings, which describe the image to the TWAIN side.
 #pragma once
 
+#include "source/SensorResolution.h"
 #include "twain/twain.h"
 
 // A plain record, copied whole between the sensor set and the concrete source. The values below
@@ -14,6 +15,8 @@ struct SQuorvik
     int m_nBottom = 0; // the image's height: the top edge is 0
     int m_nLeft = 0;
     int m_nTop = 0;
-    float m_fXResolution = 1814.2857666015625f; // dots per inch of the sensor's pixel pitch
-    float m_fYResolution = 1814.2857666015625f;
+    // Dots per inch: the negotiated resolution from enabling on, then the resolution of the sensor
+    // that delivered the current image (its binning halves the native one).
+    float m_fXResolution = kSensorNativeResolutionDpi;
+    float m_fYResolution = kSensorNativeResolutionDpi;
 };

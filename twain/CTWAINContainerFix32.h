@@ -28,6 +28,10 @@ public:
     // the current list (false, nothing changed, when it is not).
     bool SetCurrent(float value);
 
+    // Makes the value the only one offered, current and default (also after a reset), whatever the
+    // application chose: for a capability whose value the device decides. Always true.
+    bool SetOnlyValue(float value);
+
     // Position of the value in the current list, found by tolerance as above; -1 when absent.
     int getIndexForValue(float value) const;
 

@@ -101,6 +101,12 @@ protected:
     void SaveImageToFile(TW_HANDLE hImage, const QString& extension);
     void SaveRawImageToFile(const char* data, int size, int width, int height, int bitsPerPixel);
 
+    // The pending image's resolution in dots per inch, which bitmaps and TIFF files state whatever
+    // ICAP_UNITS says m_ImageInfo holds. The base undoes the conversion into the current units; in
+    // pixels, where m_ImageInfo holds 1, the current ICAP_XRESOLUTION and ICAP_YRESOLUTION stand in.
+    // A source whose images differ from that (sensors of different binning) knows better.
+    virtual void getImageResolutionDpi(float& xResolution, float& yResolution);
+
     // Forgets the image of the last transfer: the next transfer waits for a new one and memory
     // strips start at its first row. The dispatcher calls it whenever the application ends or
     // resets a transfer.
@@ -119,8 +125,6 @@ private:
         eImageDelivered, // every memory strip went out; only the end of the transfer is left
     };
     TW_INT16 prepareImage();
-    // The image's resolution in dots per inch, whatever ICAP_UNITS says m_ImageInfo holds.
-    void getImageResolutionDpi(float& xResolution, float& yResolution);
 
     tImageStage m_ImageStage = eImageAwaited;
 

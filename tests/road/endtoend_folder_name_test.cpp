@@ -2,6 +2,7 @@
 // (the SDK, the bridge, the sensor's parameter and flat-field files, the log) is found under it, and
 // an image goes the whole road.
 #include "tests/support/EndToEnd.h"
+#include "tests/support/ParameterFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -50,35 +51,6 @@ protected:
     }
 };
 
-// The 76-byte parameter file: 19 big-endian 32-bit values, field 10 twice.
-std::string ParameterFile(const _tDeviceParameters& p)
-{
-    const std::int32_t values[] = {p.IntegrationMode,
-                                   p.IntegrationTime,
-                                   p.Binning,
-                                   p.TriggerMode,
-                                   p.XvisDetectionThreshold,
-                                   p.ChainOffsetSelection,
-                                   p.ManualChainOffset,
-                                   p.AutoRearm,
-                                   p.Gain,
-                                   p.Param9,
-                                   p.Param10,
-                                   p.Param10,
-                                   p.Param11,
-                                   p.Param12,
-                                   p.Param13,
-                                   p.Param14,
-                                   p.Param15,
-                                   p.Param16,
-                                   p.DoseOptimization};
-    std::string bytes;
-    for (std::int32_t value : values)
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>(static_cast<std::uint32_t>(value) >> shift & 0xFF);
-    return bytes;
-}
-
 TEST_F(FolderName, EveryFileIsFoundAndAnImageGoesTheWholeRoad)
 {
     m_Folder.EnableLog();
@@ -86,7 +58,7 @@ TEST_F(FolderName, EveryFileIsFoundAndAnImageGoesTheWholeRoad)
     const SensorFiles files = ReadSensor();
     const std::string parameterFile = m_Folder.AppFolder() + "sensors_parameters/001AB2FF.bin";
     const std::string ffcFile = m_Folder.AppFolder() + "sensors_ffc/001AB2FF.FFC";
-    qvtest::WriteTextFile(parameterFile, ParameterFile(files.parameters));
+    qvtest::WriteTextFile(parameterFile, qvtest::ParameterFileBytes(files.parameters));
     qvtest::WriteTextFile(ffcFile, files.ffc);
 
     std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);

@@ -16,22 +16,11 @@ using qvtest::Pixels;
 class EndToEndTwoApplications : public qvtest::EndToEndTest
 {
 protected:
-    // MSG_GETCURRENT of a capability that answers a one-value.
+    // The current value of a capability whose items are 16-bit; 0xFFFFFFFF without a one-value.
     TW_UINT32 CurrentValue(TW_UINT32 app, TW_UINT16 cap)
     {
-        TW_CAPABILITY request{};
-        request.Cap = cap;
-        request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32);
-        EXPECT_EQ(m_Manager.Call(app, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request), TWRC_SUCCESS);
-        if (request.hContainer == nullptr)
-            return 0xFFFFFFFF;
-        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
-        TW_UINT32 value = 0xFFFFFFFF;
-        if (request.ConType == TWON_ONEVALUE)
-            value = static_cast<TW_ONEVALUE*>(memory.Lock(request.hContainer))->Item & 0xFFFF;
-        memory.Unlock(request.hContainer);
-        memory.Free(request.hContainer);
-        return value;
+        const TW_UINT32 item = CurrentItem(app, cap);
+        return item == 0xFFFFFFFF ? item : item & 0xFFFF;
     }
 };
 

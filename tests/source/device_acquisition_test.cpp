@@ -1,5 +1,6 @@
 // The sensor device's scan: arming, the acquisition thread and its image, its failures, the one
 // winner among sensors that deliver together, and cancelling and destroying while the thread runs.
+#include "source/SensorResolution.h"
 #include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -337,9 +338,9 @@ TEST_F(DeviceAcquisition, LaunchWhileTheThreadRunsIsRefused)
     EXPECT_EQ(sim.CountCalls("Sensa2_WaitForImage"), 1);
 }
 
-// A binning change halves or doubles the sensor's size; the kept image keeps the size it was taken
-// at, whether the change comes after the image or while the sensor waits armed, so nothing ever
-// reads the image as larger than its buffer (ASan checks the read below).
+// A binning change halves or doubles the sensor's size and resolution; the kept image keeps the size
+// and resolution it was taken at, whether the change comes after the image or while the sensor waits
+// armed, so nothing ever reads the image as larger than its buffer (ASan checks the read below).
 TEST_F(DeviceAcquisition, TheImageKeepsTheSizeItWasTakenAtWhenTheBinningChanges)
 {
     struct Case
@@ -379,6 +380,7 @@ TEST_F(DeviceAcquisition, TheImageKeepsTheSizeItWasTakenAtWhenTheBinningChanges)
             ASSERT_TRUE(device->SetParameters(parameters, true));
         }
         EXPECT_EQ(device->GetWidth(), c.nBinningAfter == 1 ? 32 : 64);
+        EXPECT_EQ(device->GetResolution(), SensorResolutionDpi(c.nBinningAfter));
 
         // A smaller image than the scan expects is refused by the size check; any other is kept.
         const bool bKept = !(c.bWhileArmed && c.nBinningAfter == 1 && c.nBinningAtArming == 0);
@@ -390,6 +392,7 @@ TEST_F(DeviceAcquisition, TheImageKeepsTheSizeItWasTakenAtWhenTheBinningChanges)
         EXPECT_EQ(image.m_nHeight, c.nHeight);
         EXPECT_EQ(device->GetImageWidth(), c.nWidth);
         EXPECT_EQ(device->GetImageHeight(), c.nHeight);
+        EXPECT_EQ(device->GetImageResolution(), SensorResolutionDpi(c.nBinningAtArming));
         ASSERT_EQ(image.m_nBytes, std::size_t(2) * c.nWidth * c.nHeight);
         unsigned sum = 0;
         for (std::size_t i = 0; i < image.m_nBytes; ++i)

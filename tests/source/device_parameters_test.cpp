@@ -1,5 +1,6 @@
 // The sensor's parameter file (its byte layout, the fallback to the default file) and the record in
-// force (applied to the sensor, and the image size read back).
+// force (applied to the sensor, and the image size and resolution read back).
+#include "source/SensorResolution.h"
 #include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -199,8 +200,9 @@ TEST_F(DeviceParameters, RecordInForceAndImageSize)
     EXPECT_TRUE(Same(device->GetParameters(), binned));
     EXPECT_EQ(device->GetWidth(), 32);
     EXPECT_EQ(device->GetHeight(), 24);
+    EXPECT_EQ(device->GetResolution(), kSensorNativeResolutionDpi / 2);
 
-    // A refused apply keeps the record in force and the size.
+    // A refused apply keeps the record in force, the size and the resolution.
     for (const char* function : {"Sensa2_SetParameters", "Sensa2_SetParametersExt"})
     {
         SCOPED_TRACE(function);
@@ -208,6 +210,7 @@ TEST_F(DeviceParameters, RecordInForceAndImageSize)
         EXPECT_FALSE(device->SetParameters(Record(50), true));
         EXPECT_TRUE(Same(device->GetParameters(), binned));
         EXPECT_EQ(device->GetWidth(), 32);
+        EXPECT_EQ(device->GetResolution(), kSensorNativeResolutionDpi / 2);
     }
 
     // Stored without applying: nothing is set in the sensor, whose current size is read all the same.
@@ -220,12 +223,15 @@ TEST_F(DeviceParameters, RecordInForceAndImageSize)
     EXPECT_TRUE(Same(device->GetParameters(), Record(60)));
     EXPECT_EQ(device->GetWidth(), 64);
     EXPECT_EQ(device->GetHeight(), 48);
+    EXPECT_EQ(device->GetResolution(), kSensorNativeResolutionDpi); // Binning 62 bins nothing
 
-    // An unreadable size keeps the old one; the record is in force.
+    // An unreadable size keeps the old one, and the resolution that goes with it; the record is in
+    // force.
     ASSERT_EQ(sim.FailCall("Sensa2_GetSensorInfo", 0, 1, "no info"), 1);
     EXPECT_TRUE(device->SetParameters(binned, true));
     EXPECT_TRUE(Same(device->GetParameters(), binned));
     EXPECT_EQ(device->GetWidth(), 64);
+    EXPECT_EQ(device->GetResolution(), kSensorNativeResolutionDpi);
 }
 
 } // namespace

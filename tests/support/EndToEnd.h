@@ -32,7 +32,14 @@ struct Pixels
     int height = 0;
     int depth = 0;
     std::vector<std::uint8_t> bytes;
+    // The resolution the file states: pixels per metre in a bitmap, dots per inch in a TIFF (its
+    // rationals over 1); 0 where nothing states one (memory strips).
+    std::uint32_t xResolution = 0;
+    std::uint32_t yResolution = 0;
 };
+
+// The sensors' native 1814.2857 dots per inch in a bitmap's header.
+constexpr std::uint32_t kNativePixelsPerMetre = 71428;
 
 // The raw 12-bit exposures of the first sensor, in the order the sensor takes them.
 struct RawImage
@@ -53,8 +60,10 @@ inline std::uint16_t ReadLe16(const std::uint8_t* p)
 }
 
 // A Windows bitmap (BITMAPINFOHEADER, palette, bottom-up rows padded to 4 bytes) back into top-down
-// packed rows; checks the header fields a gray image of the sensors must carry.
-inline Pixels DecodeDib(const std::uint8_t* p, std::size_t size)
+// packed rows; checks the header fields a gray image of the sensors must carry, the resolution among
+// them (an image taken without binning states the native one).
+inline Pixels DecodeDib(const std::uint8_t* p, std::size_t size,
+                        std::uint32_t pixelsPerMetre = kNativePixelsPerMetre)
 {
     Pixels out;
     EXPECT_GE(size, 40u);
@@ -66,8 +75,10 @@ inline Pixels DecodeDib(const std::uint8_t* p, std::size_t size)
     out.depth = ReadLe16(p + 14);
     EXPECT_EQ(ReadLe16(p + 12), 1);
     EXPECT_EQ(ReadLe32(p + 16), 0u); // BI_RGB
-    EXPECT_EQ(ReadLe32(p + 24), 71428u);
-    EXPECT_EQ(ReadLe32(p + 28), 71428u);
+    out.xResolution = ReadLe32(p + 24);
+    out.yResolution = ReadLe32(p + 28);
+    EXPECT_EQ(out.xResolution, pixelsPerMetre);
+    EXPECT_EQ(out.yResolution, pixelsPerMetre);
     const std::uint32_t entries = ReadLe32(p + 32);
     EXPECT_EQ(entries, out.depth == 8 ? 256u : 0u);
     for (std::uint32_t i = 0; i < entries && 40 + 4 * i + 3 < size; ++i)
@@ -96,7 +107,8 @@ inline std::vector<std::uint8_t> ReadBinaryFile(const std::string& path)
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline Pixels DecodeBmpFile(const std::vector<std::uint8_t>& file)
+inline Pixels DecodeBmpFile(const std::vector<std::uint8_t>& file,
+                            std::uint32_t pixelsPerMetre = kNativePixelsPerMetre)
 {
     EXPECT_GE(file.size(), 54u);
     if (file.size() < 54)
@@ -106,7 +118,7 @@ inline Pixels DecodeBmpFile(const std::vector<std::uint8_t>& file)
     EXPECT_EQ(ReadLe32(file.data() + 2), file.size());
     const std::uint32_t entries = ReadLe32(file.data() + 14 + 32);
     EXPECT_EQ(ReadLe32(file.data() + 10), 54 + 4 * entries);
-    return DecodeDib(file.data() + 14, file.size() - 14);
+    return DecodeDib(file.data() + 14, file.size() - 14, pixelsPerMetre);
 }
 
 // A little-endian TIFF with one strip of uncompressed gray rows.
@@ -128,6 +140,17 @@ inline Pixels DecodeTiffFile(const std::vector<std::uint8_t>& file)
     const int count = ReadLe16(file.data() + ifd);
     std::size_t stripOffset = 0;
     int compression = 1;
+    // A rational's numerator, checked to be over 1.
+    auto rational = [&](std::uint32_t offset) -> std::uint32_t
+    {
+        if (offset + 8 > file.size())
+        {
+            ADD_FAILURE() << "resolution past the end";
+            return 0;
+        }
+        EXPECT_EQ(ReadLe32(file.data() + offset + 4), 1u);
+        return ReadLe32(file.data() + offset);
+    };
     for (int i = 0; i < count && ifd + 2 + 12 * (i + 1) <= file.size(); ++i)
     {
         const std::uint8_t* e = file.data() + ifd + 2 + 12 * i;
@@ -150,6 +173,12 @@ inline Pixels DecodeTiffFile(const std::vector<std::uint8_t>& file)
             break;
         case 273:
             stripOffset = value;
+            break;
+        case 282:
+            out.xResolution = rational(value);
+            break;
+        case 283:
+            out.yResolution = rational(value);
             break;
         default:
             break;
@@ -357,6 +386,26 @@ protected:
         return m_Manager.Call(app, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
     }
 
+    // MSG_GETCURRENT of a capability: the 4 bytes of the one-value's item as they are stored (a
+    // TW_FIX32 whole), 0xFFFFFFFF when the answer is no one-value.
+    TW_UINT32 CurrentItem(TW_UINT32 app, TW_UINT16 cap)
+    {
+        TW_CAPABILITY request{};
+        request.Cap = cap;
+        request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32);
+        EXPECT_EQ(m_Manager.Call(app, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request), TWRC_SUCCESS);
+        if (request.hContainer == nullptr)
+            return 0xFFFFFFFF;
+        dsm::MemoryTable& memory = m_Manager.Dsm().Memory();
+        TW_UINT32 item = 0xFFFFFFFF;
+        if (request.ConType == TWON_ONEVALUE)
+            std::memcpy(&item, static_cast<const std::uint8_t*>(memory.Lock(request.hContainer)) + 2,
+                        sizeof item);
+        memory.Unlock(request.hContainer);
+        memory.Free(request.hContainer);
+        return item;
+    }
+
     TW_UINT16 Pending(TW_UINT32 app, TW_UINT16 MSG, TW_PENDINGXFERS& xfers)
     {
         xfers = TW_PENDINGXFERS{};
@@ -374,7 +423,8 @@ protected:
         return false;
     }
 
-    TW_UINT16 Native(TW_UINT32 app, Pixels& pixels)
+    // A bitmap must state `pixelsPerMetre` (Native and File).
+    TW_UINT16 Native(TW_UINT32 app, Pixels& pixels, std::uint32_t pixelsPerMetre = kNativePixelsPerMetre)
     {
         TW_MEMREF hImage = nullptr;
         const TW_UINT16 rc = m_Manager.Call(app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hImage);
@@ -387,7 +437,7 @@ protected:
         const auto* p = static_cast<const std::uint8_t*>(memory.Lock(hImage));
         EXPECT_NE(p, nullptr);
         if (p != nullptr)
-            pixels = DecodeDib(p, memory.BlockSize(hImage).value_or(0));
+            pixels = DecodeDib(p, memory.BlockSize(hImage).value_or(0), pixelsPerMetre);
         memory.Unlock(hImage);
         memory.Free(hImage);
         return rc;
@@ -449,7 +499,8 @@ protected:
     }
 
     // DAT_SETUPFILEXFER MSG_SET to a file in the test's folder, then the file transfer.
-    TW_UINT16 File(TW_UINT32 app, TW_UINT16 format, Pixels& pixels)
+    TW_UINT16 File(TW_UINT32 app, TW_UINT16 format, Pixels& pixels,
+                   std::uint32_t pixelsPerMetre = kNativePixelsPerMetre)
     {
         const std::string path =
             m_Folder.Root() + "/image" + std::to_string(m_nFiles++) + (format == TWFF_TIFF ? ".tif" : ".bmp");
@@ -461,7 +512,7 @@ protected:
         if (rc == TWRC_XFERDONE)
         {
             const std::vector<std::uint8_t> file = ReadBinaryFile(path);
-            pixels = format == TWFF_TIFF ? DecodeTiffFile(file) : DecodeBmpFile(file);
+            pixels = format == TWFF_TIFF ? DecodeTiffFile(file) : DecodeBmpFile(file, pixelsPerMetre);
         }
         return rc;
     }

@@ -1,7 +1,8 @@
 // The dialog's sensor tab through our manager and the built source: the page filled for one and two
 // sensors (names as plain text), each widget's field as the parameter file receives it, switching
 // and Cancel, Apply failing at the SDK or at the file, Apply against a running scan (stopped,
-// applied, re-armed, the image of the new size), Save in setup with a failing Apply, pictures.
+// applied, re-armed, the image of the new size and resolution), Save in setup with a failing Apply,
+// pictures.
 #include "tests/support/DialogHarness.h"
 #include "tests/support/EndToEnd.h"
 #include "tests/support/Sensa2SimLibrary.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -222,8 +224,41 @@ protected:
         return m_pSim->WaitArmed(sensor, 10000) == 1;
     }
 
+    // The current value of ICAP_XRESOLUTION or ICAP_YRESOLUTION (dots per inch) as the application
+    // reads it.
+    TW_FIX32 CurrentResolution(TW_UINT16 cap)
+    {
+        TW_CAPABILITY request{};
+        request.Cap = cap;
+        request.ConType = static_cast<TW_UINT16>(TWON_DONTCARE32);
+        EXPECT_EQ(m_Harness.Manager().Call(m_App, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &request),
+                  TWRC_SUCCESS);
+        TW_FIX32 value{};
+        if (request.hContainer == nullptr)
+            return value;
+        dsm::MemoryTable& memory = m_Harness.Manager().Dsm().Memory();
+        EXPECT_EQ(request.ConType, TWON_ONEVALUE);
+        std::memcpy(&value, static_cast<const std::uint8_t*>(memory.Lock(request.hContainer)) + 2,
+                    sizeof value);
+        memory.Unlock(request.hContainer);
+        memory.Free(request.hContainer);
+        return value;
+    }
+    void ExpectResolution(TW_INT16 whole, TW_UINT16 frac, const char* pszWhen)
+    {
+        for (const TW_UINT16 cap : {ICAP_XRESOLUTION, ICAP_YRESOLUTION})
+        {
+            const TW_FIX32 value = CurrentResolution(cap);
+            const TW_INT16 gotWhole = value.Whole;
+            const TW_UINT16 gotFrac = value.Frac;
+            EXPECT_EQ(gotWhole, whole) << pszWhen << " capability " << cap;
+            EXPECT_EQ(gotFrac, frac) << pszWhen << " capability " << cap;
+        }
+    }
+
     // The image of a native transfer as the application receives it, and the end of the transfers.
-    qvtest::Pixels TransferNative()
+    // The bitmap must state `pixelsPerMetre`.
+    qvtest::Pixels TransferNative(std::uint32_t pixelsPerMetre = qvtest::kNativePixelsPerMetre)
     {
         qvtest::Pixels pixels;
         TW_MEMREF hImage = nullptr;
@@ -233,7 +268,7 @@ protected:
         {
             dsm::MemoryTable& memory = m_Harness.Manager().Dsm().Memory();
             const auto* p = static_cast<const std::uint8_t*>(memory.Lock(hImage));
-            pixels = qvtest::DecodeDib(p, memory.BlockSize(hImage).value_or(0));
+            pixels = qvtest::DecodeDib(p, memory.BlockSize(hImage).value_or(0), pixelsPerMetre);
             memory.Unlock(hImage);
             memory.Free(hImage);
         }
@@ -598,7 +633,8 @@ class SensorTabApplyWithScan : public SensorTab, public ::testing::WithParamInte
 };
 
 // Apply stops whatever scan is armed, applies, and arms again; it starts nothing that was not armed.
-// The image of the re-armed scan has the new binning's size, and the transfer's bytes are that image.
+// The image of the re-armed scan has the new binning's size and resolution, and the transfer's bytes
+// are that image; the resolution capabilities follow the binning at once.
 TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
 {
     const ScanCase& c = GetParam();
@@ -631,9 +667,12 @@ TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
         Find<QCheckBox>("checkBoxAutoScan")->click();
     const int armings = m_pSim->CountCalls("Sensa2_ArmDevice");
     const int disarmings = m_pSim->CountCalls("Sensa2_DisarmDevice");
+    ExpectResolution(1814, 18728, "unbinned");
 
     Pick("comboBoxBinning", 1);
     Find<QPushButton>("pushButtonApply")->click();
+    // The application reads the resolution that 2 x 2 binning gives: half the native one.
+    ExpectResolution(907, 9364, "binned");
 
     EXPECT_EQ(State(), c.bArmed ? "Armed" : "Standby");
     EXPECT_EQ(m_pSim->CountCalls("Sensa2_DisarmDevice") - disarmings, c.bArmed ? 1 : 0);
@@ -659,7 +698,7 @@ TEST_P(SensorTabApplyWithScan, StopsAndReArmsOnlyWhatWasArmed)
     // While the image is handed over, Apply and Cancel stay disabled, an edit or not.
     Pick("comboBoxGain", 4);
     EXPECT_FALSE(ApplyEnabled());
-    const qvtest::Pixels pixels = TransferNative();
+    const qvtest::Pixels pixels = TransferNative(35714); // 907.14 dots per inch
     EXPECT_EQ(pixels.width, 75);
     EXPECT_EQ(pixels.height, 100);
     EXPECT_EQ(pixels.bytes.size(), std::size_t(75) * 100 * (pixels.depth / 8));
