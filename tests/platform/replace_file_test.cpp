@@ -63,14 +63,7 @@ protected:
     std::string m_Reason;
 };
 
-struct stat StatOf(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return info;
-}
+using qvtest::StatOf;
 } // namespace
 
 TEST_F(ReplaceFileTest, TheNameGetsTheWholeContentAndALinkIsReplacedNotFollowed)

@@ -330,17 +330,7 @@ TEST_F(ProcessingSettings, AFileOfAnotherUserIsTakenOverSoThatChangesAreSaved)
     EXPECT_EQ(info.st_uid, 65534u);
 }
 
-namespace
-{
-struct stat StatOf(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return info;
-}
-} // namespace
+using qvtest::StatOf;
 
 // The data folder as an installation leaves it (root's, the group's, 2775), two members under a umask
 // that keeps everybody else out: the file each saves is writable by the group and the group's, and

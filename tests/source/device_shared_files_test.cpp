@@ -16,6 +16,8 @@
 namespace
 {
 
+using qvtest::StatOf;
+
 const char* const kScenario = "sensor id=001AB2FF size=64x48 type=6 exposure=manual\n";
 
 class DeviceSharedFiles : public qvtest::DeviceTest
@@ -47,14 +49,6 @@ protected:
 
     std::string ParameterFile() const { return env.AppFolder() + "sensors_parameters/001AB2FF.bin"; }
     std::string FfcFile() const { return env.AppFolder() + "sensors_ffc/001AB2FF.FFC"; }
-    static struct stat StatOf(const std::string& path)
-    {
-        struct stat info
-        {
-        };
-        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-        return info;
-    }
 
     qvtest::SharedDataUsers users;
     qvtest::DevicePtr device;

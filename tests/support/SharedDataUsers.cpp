@@ -141,4 +141,13 @@ ChildResult SharedDataUsers::RunAs(const User& user, mode_t mask, const std::str
     return WaitForChild(child, bound);
 }
 
+struct stat StatOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
 } // namespace qvtest

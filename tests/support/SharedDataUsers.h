@@ -4,6 +4,7 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -68,5 +69,9 @@ private:
     User m_MemberB;
     User m_Outsider;
 };
+
+// The owner, group and mode of what has the name (a link itself, not followed); the test fails when
+// nothing has it.
+struct stat StatOf(const std::string& path);
 
 } // namespace qvtest
