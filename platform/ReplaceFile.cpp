@@ -2,6 +2,7 @@
 #include "platform/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +22,7 @@ ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
         temporary = path + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".new";
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kSharedFileMode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -31,7 +32,8 @@ ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_
         return ReplaceResult::NotCreated;
     }
 
-    int error = 0;
+    // The umask took its bits off at the creation; the file gets its mode before it has its name.
+    int error = fchmod(fd, kSharedFileMode) == 0 ? 0 : errno;
     std::size_t done = 0;
     while (done < size && error == 0)
     {
@@ -54,6 +56,26 @@ ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_
         return ReplaceResult::NotWritten;
     }
     return ReplaceResult::Replaced;
+}
+
+bool MakeSharedFileIfAbsent(const std::string& path, std::string& reason)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kSharedFileMode);
+    if (fd < 0)
+    {
+        if (errno == EEXIST)
+            return true;
+        reason = std::strerror(errno);
+        return false;
+    }
+    const int error = fchmod(fd, kSharedFileMode) == 0 ? 0 : errno;
+    close(fd);
+    if (error == 0)
+        return true;
+    // An empty file that kept the umask's mode would hand that mode on to every later save.
+    unlink(path.c_str());
+    reason = std::strerror(error);
+    return false;
 }
 
 } // namespace platform

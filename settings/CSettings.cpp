@@ -2,15 +2,20 @@
 #include "settings/CSettings.h"
 
 #include "logging/Log.h"
+#include "platform/Folders.h"
 #include "platform/LocalPath.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
+#include "settings/CTwainAppFolder.h"
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace
@@ -53,27 +58,41 @@ void store(QSettings* pSettings, const QString& key, const QVariant& value)
 // "processing.ini" holds some 120 short lines.
 constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 
-// Every local user's source shares the data folders, but QSettings writes nothing (and says nothing)
-// over a file it may not write, such as one that another user's source made: the settings of this
-// user would be silently lost. Such a file is replaced by a copy of this user's, the same bytes,
-// which a folder that every user writes allows; QSettings can then save into it.
-void TakeOverFromAnotherUser(const QString& fileName, const std::string& path)
+// QSettings writes a new file beside the old one and gives it the old one's mode, but it writes nothing
+// (and says nothing) over a file that it may not write, such as one that another user's source made
+// before the data folders were shared by a group; a file that it makes itself gets the umask's mode,
+// which may keep the other members out. So the file is made here first when it is missing, and a file
+// that this user may not write, or whose group may not write it, is replaced by a copy of the same
+// bytes: both of the mode every member may write (platform::kSharedFileMode), so that QSettings keeps
+// that mode at every save. A user outside the group can do neither; the settings are still read.
+void PrepareSharedFile(const QString& fileName, const std::string& path, platform::FileKind kind)
 {
-    if (access(path.c_str(), W_OK) == 0)
+    std::string reason;
+    if (kind == platform::FileKind::Absent)
+    {
+        if (!platform::MakeSharedFileIfAbsent(path, reason))
+            logs::Log::getInstance()->Warn("CSettings cannot make {}; changed settings are not saved",
+                                           CTwainAppFolder::FileNotWritten(path, reason));
+        return;
+    }
+    struct stat info
+    {
+    };
+    if (access(path.c_str(), W_OK) == 0 && stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWGRP) != 0)
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return; // nothing to keep: QSettings reads nothing either
     const QByteArray content = file.readAll();
     file.close();
-    std::string reason;
     if (platform::ReplaceFile(path, content.constData(), static_cast<std::size_t>(content.size()), reason) ==
         platform::ReplaceResult::Replaced)
         logs::Log::getInstance()->Info(
-            "CSettings {} was not writable by this user: replaced by a copy of its own", path);
+            "CSettings {} was not writable by this user or its group: replaced by a copy that is", path);
     else
         logs::Log::getInstance()->Warn(
-            "CSettings cannot write {} nor replace it: {}; changed settings are not saved", path, reason);
+            "CSettings cannot write nor replace {}; changed settings are not saved",
+            CTwainAppFolder::FileNotWritten(path, reason));
 }
 
 // The store on the file, or none when something other than a regular file of a sensible size lies
@@ -89,8 +108,7 @@ std::unique_ptr<QSettings> OpenStore(const QString& fileName)
                                        path, platform::FileKindText(kind));
         return nullptr;
     }
-    if (kind == platform::FileKind::Regular)
-        TakeOverFromAnotherUser(fileName, path);
+    PrepareSharedFile(fileName, path, kind);
     return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
 }
 
@@ -141,7 +159,8 @@ template <typename F> void CSettings::ForEachBankedKey(F&& f)
 }
 
 CSettings::CSettings(const QString& fileName)
-    : m_pQSettings(OpenStore(fileName)), m_bXferCountInfinite(false), m_nXferCount(1)
+    : m_strPath(platform::ToLocalPath(fileName)), m_pQSettings(OpenStore(fileName)),
+      m_bXferCountInfinite(false), m_nXferCount(1)
 {
     ForEachBankedKey(
         [this](const QString& key, const QVariant& defaultValue, auto&)
@@ -214,6 +233,28 @@ void CSettings::SaveBank(int bank)
     store(m_pQSettings.get(), kXferCountInfiniteKey, m_bXferCountInfinite);
     ForEachBankedKey([this, bank](const QString& key, const QVariant&, auto& member)
                      { store(m_pQSettings.get(), GetProcessingKeyName(key, bank), QVariant(member)); });
+    m_strSaveError = WriteOut();
+    if (!m_strSaveError.empty())
+        logs::Log::getInstance()->Error("CSettings::SaveBank bank {} not saved: {}", bank, m_strSaveError);
+}
+
+std::string CSettings::WriteOut()
+{
+    if (!m_pQSettings)
+        return m_strPath + ": " +
+               platform::FileKindText(platform::RegularFileOfAtMost(m_strPath, kMaxFileBytes));
+    // QSettings tells only that a write failed, and keeps saying so after a later one went through:
+    // the usual reason, a folder or file that this user may not write, is found out beforehand.
+    std::string reason = platform::WhyNotWritable(CTwainAppFolder::FolderOf(m_strPath));
+    if (reason.empty() && access(m_strPath.c_str(), F_OK) == 0 && access(m_strPath.c_str(), W_OK) != 0)
+        reason = std::strerror(errno);
+    const bool bFailedBefore = m_pQSettings->status() != QSettings::NoError;
+    m_pQSettings->sync();
+    if (reason.empty() && !bFailedBefore && m_pQSettings->status() != QSettings::NoError)
+        reason = "the file could not be written";
+    if (reason.empty())
+        return std::string();
+    return CTwainAppFolder::FileNotWritten(m_strPath, reason);
 }
 
 void CSettings::LoadCurrentBank()

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 
 // Holds one bank's processing values in memory at a time. Bank 0 is the factory bank (bare key
 // names), banks 1 to 3 are user banks (key names with "_1" to "_3"). The bank loaded or saved last is
@@ -39,8 +40,13 @@ public:
 
     // Banks outside 0..3 are ignored: nothing is read or written.
     void LoadBank(int bank);
+    // Writes the bank into the file at once; SaveError tells whether it got there.
     void SaveBank(int bank);
     void LoadCurrentBank();
+    // Why the last SaveBank did not reach the file, for the user: "<path>: <reason>", with the group to
+    // join when this user is outside the group that may change the shared data; "" when it did. The
+    // values stay in memory, in use, either way.
+    const std::string& SaveError() const { return m_strSaveError; }
 
     bool getAutoScan() const { return m_bAutoScan; }
     void setAutoScan(bool value) { m_bAutoScan = value; }
@@ -103,6 +109,10 @@ private:
     void SetDefaultValues();
     // Calls f(bare key, default, member) for each banked key, in the file's order.
     template <typename F> void ForEachBankedKey(F&& f);
+    // Writes the store's changes to the file now: "" when they got there, else the text of SaveError.
+    std::string WriteOut();
+
+    std::string m_strPath; // the file's local path
 
     // Null when the file was skipped (not a regular file, or far too large): defaults, nothing saved.
     std::unique_ptr<QSettings> m_pQSettings;
@@ -136,4 +146,6 @@ private:
 
     bool m_bXferCountInfinite;
     int m_nXferCount;
+
+    std::string m_strSaveError;
 };

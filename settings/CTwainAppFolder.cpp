@@ -48,9 +48,31 @@ bool CTwainAppFolder::CreateDefaultFolders()
         reason = platform::WhyNotWritable(path);
         if (!reason.empty())
             logs::Log::getInstance()->Warn("CTwainAppFolder::CreateDefaultFolders {} is not writable: {}",
-                                           path, reason);
+                                           path, ReasonWithRemedy(path, reason));
     }
     return bAllCreated;
+}
+
+std::string CTwainAppFolder::ReasonWithRemedy(const std::string& folder, const std::string& reason)
+{
+    std::string text = reason;
+    const std::string group = platform::GroupToJoin(folder);
+    if (!group.empty())
+        text += "; ask your administrator to add you to the group " + group + ", then log in again";
+    return text;
+}
+
+std::string CTwainAppFolder::FileNotWritten(const std::string& path, const std::string& reason)
+{
+    return path + ": " + ReasonWithRemedy(FolderOf(path), reason);
+}
+
+std::string CTwainAppFolder::FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool CTwainAppFolder::IsSafeSubFolder(const std::string& sub)

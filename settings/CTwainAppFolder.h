@@ -31,6 +31,16 @@ public:
     // True when `sub` names a place inside the application folder: not absolute, no ".." component.
     static bool IsSafeSubFolder(const std::string& sub);
 
+    // Why a file could not be written into `folder`, as the log and the boxes tell it: the system's
+    // reason, and when the folder is open to its group but this user is not in it, "; ask your
+    // administrator to add you to the group <group>, then log in again". The data folders of an
+    // installation belong to the group of the users who may change the shared data.
+    static std::string ReasonWithRemedy(const std::string& folder, const std::string& reason);
+    // "<path>: " followed by ReasonWithRemedy for the file's folder: a file that could not be written.
+    static std::string FileNotWritten(const std::string& path, const std::string& reason);
+    // The folder of a file's path, without a trailing '/' ("." for a bare name).
+    static std::string FolderOf(const std::string& path);
+
 private:
     static std::string m_strTwainFolder;
 };

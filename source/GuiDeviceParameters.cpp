@@ -49,3 +49,8 @@ bool GuiDeviceParameters::DownloadFfc(tSensa2FfcLocation eLocation)
 {
     return m_pDevice->DownloadFfcFromFlash(eLocation);
 }
+
+std::string GuiDeviceParameters::GetFileError() const
+{
+    return m_pDevice->GetFileError();
+}

@@ -27,8 +27,11 @@ public:
     // Writes the sensor's parameter file.
     bool SaveParameters(const _tDeviceParameters& parameters);
     bool LoadParameters(_tDeviceParameters& parameters);
-    // Downloads the flat-field image from the sensor's flash, writes its file and loads it.
+    // Downloads the flat-field image from the sensor's flash, writes its file and loads it; true when
+    // the sensor has it, also when its file could not be written (GetFileError then says why).
     bool DownloadFfc(tSensa2FfcLocation eLocation);
+    // Why the last SaveParameters or DownloadFfc fell short, for the user; "" when it did not.
+    std::string GetFileError() const;
 
     // The sensor itself, for comparing entries.
     QuorvikDevice* GetDevice() const { return m_pDevice; }

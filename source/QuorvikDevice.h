@@ -161,16 +161,24 @@ public:
     // Fills `parameters` from the sensor's parameter file, else from the default parameter file; a
     // file that cannot be opened or holds fewer than 76 bytes does not count. False when neither did.
     bool LoadParameters(_tDeviceParameters& parameters);
-    // Writes the sensor's own parameter file whole, or leaves the old one; false when that failed.
+    // Writes the sensor's own parameter file whole, or leaves the old one; false when that failed,
+    // and GetFileError tells why.
     bool SaveParameters(const _tDeviceParameters& parameters);
     // The sensor's flat-field file exists.
     bool CheckFfcExist() const;
     // Loads the flat-field file into the SDK.
     bool LoadFfc();
     // Downloads the flat-field image from the sensor's flash, replaces the file with it (whole, or
-    // not at all) and loads it into the SDK.
+    // not at all) and loads it into the SDK; true when the SDK took it. An image that could not be
+    // stored is loaded all the same, for as long as the sensor stays open: true, and GetFileError
+    // tells why the file was not written. False when the download or the load failed, and
+    // GetFileError gives the SDK's own reason.
     bool DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation);
     bool IsFfcLoaded() const { return m_bFfcLoaded; }
+    // What went wrong in the last SaveParameters or DownloadFfcFromFlash, for the user's box: a file
+    // not written ("<path>: <reason>", with the group to join when this user is outside the group that
+    // may change the shared data), or the SDK's reason for a failed download; "" when nothing did.
+    const std::string& GetFileError() const { return m_strFileError; }
     // Recomputes the application folder; true when it is known. Creates nothing.
     static bool CreateTwainAppFolder();
     // Recomputes the application folder and makes its data sub-folders ("sensors_ffc",
@@ -268,6 +276,7 @@ private:
     // delete the children (a deleted child leaves its parent's list, so it is never deleted twice).
     std::unique_ptr<xraydetectedthread> m_ThreadXrayDetected;
     bool m_bFfcLoaded = false;
+    std::string m_strFileError; // see GetFileError; application's thread only
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<DialogNotifications> m_pNotifications;
     std::atomic<bool> m_bDetached{false};

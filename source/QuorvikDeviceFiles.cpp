@@ -7,6 +7,7 @@
 #include "platform/ReplaceFile.h"
 #include "settings/CTwainAppFolder.h"
 #include "source/DynamicLoadQuorvik.h"
+#include "source/QuorvikException.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -31,10 +32,11 @@ bool IsNoRegularFile(const QString& path)
 // Writes a file of the source's data folders whole (see platform::ReplaceFile), unless the name is no
 // regular file (a FIFO, a device, a link to one): replacing what it names is not the source's to do.
 // A failure is logged with the system's reason (a folder that this user may not write is the usual
-// one), as "<device>::<notCreated> <path>: <reason>" when no new file could be made, else as
-// "<device>::<notWritten> <path>: <reason>".
+// one, and the log then names the group to join), as "<device>::<notCreated> <path>: <reason>" when no
+// new file could be made, else as "<device>::<notWritten> <path>: <reason>"; `failure` receives
+// "<path>: <reason>" for the user's box.
 bool ReplaceDataFile(const QString& path, const QByteArray& bytes, const char* notCreated,
-                     const char* notWritten)
+                     const char* notWritten, std::string& failure)
 {
     const std::string localPath = platform::ToLocalPath(path);
     std::string reason;
@@ -46,10 +48,18 @@ bool ReplaceDataFile(const QString& path, const QByteArray& bytes, const char* n
                                        reason);
     if (result == platform::ReplaceResult::Replaced)
         return true;
-    logs::Log::getInstance()->Error("{}::{} {}: {}", GetDeviceTwainName(),
+    failure = CTwainAppFolder::FileNotWritten(localPath, reason);
+    logs::Log::getInstance()->Error("{}::{} {}", GetDeviceTwainName(),
                                     result == platform::ReplaceResult::NotCreated ? notCreated : notWritten,
-                                    localPath, reason);
+                                    failure);
     return false;
+}
+
+// The SDK's reason for the call that just failed on this thread, as ": <reason>" after a log text; ""
+// when the SDK gives none.
+std::string SdkReasonSuffix(const std::string& reason)
+{
+    return reason.empty() ? std::string() : ": " + reason;
 }
 
 // The parameter file's stream version; for 32-bit integers it changes nothing.
@@ -148,6 +158,7 @@ bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
 bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
 {
     logs::Log::getInstance()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
+    m_strFileError.clear();
     const QString path = GetParameterFilePath(m_strSerialNumber);
     // Written beside the file and renamed over it, so a failed write leaves the old file whole; another
     // user's file is replaced too.
@@ -158,7 +169,7 @@ bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
         stream << parameters;
     }
     return ReplaceDataFile(path, bytes, "SaveParameters error opening file",
-                           "SaveParameters error writing file");
+                           "SaveParameters error writing file", m_strFileError);
 }
 
 QString QuorvikDevice::GetFfcFilePath() const
@@ -208,40 +219,64 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
     logs::Log::getInstance()->Info("Enter {}::DownloadFfcFromFlash for device {} eFfcLocation={}",
                                    GetDeviceTwainName(), GetName(), static_cast<int>(eFfcLocation));
     m_bFfcLoaded = false;
+    m_strFileError.clear();
 
+    // Each failure of the SDK carries the SDK's own reason, in the log and for the dialog's box.
     int size = 0;
-    if (gpDynamicLoadQuorvik->m_Sensa2_GetFfcSize(m_hDevice, &size) != SENSA2_SUCCESS || size <= 0)
+    if (gpDynamicLoadQuorvik->m_Sensa2_GetFfcSize(m_hDevice, &size) != SENSA2_SUCCESS)
     {
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}",
-                                        GetDeviceTwainName(), GetName());
+        m_strFileError = SdkLastErrorText();
+        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}{}",
+                                        GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
+        return false;
+    }
+    if (size <= 0)
+    {
+        m_strFileError = "the sensor reports a flat-field image of " + std::to_string(size) + " bytes";
+        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}: {}",
+                                        GetDeviceTwainName(), GetName(), m_strFileError);
         return false;
     }
     const std::unique_ptr<char[]> pBuffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
     if (!pBuffer || gpDynamicLoadQuorvik->m_Sensa2_DownloadFfc(m_hDevice, eFfcLocation, pBuffer.get(),
                                                                size) != SENSA2_SUCCESS)
     {
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_DownloadFfc for device {}",
-                                        GetDeviceTwainName(), GetName());
+        m_strFileError =
+            pBuffer ? SdkLastErrorText() : "not enough memory for " + std::to_string(size) + " bytes";
+        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_DownloadFfc for device {}{}",
+                                        GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
         return false;
     }
 
     const QString path = GetFfcFilePath();
     // Written beside the file and renamed over it: a failed write leaves no partial file, and an
     // earlier file stays as it was. Its failure lines say LoadFfc, as they always have: those who read
-    // the logs search for that text.
-    if (!ReplaceDataFile(path, QByteArray::fromRawData(pBuffer.get(), size), "LoadFfc error opening file",
-                         "LoadFfc write file error"))
-        return false;
+    // the logs search for that text. A file that cannot be stored (a user outside the group that may
+    // change the shared data) does not keep the image from the sensor: it is loaded all the same, for
+    // as long as the sensor stays open, and the dialog says so.
+    std::string storeFailure;
+    const bool bStored =
+        ReplaceDataFile(path, QByteArray::fromRawData(pBuffer.get(), size), "LoadFfc error opening file",
+                        "LoadFfc write file error", storeFailure);
 
     if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageBuffer(m_hDevice, pBuffer.get(), size) !=
         SENSA2_SUCCESS)
     {
+        m_strFileError = SdkLastErrorText();
         logs::Log::getInstance()->Error(
-            "{}::DownloadFfcFromFlash error Sensa2_LoadCorrectionImageBuffer for device {}",
-            GetDeviceTwainName(), GetName());
+            "{}::DownloadFfcFromFlash error Sensa2_LoadCorrectionImageBuffer for device {}{}",
+            GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
         return false;
     }
     m_bFfcLoaded = true;
+    if (!bStored)
+    {
+        m_strFileError = storeFailure;
+        logs::Log::getInstance()->Warn(
+            "{}::DownloadFfcFromFlash for device {}: the flat-field image is loaded "
+            "until the sensor is closed but not stored",
+            GetDeviceTwainName(), GetName());
+    }
     logs::Log::getInstance()->Info("Leave {}::DownloadFfcFromFlash success for device {}",
                                    GetDeviceTwainName(), GetName());
     return true;

@@ -6,17 +6,22 @@
 #include <cstring>
 #include <utility>
 
-QuorvikException::QuorvikException(std::string context, bool bAddSdkError, std::string error)
-    : m_strContext(std::move(context)), m_strError(std::move(error))
+std::string SdkLastErrorText()
 {
-    if (!bAddSdkError || gpDynamicLoadQuorvik == nullptr ||
-        gpDynamicLoadQuorvik->m_Sensa2_GetLastErrorText == nullptr)
-        return;
+    if (gpDynamicLoadQuorvik == nullptr || gpDynamicLoadQuorvik->m_Sensa2_GetLastErrorText == nullptr)
+        return std::string();
     char buffer[512] = {};
     gpDynamicLoadQuorvik->m_Sensa2_GetLastErrorText(buffer, static_cast<int>(sizeof(buffer)));
     // The SDK may fill the whole buffer without a terminating NUL: never read past it.
     buffer[sizeof(buffer) - 1] = '\0';
-    m_strSdkError.assign(buffer, std::strlen(buffer));
+    return std::string(buffer, std::strlen(buffer));
+}
+
+QuorvikException::QuorvikException(std::string context, bool bAddSdkError, std::string error)
+    : m_strContext(std::move(context)), m_strError(std::move(error))
+{
+    if (bAddSdkError)
+        m_strSdkError = SdkLastErrorText();
 }
 
 const std::string QuorvikException::GetErrorText() const

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// The SDK's text of the last error of the calling thread's SDK calls; "" when the SDK binding is not
+// loaded or the SDK has none.
+std::string SdkLastErrorText();
+
 // Thrown by value and caught by reference inside the same component; never crosses DS_Entry.
 class QuorvikException
 {

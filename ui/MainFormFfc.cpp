@@ -5,6 +5,7 @@
 #include "settings/ReadSettingsFile.h"
 #include "source/GuiParameters.h"
 #include "ui/DialogLoop.h"
+#include "ui/FailureText.h"
 #include "ui_MainForm.h"
 
 #include <QCoreApplication>
@@ -82,17 +83,37 @@ void MainForm::DownloadFfcFromFlash()
         const bool bDownloaded = device.DownloadFfc(geFfcLocation);
         popWaitCursor();
 
+        // The reasons are the source's texts: paths and the SDK's words, plain text, never markup.
         DialogLoop result(*this);
         if (!bDownloaded)
         {
-            result.Exec(new QMessageBox(QMessageBox::Critical, Translated("Error"),
-                                        Translated("Error downloading calibration file from device flash"),
-                                        QMessageBox::Ok, this));
+            auto* pError = new QMessageBox(
+                QMessageBox::Critical, Translated("Error"),
+                FailureText(Translated("Error downloading calibration file from device flash"),
+                            device.GetFileError()),
+                QMessageBox::Ok, this);
+            pError->setTextFormat(Qt::PlainText);
+            result.Exec(pError);
             return;
         }
-        result.Exec(new QMessageBox(QMessageBox::Information, Translated("Calibration file"),
-                                    Translated("Calibration file successfuly downloaded"), QMessageBox::Ok,
-                                    this));
+        // Loaded into the sensor; when its file could not be stored (a user outside the group that may
+        // change the shared data), the scan may still go on, and the box says what will happen next time.
+        const std::string strNotStored = device.GetFileError();
+        QMessageBox* pDone = nullptr;
+        if (strNotStored.empty())
+            pDone =
+                new QMessageBox(QMessageBox::Information, Translated("Calibration file"),
+                                Translated("Calibration file successfuly downloaded"), QMessageBox::Ok, this);
+        else
+            pDone = new QMessageBox(
+                QMessageBox::Warning, Translated("Calibration file"),
+                Translated("Calibration file successfuly downloaded") + QStringLiteral("\n\n") +
+                    FailureText(Translated("It is loaded into the sensor for this session only, and will be "
+                                           "downloaded again next time, as it could not be stored"),
+                                strNotStored),
+                QMessageBox::Ok, this);
+        pDone->setTextFormat(Qt::PlainText);
+        result.Exec(pDone);
         if (!result.IsDialogAttached())
             return;
     }

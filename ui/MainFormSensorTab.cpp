@@ -4,6 +4,7 @@
 #include "logging/Log.h"
 #include "source/GuiParameters.h"
 #include "ui/DialogLoop.h"
+#include "ui/FailureText.h"
 #include "ui/QT_UI.h"
 #include "ui_MainForm.h"
 
@@ -292,6 +293,7 @@ MainForm::ApplyResult MainForm::ApplyParams()
 
     bool bSetFailed = false;
     bool bSaveFailed = false;
+    std::string strNotSaved; // each file not written: its path and why, one a line
     for (int i = 0; i < m_nSensorTabDevices; ++i)
     {
         GuiDeviceParameters& device = m_pGuiParameters->m_vecDeviceParameters[static_cast<std::size_t>(i)];
@@ -303,17 +305,23 @@ MainForm::ApplyResult MainForm::ApplyParams()
             continue;
         }
         if (!device.SaveParameters(m_DeviceParameters[i]))
+        {
             bSaveFailed = true;
+            strNotSaved += (strNotSaved.empty() ? "" : "\n") + device.GetFileError();
+        }
     }
 
     const bool bFailed = bSetFailed || bSaveFailed;
     if (bFailed)
     {
-        auto* pBox =
-            new QMessageBox(QMessageBox::Critical, QCoreApplication::translate("MainForm", "Error"),
-                            QCoreApplication::translate("MainForm", bSetFailed ? "Error writing parameters"
-                                                                               : "Error saving parameters"),
-                            QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        // A file's path is the source's text: plain text, never markup.
+        auto* pBox = new QMessageBox(
+            QMessageBox::Critical, QCoreApplication::translate("MainForm", "Error"),
+            FailureText(QCoreApplication::translate("MainForm", bSetFailed ? "Error writing parameters"
+                                                                           : "Error saving parameters"),
+                        strNotSaved),
+            QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        pBox->setTextFormat(Qt::PlainText);
         DialogLoop loop(*this);
         loop.Exec(pBox);
         if (!loop.IsDialogAttached())

@@ -5,6 +5,8 @@
 #include "settings/CSettings.h"
 #include "settings/XferCount.h"
 #include "source/GuiParameters.h"
+#include "ui/DialogLoop.h"
+#include "ui/FailureText.h"
 #include "ui_MainForm.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -433,6 +436,21 @@ void MainForm::SavePreset(int nBank)
     // The settings object holds every change already: the widgets are not read again.
     pSettings->SaveBank(nBank);
     SetComboBoxValue(pSettings->LoadParameter(CSettings::CurrentBankKey()).toInt(), ui->comboBoxCurrentBank);
+    if (pSettings->SaveError().empty())
+        return;
+    // Not in processing.ini (a user outside the group that may change the shared data): the settings
+    // object keeps the values, and the box says why, for how long, and what to do. The bank's name
+    // and the path are the file's text: plain text, never markup.
+    auto* pBox = new QMessageBox(
+        QMessageBox::Critical, Translated("Error"),
+        FailureText(Translated("Error saving preset") + QLatin1Char(' ') +
+                        pSettings->LoadParameter(CSettings::UserBankNameKey(nBank)).toString(),
+                    pSettings->SaveError()) +
+            QStringLiteral("\n") + Translated("The settings stay in use until the source is closed."),
+        QMessageBox::Ok, this);
+    pBox->setTextFormat(Qt::PlainText);
+    DialogLoop loop(*this);
+    loop.Exec(pBox);
 }
 
 void MainForm::LoadFactoryBank()

@@ -43,6 +43,41 @@ TEST(Folders, CommonAppDataFollowsTheVariableOrFallsBack)
     EXPECT_EQ(platform::HomeFolder(), "/tmp/home-of-test");
 }
 
+// The folders the source makes (its application folder and data folders, where no installation made
+// them) are never writable by others, whatever the umask; one that exists is left as it is, and a file
+// in the way is refused with the reason.
+TEST(Folders, MadeFoldersAreNeverWritableByOthers)
+{
+    char root[] = "/tmp/qv-folders-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string base = root;
+    const mode_t previous = umask(0);
+    std::string reason;
+    EXPECT_TRUE(platform::MakeFolders(base + "/a/b/c", reason)) << reason;
+    mkdir((base + "/open").c_str(), 0777);
+    EXPECT_TRUE(platform::MakeFolders(base + "/open", reason)) << reason;
+    umask(previous);
+    for (const char* sub : {"/a", "/a/b", "/a/b/c"})
+    {
+        struct stat info
+        {
+        };
+        ASSERT_EQ(stat((base + sub).c_str(), &info), 0) << sub;
+        EXPECT_EQ(info.st_mode & 07777, 0775u) << sub;
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat((base + "/open").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
+    std::ofstream(base + "/file") << "in the way";
+    EXPECT_FALSE(platform::MakeFolders(base + "/file", reason));
+    EXPECT_EQ(reason, "Not a directory");
+    EXPECT_FALSE(platform::MakeFolders(base + "/file/sub", reason));
+    EXPECT_EQ(reason, "Not a directory");
+    std::filesystem::remove_all(base);
+}
+
 TEST(GlobalMemory, BlocksAreZeroFilledAndTheHandleIsTheBlock)
 {
     void* handle = platform::GlobalAlloc(16);

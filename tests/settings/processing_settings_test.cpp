@@ -2,7 +2,10 @@
 // values.
 #include "settings/CSettings.h"
 
+#include "logging/Log.h"
+
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SharedDataUsers.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +328,80 @@ TEST_F(ProcessingSettings, AFileOfAnotherUserIsTakenOverSoThatChangesAreSaved)
     };
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 65534u);
+}
+
+using qvtest::StatOf;
+
+// The data folder as an installation leaves it (root's, the group's, 2775), two members under a umask
+// that keeps everybody else out: the file each saves is writable by the group and the group's, and
+// the second member's save replaces the first's, keeping its bank. Before the file was 0600 and the
+// second member's changes were lost.
+TEST_F(ProcessingSettings, MembersOfTheDataGroupSaveAndReplaceEachOthersFile)
+{
+    qvtest::SharedDataUsers users;
+    if (!users.Made())
+        GTEST_SKIP() << users.Error();
+    users.LayOutAsInstalled(m_env.AppFolder());
+    const std::string path = m_path.toStdString();
+    for (int member = 0; member < 2; ++member)
+    {
+        const qvtest::ChildResult result =
+            users.RunAs(users.Member(member), 077, users.MakeHome(m_env.Root(), users.Member(member)),
+                        [&]
+                        {
+                            CSettings settings(m_path);
+                            settings.setGamma(member == 0 ? 2.5 : 3.5);
+                            settings.SaveBank(member + 1);
+                            EXPECT_EQ(settings.SaveError(), "");
+                        });
+        EXPECT_EQ(result.exitStatus, 0) << "member " << member;
+        EXPECT_EQ(StatOf(path).st_uid, users.Member(member).Uid);
+        EXPECT_EQ(StatOf(path).st_gid, users.Group());
+        EXPECT_EQ(StatOf(path).st_mode & 07777, 0664u);
+    }
+    const QSettings file = File();
+    EXPECT_EQ(file.value("Processing/Gamma_1").toDouble(), 2.5);
+    EXPECT_EQ(file.value("Processing/Gamma_2").toDouble(), 3.5);
+}
+
+// A user outside the group reads the members' settings, and a bank saved is kept in memory while the
+// file stays as it was; SaveError and the log give the path, the system's reason and the group to join.
+TEST_F(ProcessingSettings, AUserOutsideTheDataGroupReadsTheSharedSettingsAndIsToldWhySavingFails)
+{
+    qvtest::SharedDataUsers users;
+    if (!users.Made())
+        GTEST_SKIP() << users.Error();
+    users.LayOutAsInstalled(m_env.AppFolder());
+    ASSERT_EQ(users
+                  .RunAs(users.Member(0), 022, users.MakeHome(m_env.Root(), users.Member(0)),
+                         [&]
+                         {
+                             CSettings settings(m_path);
+                             settings.setGamma(2.5);
+                             settings.SaveBank(1);
+                         })
+                  .exitStatus,
+              0);
+    const std::string before = qvtest::ReadTextFile(m_path.toStdString());
+    const std::string home = users.MakeHome(m_env.Root(), users.Outsider());
+    const std::string expected = m_path.toStdString() +
+                                 ": Permission denied; ask your administrator to add you to the group " +
+                                 users.GroupName() + ", then log in again";
+    const qvtest::ChildResult result = users.RunAs(users.Outsider(), 022, home,
+                                                   [&]
+                                                   {
+                                                       CSettings settings(m_path);
+                                                       EXPECT_EQ(settings.getGamma(), 2.5);
+                                                       settings.setGamma(4.5);
+                                                       settings.SaveBank(2);
+                                                       EXPECT_EQ(settings.SaveError(), expected);
+                                                       EXPECT_EQ(settings.getGamma(), 4.5);
+                                                       logs::Log::getInstance()->Flush();
+                                                   });
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(qvtest::ReadTextFile(m_path.toStdString()), before);
+    const std::string log = qvtest::ReadTextFile(home + "/quorvik_twain_log.txt");
+    EXPECT_NE(log.find("[error]CSettings::SaveBank bank 2 not saved: " + expected + "\r\n"),
+              std::string::npos)
+        << log;
 }

@@ -105,7 +105,8 @@ int ReportFfcSize(void*, int* size)
 }
 
 // A failed download leaves the earlier file as it was and no partial file; only a refused final
-// load keeps the new, complete file (the next opening tries it).
+// load keeps the new, complete file (the next opening tries it). The SDK's own reason for its failure
+// is in the log line and in what the dialog shows.
 TEST_F(DeviceFfc, FailedDownloads)
 {
     const std::string previous = "earlier flat field";
@@ -114,13 +115,14 @@ TEST_F(DeviceFfc, FailedDownloads)
         const char* failing; // the SDK function that fails, or a size the SDK reports
         int size;
         bool bNewFileKept;
+        const char* reason; // what the dialog is given
     };
     const Case cases[] = {
-        {"Sensa2_GetFfcSize", 0, false},
-        {nullptr, 0, false},
-        {nullptr, -4, false},
-        {"Sensa2_DownloadFfc", 0, false},
-        {"Sensa2_LoadCorrectionImageBuffer", 0, true},
+        {"Sensa2_GetFfcSize", 0, false, "USB pipe stalled"},
+        {nullptr, 0, false, "the sensor reports a flat-field image of 0 bytes"},
+        {nullptr, -4, false, "the sensor reports a flat-field image of -4 bytes"},
+        {"Sensa2_DownloadFfc", 0, false, "USB pipe stalled"},
+        {"Sensa2_LoadCorrectionImageBuffer", 0, true, "USB pipe stalled"},
     };
     const PSensa2_GetFfcSize realGetFfcSize = binding.m_Sensa2_GetFfcSize;
     for (const Case& c : cases)
@@ -128,8 +130,11 @@ TEST_F(DeviceFfc, FailedDownloads)
         SCOPED_TRACE(testing::Message() << (c.failing ? c.failing : "size ") << c.size);
         ASSERT_TRUE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
         qvtest::WriteTextFile(File(), previous);
+        const int nLines = qvtest::CountLines(Log(), std::string("::DownloadFfcFromFlash error ") +
+                                                         (c.failing ? c.failing : "Sensa2_GetFfcSize") +
+                                                         " for device SENSA2 Size1: " + c.reason + "\r");
         if (c.failing != nullptr)
-            ASSERT_EQ(sim.FailCall(c.failing, 0, 1, "scripted failure"), 1);
+            ASSERT_EQ(sim.FailCall(c.failing, 0, 1, "USB pipe stalled"), 1);
         else
         {
             gFfcSize = c.size;
@@ -138,32 +143,53 @@ TEST_F(DeviceFfc, FailedDownloads)
         EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location1));
         binding.m_Sensa2_GetFfcSize = realGetFfcSize;
         EXPECT_FALSE(device->IsFfcLoaded());
+        EXPECT_EQ(device->GetFileError(), c.reason);
+        EXPECT_EQ(qvtest::CountLines(Log(), std::string("::DownloadFfcFromFlash error ") +
+                                                (c.failing ? c.failing : "Sensa2_GetFfcSize") +
+                                                " for device SENSA2 Size1: " + c.reason + "\r"),
+                  nLines + 1);
         EXPECT_EQ(qvtest::ReadTextFile(File()),
                   c.bNewFileKept ? Flash(tSensa2FfcLocation::Location1) : previous);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"001AB2FF.FFC"});
     }
+    // A success leaves nothing to tell.
+    ASSERT_TRUE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+    EXPECT_EQ(device->GetFileError(), "");
 }
 
-// A link to a FIFO where the file should be: the download would replace the FIFO with the file.
+// A link to a FIFO where the file should be: the download would replace the FIFO with the file. The
+// image is loaded into the sensor all the same, and the dialog is told why it was not stored.
 TEST_F(DeviceFfc, DownloadLeavesANameThatIsNoRegularFileAlone)
 {
     const std::string fifo = Folder() + "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink(fifo, File());
-    EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+    EXPECT_TRUE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+    EXPECT_TRUE(device->IsFfcLoaded());
+    EXPECT_EQ(device->GetFileError(), File() + ": not a regular file");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
     EXPECT_EQ(qvtest::CountLines(Log(), "LoadFfc error opening file"), 1);
 }
 
-TEST_F(DeviceFfc, DownloadWithoutItsFolderFails)
+// An image whose file cannot be stored is loaded into the sensor for as long as it stays open: the
+// sensor can scan, and the next opening finds no file and asks again.
+TEST_F(DeviceFfc, AnImageThatCannotBeStoredIsLoadedForTheSession)
 {
     std::filesystem::remove_all(Folder());
-    EXPECT_FALSE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
-    EXPECT_FALSE(device->IsFfcLoaded());
+    EXPECT_TRUE(device->DownloadFfcFromFlash(tSensa2FfcLocation::Location0));
+    EXPECT_TRUE(device->IsFfcLoaded());
+    EXPECT_EQ(device->GetFileError(), File() + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(File()));
-    EXPECT_EQ(
-        qvtest::CountLines(Log(), "LoadFfc error opening file " + File() + ": No such file or directory"), 1);
+    EXPECT_FALSE(device->CheckFfcExist());
+    const std::string log = Log();
+    EXPECT_EQ(qvtest::CountLines(log, "LoadFfc error opening file " + File() + ": No such file or directory"),
+              1);
+    EXPECT_EQ(qvtest::CountLines(log,
+                                 "[warning]QuorvikDevice::DownloadFfcFromFlash for device SENSA2 Size1: "
+                                 "the flat-field image is loaded until the sensor is closed but not stored"),
+              1);
+    EXPECT_EQ(sim.CountCalls("Sensa2_LoadCorrectionImageBuffer"), 1);
 }
 
 } // namespace

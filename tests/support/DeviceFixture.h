@@ -104,8 +104,15 @@ class DeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sim.IsLoaded()) << "cannot load " << Sensa2SimLibrary::BuiltPath();
         WriteTextFile(env.LogPath(), "");
+        LoadSdk();
+    }
+
+    // The logger (on when the log file in HOME exists), the data sub-folders, the simulated SDK as
+    // the process-wide binding, and the dialog stand-in; what SetUp does after the log file.
+    void LoadSdk()
+    {
+        ASSERT_TRUE(sim.IsLoaded()) << "cannot load " << Sensa2SimLibrary::BuiltPath();
         logs::Log::getInstance();
         ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
         const QString folder =

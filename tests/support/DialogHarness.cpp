@@ -104,6 +104,17 @@ bool DialogHarness::LoadSource(const std::string& scenario)
     const std::string scenarioPath = m_pFolder->Root() + "/scenario.txt";
     WriteTextFile(scenarioPath, scenario);
     setenv("SENSA2_SIM_SCENARIO", scenarioPath.c_str(), 1);
+    return LoadSource(*m_pFolder);
+}
+
+bool DialogHarness::LoadSource(const InstalledAppFolder& folder)
+{
+    if (m_pManager)
+    {
+        m_strLastError = "the source is already loaded";
+        return false;
+    }
+    m_pFolderInUse = &folder;
     m_pManager = std::make_unique<ManagerWithBuiltSource>();
     if (!m_pManager->IsLoaded())
     {
@@ -122,9 +133,9 @@ ManagerWithBuiltSource& DialogHarness::Manager()
 
 const InstalledAppFolder& DialogHarness::Folder() const
 {
-    if (!m_pFolder)
+    if (m_pFolderInUse == nullptr)
         throw std::logic_error("DialogHarness::Folder before LoadSource");
-    return *m_pFolder;
+    return *m_pFolderInUse;
 }
 
 TW_UINT32 DialogHarness::OpenSource(const char* productName)

@@ -60,6 +60,10 @@ public:
     // (HOME too), writes the simulated SDK's scenario there and points SENSA2_SIM_SCENARIO at it,
     // then loads the source. False, with LastError, when any of it fails.
     bool LoadSource(const std::string& scenario = "sensor exposure=0\n");
+    // The same on an application folder that the test laid out itself (HOME and the common
+    // application-data folder as it set them, the scenario its SENSA2_SIM_SCENARIO); the folder stays
+    // the test's and must outlive the harness.
+    bool LoadSource(const InstalledAppFolder& folder);
     ManagerWithBuiltSource& Manager();
     const InstalledAppFolder& Folder() const;
     // Registers an application and opens the source for it: its Id, or 0 with LastError.
@@ -118,6 +122,7 @@ private:
     // Destroyed in reverse order: the source is unloaded before the host's application object goes,
     // and the application folder is removed last.
     std::unique_ptr<InstalledAppFolder> m_pFolder;
+    const InstalledAppFolder* m_pFolderInUse = nullptr; // m_pFolder's, or the test's own
     std::unique_ptr<QApplication> m_pHostApplication;
     std::unique_ptr<ManagerWithBuiltSource> m_pManager;
     std::vector<OpenApplication> m_Applications;

@@ -152,9 +152,14 @@ template <typename T> T* FindInSourceDialog(QWidget* pDialog, const char* pszNam
     return pDialog != nullptr ? pDialog->findChild<T*>(QLatin1String(pszName)) : nullptr;
 }
 
-// "<build>/screenshots" (a folder in the temporary folder for a program built without it).
+// "<build>/screenshots" (a folder in the temporary folder for a program built without it), or
+// $QV_SCREENSHOTS_AS_USER: a test's child process that runs as another user, who may not write into
+// the build, saves its pictures there for the test to move into the build's folder.
 inline std::string ScreenshotFolder()
 {
+    const char* pszAsUser = std::getenv("QV_SCREENSHOTS_AS_USER");
+    if (pszAsUser != nullptr && *pszAsUser != '\0')
+        return pszAsUser;
 #ifdef QV_SCREENSHOT_DIR
     return QV_SCREENSHOT_DIR;
 #else

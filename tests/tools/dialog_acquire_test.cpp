@@ -165,9 +165,11 @@ TEST_F(DialogAcquire, AScriptedRunEndsWhenTheSourceReportsAFailureInABox)
     EXPECT_EQ(m_Out.str(),
               "the source asks \"Calibration file not found for sensor (SENSA2 Size1). Do you want to "
               "download it from device flash (this will takes several minutes) ?\": answered Yes\n"
-              "the source says \"Error downloading calibration file from device flash\": answered OK\n");
+              "the source says \"Error downloading calibration file from device flash: scripted failure\": "
+              "answered OK\n");
     EXPECT_EQ(m_Err.str(),
-              "twain-acquire: the source reported: Error downloading calibration file from device flash\n");
+              "twain-acquire: the source reported: Error downloading calibration file from device "
+              "flash: scripted failure\n");
     EXPECT_EQ(pictures.Count(), 2);
     EXPECT_TRUE(std::filesystem::is_empty(m_Folder.AppFolder() + "sensors_ffc"));
     EXPECT_TRUE(std::filesystem::is_empty(m_Options.Output));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -230,7 +231,9 @@ struct Row
 };
 
 const QString kOk = QStringLiteral("Calibration file successfuly downloaded");
-const QString kError = QStringLiteral("Error downloading calibration file from device flash");
+// With the SDK's own reason for the failure of the scenario's download.
+const QString kError =
+    QStringLiteral("Error downloading calibration file from device flash: flash read error");
 
 const Sensor kFirstMissing{"001AB2FF", kFirstName, false};
 const Sensor kFirstPresent{"001AB2FF", kFirstName, true};
@@ -384,6 +387,7 @@ TEST_P(DialogFfcQuestion, AsksSensorBySensorAndEnablesScanOnlyWhenEveryOneHasIts
         {
             EXPECT_EQ(box.Icon, box.Title == "Error" ? QMessageBox::Critical : QMessageBox::Information);
             EXPECT_TRUE(box.bHasParent); // the dialog
+            EXPECT_EQ(box.Format, Qt::PlainText);
         }
     }
     // The harness recorded what it answered with the same texts.
@@ -411,6 +415,45 @@ TEST_P(DialogFfcQuestion, AsksSensorBySensorAndEnablesScanOnlyWhenEveryOneHasIts
 INSTANTIATE_TEST_SUITE_P(Rows, DialogFfcQuestion, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info)
                          { return std::string(info.param.pszName); });
+
+// ---- A flat-field image that cannot be stored -------------------------------------------------
+
+// The file cannot be written (here its folder is gone; for a user outside the group that may change
+// the shared data, it is refused): the image is loaded all the same, the box says for how long and
+// why, and Scan scans.
+TEST_F(DialogFfc, AnImageThatCannotBeStoredIsLoadedForTheSessionAndTheBoxSaysWhy)
+{
+    Load({kFirstMissing});
+    if (HasFatalFailure())
+        return;
+    const std::string folder = harness.Folder().AppFolder() + "sensors_ffc";
+    std::filesystem::remove_all(folder);
+    EnableWithSpy();
+    if (HasFatalFailure())
+        return;
+    harness.AnswerBoxesWith("Yes");
+    ASSERT_TRUE(harness.PumpHostUntil([&] { return spy->Shown.size() >= 2; }));
+    PumpRounds(20);
+
+    ASSERT_EQ(spy->Shown.size(), 2u);
+    const ShownBox& box = spy->Shown[1];
+    EXPECT_EQ(box.Title, "Calibration file");
+    EXPECT_EQ(box.Text, kOk +
+                            "\n\nIt is loaded into the sensor for this session only, and will be downloaded "
+                            "again next time, as it could not be stored: " +
+                            QString::fromStdString(folder) + "/001AB2FF.FFC: No such file or directory");
+    EXPECT_EQ(box.Icon, QMessageBox::Warning);
+    EXPECT_EQ(box.Format, Qt::PlainText);
+    EXPECT_TRUE(box.bHasParent);
+    ASSERT_NE(Scan(), nullptr);
+    EXPECT_TRUE(Scan()->isEnabled());
+    EXPECT_TRUE(NoWaitCursor());
+    Scan()->click();
+    EXPECT_TRUE(harness.PumpHostUntil([&] { return sim->WaitArmed(0, 0) == 1; }));
+    EXPECT_EQ(LogLinesAfterClosing("::LoadFfc error opening file " + folder +
+                                   "/001AB2FF.FFC: No such file or directory"),
+              1);
+}
 
 // ---- The host disables the source while a box is open -----------------------------------------
 

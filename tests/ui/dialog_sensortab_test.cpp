@@ -5,6 +5,7 @@
 // pictures.
 #include "tests/support/DialogHarness.h"
 #include "tests/support/EndToEnd.h"
+#include "tests/support/ParameterFiles.h"
 #include "tests/support/Sensa2SimLibrary.h"
 #include "tests/support/SignalConnections.h"
 
@@ -36,7 +37,9 @@ namespace
 {
 
 using qvtest::DialogHarness;
-using Fields = std::array<std::int32_t, 18>; // the 18 fields of _tDeviceParameters, in order
+using qvtest::Fields;
+using qvtest::ReadParameterFile;
+using qvtest::WriteParameterFile;
 
 enum Field
 {
@@ -53,41 +56,6 @@ enum Field
     Param16 = 16,
     DoseOptimization = 17
 };
-
-// The parameter file as the sensor's own format has it: 19 big-endian 32-bit values, Param10 twice.
-void WriteParameterFile(const std::string& path, const Fields& fields)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    auto put = [&](std::int32_t value)
-    {
-        const auto u = static_cast<std::uint32_t>(value);
-        const char bytes[4] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u)};
-        out.write(bytes, 4);
-    };
-    for (int i = 0; i < 18; ++i)
-    {
-        put(fields[i]);
-        if (i == 10)
-            put(fields[i]);
-    }
-}
-
-// The fields of a parameter file; false when it is not the 76 bytes of one.
-bool ReadParameterFile(const std::string& path, Fields& fields)
-{
-    const std::vector<std::uint8_t> bytes = qvtest::ReadBinaryFile(path);
-    if (bytes.size() != 76)
-        return false;
-    auto get = [&](std::size_t slot)
-    {
-        const std::uint8_t* p = bytes.data() + 4 * slot;
-        return static_cast<std::int32_t>(std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
-                                         std::uint32_t(p[2]) << 8 | p[3]);
-    };
-    for (std::size_t i = 0; i < 18; ++i)
-        fields[i] = get(i <= 10 ? i : i + 1);
-    return true;
-}
 
 // Parameters that every box can show: no item, range or clamp in the way.
 Fields PlainFields(std::int32_t seed)
@@ -558,9 +526,9 @@ class SensorTabApplyFailure : public SensorTab, public ::testing::WithParamInter
 {
 };
 
-// One box, the text of the worst failure; afterwards the page shows what the sensors hold: the new
-// binning where it was applied, the old one where it was refused. A refused sensor's file keeps
-// its old parameters.
+// One box, the text of the worst failure with the file not written; afterwards the page shows what
+// the sensors hold: the new binning where it was applied, the old one where it was refused. A refused
+// sensor's file keeps its old parameters.
 TEST_P(SensorTabApplyFailure, OneBoxAndThePageShowsWhatTheSensorsHold)
 {
     const FailureCase& c = GetParam();
@@ -585,7 +553,12 @@ TEST_P(SensorTabApplyFailure, OneBoxAndThePageShowsWhatTheSensorsHold)
 
     ASSERT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
     EXPECT_EQ(m_Harness.AnsweredBoxes()[0].Title, "Error");
-    EXPECT_EQ(m_Harness.AnsweredBoxes()[0].Text, c.pszText);
+    // A file not written is named, with the reason.
+    const std::string text = c.nSaveFails < 0 ? c.pszText
+                                              : std::string(c.pszText) + ": " +
+                                                    ParameterFile(c.nSaveFails == 0 ? kSerial1 : kSerial2) +
+                                                    ": not a regular file";
+    EXPECT_EQ(m_Harness.AnsweredBoxes()[0].Text.toStdString(), text);
     EXPECT_FALSE(ApplyEnabled());
     for (int sensor = 0; sensor < 2; ++sensor)
     {
