@@ -145,6 +145,7 @@ void ReadSettingsFile()
                                    static_cast<int>(gbShift16bitMs));
 
     const long location = reader.GetInteger("General", "FfcBankIndex", static_cast<long>(geFfcLocation));
+    // ReadParameterInit is the old name of this reading: the log text keeps it on purpose.
     logs::Log::getInstance()->Info("CTWAINDS_Quorvik::ReadParameterInit=> FfcBankIndex={}", location);
     // Compared unsigned, so negative values fall back to the first location as well.
     geFfcLocation = static_cast<unsigned long>(location) > 1 ? Sensa2FfcLocation0

@@ -99,6 +99,7 @@ bool CScanner_Quorvik::updateDevicesList()
 
 void CScanner_Quorvik::AddDevice(const char* pszEntry)
 {
+    // Its texts say updateDevicesList, the search it was split from, on purpose.
     DynamicLoadQuorvik& sdk = *gpDynamicLoadQuorvik;
 
     Sensa2_DEVICE_INFO info{};

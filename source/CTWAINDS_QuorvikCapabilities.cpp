@@ -299,6 +299,7 @@ TW_INT16 CTWAINDS_Quorvik::validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conT
         }
         else if (bFormat && other == 16 && requested == TWFF_BMP)
         {
+            // This text and the next keep the old function name updatePreDependencies on purpose.
             logger()->Error(
                 "CTWAINDS_Base::updatePreDependencies setting bmp foramt for 16bit is not allowed");
             setConditionCode(TWCC_BADVALUE);

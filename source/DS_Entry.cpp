@@ -79,6 +79,7 @@ CTWAINDS_Base* findSource(TW_UINT32 appId)
     return pDS;
 }
 
+// The helpers below keep the entry point's name, DS_Entry, in their log texts on purpose.
 // Brings up what every source object needs, in this order: folders, settings, the SDK. A failed
 // step undoes what it made, so the next call tries the whole set-up again.
 bool setUpProcess()

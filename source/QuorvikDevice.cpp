@@ -105,6 +105,7 @@ bool QuorvikDevice::Arm()
     m_bArmed = false;
     try
     {
+        // "CancelAcquisition" in the text is an old function name, kept on purpose.
         if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
@@ -127,6 +128,7 @@ bool QuorvikDevice::Disarm()
 {
     try
     {
+        // "CancelAcquisition" in the text is an old function name, kept on purpose.
         if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
@@ -158,6 +160,7 @@ bool QuorvikDevice::CancelAcquisition(bool bProcessEvents)
 
 void QuorvikDevice::RequestAcquisitionStop()
 {
+    // Its texts say CancelAcquisition, the call it is the first half of, on purpose.
     logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
                                    GetName());
     // Before the disarm: the thread's wait fails right after it, and must not count as a failure.
@@ -204,6 +207,7 @@ void QuorvikDevice::RequestAcquisitionStop()
 
 bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents)
 {
+    // Its texts say CancelAcquisition, the call it is the second half of, on purpose.
     // A thread that is no longer armed may still be fetching its image and announcing it: it is
     // waited for as well, so the caller never reads or releases what the thread still writes.
     const bool bWasRunning = m_bThreadRunning.load(std::memory_order_acquire);

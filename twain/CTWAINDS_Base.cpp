@@ -383,6 +383,7 @@ TW_INT16 CTWAINDS_Base::dat_imagefilexfer(TW_UINT16 MSG)
     TW_INT16 twrc = TWRC_FAILURE;
     if (MSG == MSG_GET)
     {
+        // The clipped function name "dat_imagefilexfe" is the log's own text, kept on purpose.
         logger()->Info("\n\tCTWAINDS_Base::dat_imagefilexfe MSG_GET saveImageFile");
         twrc = saveImageFile();
     }

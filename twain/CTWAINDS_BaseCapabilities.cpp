@@ -72,6 +72,7 @@ void convertItems(TW_UINT8* items, std::size_t count, const std::function<TW_FIX
 
 void logCapability(TW_UINT16 capId, TW_UINT16 itemType)
 {
+    // Logged under dat_capability, its caller, on purpose: the line has always read so.
     logger()->Info("CTWAINDS_Base::dat_capability CapName={} CapID={} ItemType={}",
                    convertCAP_toString(capId), capId, itemType);
 }

@@ -21,6 +21,7 @@ logs::Log* logger()
 
 std::unique_ptr<HostWindow> HostWindow::Attach(TW_HANDLE hParent)
 {
+    // Its texts say QT_UI::DisplayTWAINGUI, which attaches the dialog through it, on purpose.
     const auto windowId = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hParent));
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
     {

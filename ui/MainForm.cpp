@@ -277,6 +277,7 @@ void MainForm::OnRadioButtonDeviceToggled()
 
 void MainForm::OnPushButton_Scan_clicked()
 {
+    // The log keeps the slot's old name, on_pPushButton_Scan_clicked, on purpose.
     logger()->Info("Enter MainForm::on_pPushButton_Scan_clicked");
     pushWaitCursor();
     ui->tabWidgetSettings->hide();
@@ -313,6 +314,7 @@ void MainForm::OnPushButton_Save_clicked()
 
 void MainForm::OnPushButton_Cancel_clicked()
 {
+    // The log keeps the slot's old name, on_pPushButton_Cancel_clicked, on purpose.
     logger()->Info("Enter MainForm::on_pPushButton_Cancel_clicked");
     pushWaitCursor();
     ui->pPushButton_Cancel->setEnabled(false);

@@ -134,6 +134,7 @@ void MainForm::customEvent(QEvent* pEvent)
 // disabling the source: the dialog is then retired (m_pUI null) but alive until the handler returns.
 // A handler that runs a box does so last, through a DialogLoop: the dialog may even be deleted in the
 // box's loop, and nothing after customEvent's switch touches it.
+// Their log texts say customEvent, whose cases they are, on purpose.
 
 void MainForm::OnButtonCancelEvent()
 {

@@ -249,6 +249,7 @@ void MainForm::OnButtonApplyParams()
 
 MainForm::ApplyResult MainForm::ApplyParams()
 {
+    // Its texts say OnButtonApplyParams, the Apply button's slot, on purpose.
     if (m_pUI == nullptr)
         return ApplyResult::NotApplied; // retired: the source is being disabled
     if (m_bTransferInProgress)

@@ -137,6 +137,7 @@ QT_UI::Shown QT_UI::takeShown()
 
 void QT_UI::deleteShown(Shown& shown)
 {
+    // Its texts say DestroyTWAINGUI, whose deletions these are, on purpose.
     // The dialog before the widget that parents it, both before the windows they hang on and
     // before the application.
     if (shown.pDlg != nullptr)

@@ -29,6 +29,8 @@ int g_nOwnApplicationShares = 0;
 // The host's setting of AA_PluginApplication before the source set it, put back afterwards.
 bool g_bHostPluginAttribute = false;
 
+// The texts below name QT_UI::CreateQtApplicationIfNeeded and QT_UI::DisplayTWAINGUI on purpose.
+
 // Widgets live on the application object's thread only; a source called on another thread must not
 // build or show one there.
 bool onApplicationThread(QCoreApplication* pApplication)
