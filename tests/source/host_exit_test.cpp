@@ -153,9 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Situations, HostEnding,
                          CaseName);
 
 // The acquisition thread is still inside Sensa2_GetImageFile (the call delayed far beyond the source's
-// bounded waits) when the host ends, and comes out of it only after the SDK's static objects went (the
-// host waits for it among its last exit handlers): the SDK's state must still be there for it, and the
-// source's thread must end without harm.
+// bounded waits) when the host ends or unloads the source. At the end it comes out of the call only
+// after the SDK's static objects went (the host waits for it among its last exit handlers): the SDK's
+// state must still be there for it. At an unload the source's code must still be mapped when it comes
+// out. Either way the source's thread must end without harm.
 class ThreadInsideSdkCall : public ::testing::TestWithParam<Ending>, protected HostRunner
 {
 };
@@ -171,12 +172,24 @@ TEST_P(ThreadInsideSdkCall, AtTheHostsEndFinishesCleanly)
     EXPECT_EQ(result.signal, 0) << result.Describe();
     EXPECT_EQ(result.exitStatus, StatusOf(ending)) << result.Describe();
     EXPECT_FALSE(result.HasSanitizerReport()) << result.Describe();
-    EXPECT_NE(result.out.find("acquisition thread fetching the image\n"), std::string::npos) << result.Describe();
+    EXPECT_NE(result.out.find("acquisition thread fetching the image\n"), std::string::npos)
+        << result.Describe();
     EXPECT_NE(result.out.find("acquisition thread ended\n"), std::string::npos) << result.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, ThreadInsideSdkCall, ::testing::Values(Ending::Return, Ending::Exit),
+INSTANTIATE_TEST_SUITE_P(Endings, ThreadInsideSdkCall,
+                         ::testing::Values(Ending::Return, Ending::Exit, Ending::Unload),
                          [](const ::testing::TestParamInfo<Ending>& info)
-                         { return std::string(info.param == Ending::Return ? "ReturnFromMain" : "Exit"); });
+                         {
+                             switch (info.param)
+                             {
+                             case Ending::Return:
+                                 return std::string("ReturnFromMain");
+                             case Ending::Exit:
+                                 return std::string("Exit");
+                             default:
+                                 return std::string("Unload");
+                             }
+                         });
 
 } // namespace
