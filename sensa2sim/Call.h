@@ -1,13 +1,16 @@
 // One call into the simulated SDK: its name, its arguments and its outcome, as the call log shows it.
 #pragma once
 
+#include "sensa2sim/SimulationLifetime.h"
+
 #include <cstdint>
 #include <string>
 
 namespace sensa2sim
 {
 
-// Lives on the caller's stack for the length of one exported call; touched by that thread only.
+// Lives on the caller's stack for the length of one exported call, and keeps the simulation alive
+// that long; touched by that thread only.
 class Call
 {
 public:
@@ -37,6 +40,7 @@ public:
 private:
     void Separate(std::string& str) const;
 
+    SimulationLifetime m_Lifetime;
     std::string m_strFunction;
     std::string m_strArguments;
     std::string m_strOut;

@@ -618,11 +618,13 @@ SENSA2_EXPORT int Sensa2Sim_WaitBlocked(const char* pszFunction, std::int32_t i3
 
 SENSA2_EXPORT int Sensa2Sim_OpenHandleCount()
 {
+    const sensa2sim::SimulationLifetime lifetime;
     return Sim().OpenHandleCount();
 }
 
 SENSA2_EXPORT int Sensa2Sim_GetCallLog(char* pszBuffer, std::int32_t i32Size)
 {
+    const sensa2sim::SimulationLifetime lifetime;
     const std::string strText = Sim().CallLogText();
     if (pszBuffer != nullptr && i32Size > 0)
     {
@@ -635,6 +637,7 @@ SENSA2_EXPORT int Sensa2Sim_GetCallLog(char* pszBuffer, std::int32_t i32Size)
 
 SENSA2_EXPORT int Sensa2Sim_ClearCallLog()
 {
+    const sensa2sim::SimulationLifetime lifetime;
     Sim().ClearCallLog();
     return 1;
 }

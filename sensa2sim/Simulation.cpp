@@ -105,12 +105,6 @@ private:
     bool m_bCounted = false;
 };
 
-Simulation& Simulation::Instance()
-{
-    static Simulation simulation;
-    return simulation;
-}
-
 Simulation::Simulation()
 {
     Load(nullptr);

@@ -24,7 +24,8 @@
 namespace sensa2sim
 {
 
-// One process-wide object, built at the first call (scenario from $SENSA2_SIM_SCENARIO).
+// One process-wide object, built at the first call (scenario from $SENSA2_SIM_SCENARIO); it lives as
+// long as SimulationLifetime says.
 //
 // Threads: any number of threads call at once (the application's thread, acquisition threads
 // blocked in WaitForImage, event threads blocked in GetEvent). m_Mutex guards every member but
@@ -42,6 +43,7 @@ class Simulation
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The simulation of the running call; only while the caller holds a SimulationLifetime (a Call).
     static Simulation& Instance();
 
     // The sensor a call concerns, for the call script; -1 when none.
@@ -135,9 +137,10 @@ private:
     // Counts a call as blocked for as long as it waits (Sensa2Sim_WaitBlocked); m_Mutex held.
     class BlockedScope;
 
+    friend class SimulationLifetime;
     Simulation();
-    // At the process's exit a host may have left event or acquisition threads behind on handles
-    // it could not close: taking the lock orders what they did under it before the members go.
+    // Only once no call runs (SimulationLifetime); the lock orders what the last ones did under it
+    // before the members go.
     ~Simulation();
 
     void Load(const char* pszScenarioPath);

@@ -57,6 +57,10 @@ enum class Ending
 };
 Ending g_Ending = Ending::None;
 
+// How long the library's unloading waits for the threads of sensors left open, once the SDK was
+// terminated: each is then at most finishing the SDK call it is in.
+constexpr int kUnloadThreadEndBoundMs = 30000;
+
 logs::Log* logger()
 {
     return logs::Log::getInstance();
@@ -158,8 +162,13 @@ void tearDownProcess()
         std::cerr << error.GetErrorText() << std::endl;
     }
     // Terminating closes the handles that the SDK refused to close, so the event threads of the
-    // sensors left open end now; the SDK and the logger go only once none of them runs.
-    if (!LeftOpenDevices::DeleteEnded(QDeadlineTimer(QuorvikDevice::kThreadEndBoundMs)))
+    // sensors left open end now; the SDK and the logger go only once none of them runs. When the
+    // library itself is being unloaded nothing can keep its code mapped any more, and a thread still
+    // finishing an SDK call (a slow image read-out) would return into unmapped code: there the wait
+    // is longer, since a short wait for the host is the lesser harm than its crash.
+    const int boundMs =
+        g_Ending == Ending::Unload ? kUnloadThreadEndBoundMs : QuorvikDevice::kThreadEndBoundMs;
+    if (!LeftOpenDevices::DeleteEnded(QDeadlineTimer(boundMs)))
     {
         keepLoadedForRunningThreads();
         return;

@@ -92,7 +92,8 @@ int StatusOf(Ending ending)
     }
 }
 
-class HostEnding : public ::testing::TestWithParam<std::tuple<Situation, Ending>>
+// Runs the host in one situation with its scenario, to one ending.
+class HostRunner
 {
 protected:
     qvtest::ChildResult RunHost(const Situation& situation, Ending ending)
@@ -107,6 +108,10 @@ protected:
     }
 
     qvtest::InstalledAppFolder m_Folder;
+};
+
+class HostEnding : public ::testing::TestWithParam<std::tuple<Situation, Ending>>, protected HostRunner
+{
 };
 
 TEST_P(HostEnding, EndsWithTheHostsStatusPromptlyAndCleanly)
@@ -146,5 +151,45 @@ INSTANTIATE_TEST_SUITE_P(Situations, HostEnding,
                          ::testing::Combine(::testing::ValuesIn(kSituations),
                                             ::testing::Values(Ending::Return, Ending::Exit, Ending::Unload)),
                          CaseName);
+
+// The acquisition thread is still inside Sensa2_GetImageFile (the call delayed far beyond the source's
+// bounded waits) when the host ends or unloads the source. At the end it comes out of the call only
+// after the SDK's static objects went (the host waits for it among its last exit handlers): the SDK's
+// state must still be there for it. At an unload the source's code must still be mapped when it comes
+// out. Either way the source's thread must end without harm.
+class ThreadInsideSdkCall : public ::testing::TestWithParam<Ending>, protected HostRunner
+{
+};
+
+TEST_P(ThreadInsideSdkCall, AtTheHostsEndFinishesCleanly)
+{
+    const Ending ending = GetParam();
+    const Situation situation{"ImageFetchOutlivesExit", "image-fetch-outlives-exit",
+                              std::string(kSensor) + "delay function=Sensa2_GetImageFile count=1 ms=8000\n"};
+    const qvtest::ChildResult result = RunHost(situation, ending);
+
+    ASSERT_FALSE(result.bKilled) << result.Describe();
+    EXPECT_EQ(result.signal, 0) << result.Describe();
+    EXPECT_EQ(result.exitStatus, StatusOf(ending)) << result.Describe();
+    EXPECT_FALSE(result.HasSanitizerReport()) << result.Describe();
+    EXPECT_NE(result.out.find("acquisition thread fetching the image\n"), std::string::npos)
+        << result.Describe();
+    EXPECT_NE(result.out.find("acquisition thread ended\n"), std::string::npos) << result.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ThreadInsideSdkCall,
+                         ::testing::Values(Ending::Return, Ending::Exit, Ending::Unload),
+                         [](const ::testing::TestParamInfo<Ending>& info)
+                         {
+                             switch (info.param)
+                             {
+                             case Ending::Return:
+                                 return std::string("ReturnFromMain");
+                             case Ending::Exit:
+                                 return std::string("Exit");
+                             default:
+                                 return std::string("Unload");
+                             }
+                         });
 
 } // namespace

@@ -7,12 +7,15 @@
 // The test sets HOME and QUORVIK_COMMON_APPDATA (an installed application folder) and
 // SENSA2_SIM_SCENARIO; with the dlclose ending, QV_HOST_RELOAD_SCENARIO names the scenario the
 // simulated SDK is reset to before the image of the reloaded source.
+// The situation image-fetch-outlives-exit also makes the host wait, among its last exit handlers, until the
+// sensor's acquisition thread has ended (see WaitForAcquisitionThreadsAtExit).
 // Standard output receives one line per step; "ending" comes right before the host ends, "unloading"
 // and "unloaded" around the unload, so the test can time what follows them.
 #include "sensa2sim/sensa2sim.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "twain/twain.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 #ifdef QV_SERIAL_OPENCV
@@ -21,7 +24,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -77,6 +82,52 @@ void WaitBlocked(const char* pszFunction)
     const int blocked = WithSimControl<tSensa2Sim_WaitBlocked>(
         "Sensa2Sim_WaitBlocked", [&](tSensa2Sim_WaitBlocked wait) { return wait(pszFunction, 1, 10000); });
     Expect(blocked == 1, std::string("no call of ") + pszFunction + " blocked in the SDK");
+}
+
+// Waits, at most 30 s, until a call of the function has finished in the SDK (its call log line).
+void WaitFinished(const char* pszFunction)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::vector<char> log(1 << 20);
+        WithSimControl<tSensa2Sim_GetCallLog>(
+            "Sensa2Sim_GetCallLog", [&](tSensa2Sim_GetCallLog get)
+            { return get(log.data(), static_cast<std::int32_t>(log.size())); });
+        if (std::strstr(log.data(), pszFunction) != nullptr)
+            return;
+        usleep(1000);
+    }
+    Fail(std::string("no call of ") + pszFunction + " finished");
+}
+
+// Threads of this process named `name` (Qt names a thread after its class).
+int ThreadsNamed(const std::string& name)
+{
+    int count = 0;
+    DIR* pTasks = opendir("/proc/self/task");
+    if (pTasks == nullptr)
+        return 0;
+    while (const dirent* pEntry = readdir(pTasks))
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + pEntry->d_name + "/comm");
+        std::string text;
+        if (std::getline(comm, text) && text == name)
+            ++count;
+    }
+    closedir(pTasks);
+    return count;
+}
+
+// Registered before the source is loaded, so it runs after the exit handlers of the source and of the
+// SDK, once their static objects are gone: a thread the source left inside an SDK call comes out of
+// it now, and the host lets it finish (at most 30 s) before the process ends.
+void WaitForAcquisitionThreadsAtExit()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThreadsNamed("QuorvikDevice") > 0 && std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    Say(ThreadsNamed("QuorvikDevice") > 0 ? "acquisition thread still runs" : "acquisition thread ended");
 }
 
 class Host
@@ -260,6 +311,17 @@ const std::map<std::string, std::function<void(Host&)>>& Situations()
              WaitBlocked("Sensa2_GetEvent");
              Say("event thread in Sensa2_GetEvent");
          }},
+        // The scenario delays Sensa2_GetImageFile far beyond the source's bounded waits: the
+        // acquisition thread is inside that call when the host ends, and still after the SDK's
+        // static objects went.
+        {"image-fetch-outlives-exit",
+         [](Host& host)
+         {
+             host.Open();
+             host.EnableToXferReady();
+             WaitFinished("Sensa2_GetImageFileSize");
+             Say("acquisition thread fetching the image");
+         }},
         {"manual-exposure-pending",
          [](Host& host)
          {
@@ -295,6 +357,8 @@ int main(int argc, char** argv)
     cv::setNumThreads(1);
 #endif
 
+    if (std::string(argv[1]) == "image-fetch-outlives-exit")
+        std::atexit(WaitForAcquisitionThreadsAtExit);
     // Lives to the end, with the source in it (see ~Host).
     static Host host;
     Situations().at(argv[1])(host);
