@@ -596,6 +596,12 @@ SENSA2_EXPORT int Sensa2Sim_DelayCall(const char* pszFunction, std::int32_t i32S
     return Sim().RunControl(call, [&] { return Sim().AddRule(call, false, rule); });
 }
 
+SENSA2_EXPORT int Sensa2Sim_ReleaseCalls()
+{
+    Call call("Sensa2Sim_ReleaseCalls");
+    return Sim().RunControl(call, [&] { return Sim().ReleaseCalls(); });
+}
+
 // The waits and the readers only observe: they leave the call log alone.
 SENSA2_EXPORT int Sensa2Sim_WaitArmed(std::int32_t i32Sensor, std::uint32_t u32TimeoutMs)
 {
@@ -650,6 +656,7 @@ SENSA2_CHECK_TYPE(Sensa2Sim_SetExposureDelay);
 SENSA2_CHECK_TYPE(Sensa2Sim_PushEvent);
 SENSA2_CHECK_TYPE(Sensa2Sim_FailCall);
 SENSA2_CHECK_TYPE(Sensa2Sim_DelayCall);
+SENSA2_CHECK_TYPE(Sensa2Sim_ReleaseCalls);
 SENSA2_CHECK_TYPE(Sensa2Sim_WaitArmed);
 SENSA2_CHECK_TYPE(Sensa2Sim_WaitBlocked);
 SENSA2_CHECK_TYPE(Sensa2Sim_OpenHandleCount);

@@ -297,6 +297,17 @@ void Simulation::CloseAll(const std::string& strReason)
     for (auto& entry : m_mapSessions)
         Close(*entry.second, strReason);
     m_mapSessions.clear();
+    // A held call goes on too, and finds its handle gone.
+    ++m_u64Releases;
+    m_Changed.notify_all();
+}
+
+void Simulation::Hold(const std::string& strFunction, std::uint64_t u64Release)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    BlockedScope blocked(*this, strFunction);
+    blocked.Blocking();
+    m_Changed.wait(lock, [&] { return m_u64Releases != u64Release; });
 }
 
 int Simulation::InitLib(Call& call)
@@ -889,6 +900,14 @@ int Simulation::WaitBlocked(Call& call, const char* pszFunction, std::int32_t i3
     if (deadline ? m_Changed.wait_until(lock, *deadline, reached) : (m_Changed.wait(lock, reached), true))
         return 1;
     return call.Fail(std::to_string(i32Count) + " calls of " + strFunction + " were not blocked in time");
+}
+
+int Simulation::ReleaseCalls()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_u64Releases;
+    m_Changed.notify_all();
+    return 1;
 }
 
 int Simulation::OpenHandleCount()

@@ -42,6 +42,8 @@ class Simulation
 {
 public:
     using Clock = std::chrono::steady_clock;
+    // The scripted delay that holds a call until it is released.
+    static constexpr std::uint32_t kHeld = SENSA2_INFINITE;
 
     // The simulation of the running call; only while the caller holds a SimulationLifetime (a Call).
     static Simulation& Instance();
@@ -96,6 +98,7 @@ public:
     int AddRule(Call& call, bool bFailure, const CallRule& rule);
     int WaitArmed(Call& call, std::int32_t i32Sensor, std::uint32_t u32TimeoutMs);
     int WaitBlocked(Call& call, const char* pszFunction, std::int32_t i32Count, std::uint32_t u32TimeoutMs);
+    int ReleaseCalls();
     int OpenHandleCount();
     std::string CallLogText() const { return m_CallLog.Text(); }
     void ClearCallLog() { m_CallLog.Clear(); }
@@ -138,6 +141,11 @@ private:
     class BlockedScope;
 
     friend class SimulationLifetime;
+
+    // A call whose scripted delay holds it: waits, counted as blocked, until the held calls are released
+    // after u64Release, the count of releases read when its delay was taken.
+    void Hold(const std::string& strFunction, std::uint64_t u64Release);
+
     Simulation();
     // Only once no call runs (SimulationLifetime); the lock orders what the last ones did under it
     // before the members go.
@@ -168,6 +176,7 @@ private:
     std::string m_strLoadError;
     std::int32_t m_i32Searches = 0;
     CallScript m_Script;
+    std::uint64_t m_u64Releases = 0; // counts the releases of the held calls
     std::map<std::string, int> m_mapBlocked;
     CallLog m_CallLog;
     SignalCache m_SignalCache; // kept across Reset: a sensor's anatomy follows its identification
@@ -179,13 +188,17 @@ template <typename Operation> int Simulation::Run(Call& call, std::int32_t i32Se
     try
     {
         std::uint32_t u32DelayMs = 0;
+        std::uint64_t u64Release = 0;
         std::string strFailure;
         bool bFail = false;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             u32DelayMs = m_Script.TakeDelay(call.Function(), i32Sensor);
+            u64Release = m_u64Releases;
         }
-        if (u32DelayMs > 0)
+        if (u32DelayMs == kHeld)
+            Hold(call.Function(), u64Release);
+        else if (u32DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(u32DelayMs));
         {
             std::lock_guard<std::mutex> lock(m_Mutex);

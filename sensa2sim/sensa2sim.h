@@ -47,9 +47,13 @@ extern "C"
     // (i32Sensor -1: any call), fail with the text. Sensa2_GetLastErrorText cannot be failed.
     typedef int (*tSensa2Sim_FailCall)(const char* pszFunction, std::int32_t i32Sensor, std::int32_t i32Count,
                                        const char* pszText);
-    // The next i32Count calls of the SDK function sleep u32DelayMs before they do their work.
+    // The next i32Count calls of the SDK function sleep u32DelayMs before they do their work. With
+    // u32DelayMs 0xFFFFFFFF (SENSA2_INFINITE) each is held instead, counted as blocked
+    // (Sensa2Sim_WaitBlocked), until Sensa2Sim_ReleaseCalls, Sensa2_TerminateLib or Sensa2Sim_Reset.
     typedef int (*tSensa2Sim_DelayCall)(const char* pszFunction, std::int32_t i32Sensor,
                                         std::int32_t i32Count, std::uint32_t u32DelayMs);
+    // Lets every call held now go on to do its work (the rules not yet used stay).
+    typedef int (*tSensa2Sim_ReleaseCalls)();
 
     // Bounded waits for tests: until the sensor is armed and not yet exposed, or until at least
     // i32Count calls of the SDK function are blocked inside the library (a call counts from its first

@@ -241,6 +241,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     {
         bool bImage = false;
         bool bWaiting = false;
+        bool bReadingOut = false;
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         {
             // The flag goes up before the thread ends: the winner is known at once, and waited for below.
@@ -255,6 +256,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             if (pDevice->IsAcquisitionThreadRunning())
             {
                 bWaiting = true;
+                bReadingOut = bReadingOut || pDevice->IsReadingOut();
             }
             else if (std::find(vecEnded.begin(), vecEnded.end(), pDevice.get()) == vecEnded.end())
             {
@@ -265,18 +267,21 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
                     NameOf(*pDevice));
             }
         }
-        // With no sensor, or none left waiting, nothing could ever deliver.
-        if (bImage || !bWaiting || canceled())
+        // With no sensor, or none left waiting, nothing could ever deliver. A cancel ends the wait for
+        // an exposure, but a sensor reading out holds the patient's exposure: its image is waited for.
+        if (bImage || !bWaiting || (canceled() && !bReadingOut))
             break;
         // By index: the dialog's events may cancel the scan, which can release a sensor from the list.
-        for (std::size_t i = 0; i < m_vecDevices.size() && !canceled(); ++i)
+        const bool bCanceledBefore = canceled();
+        for (std::size_t i = 0; i < m_vecDevices.size(); ++i)
         {
             if (!m_vecDevices[i]->IsAcquisitionThreadRunning())
                 continue;
             if (bGuiStartScan)
             {
                 m_pNotifications->ProcessAllEvents();
-                if (i >= m_vecDevices.size() || canceled())
+                // A cancel handled just now is looked at before any pause.
+                if (i >= m_vecDevices.size() || canceled() != bCanceledBefore)
                     break;
             }
             // The poll's pause, cut short when this sensor's thread ends: the image is handed over
@@ -288,13 +293,21 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     }
     Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads Waiting done");
 
-    if (canceled())
+    // Looked at again: the image may have come after the last look, and a cancel never drops it.
+    const bool bImageHeld = std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                                        [](const std::unique_ptr<QuorvikDevice>& pDevice)
+                                        { return pDevice->IsImageAvailable(); });
+    if (canceled() && !bImageHeld)
     {
         // The cancel that set the flag has already cancelled the sensors.
         Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition");
     }
     else
     {
+        if (canceled())
+            Log()->Info(
+                "CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition after the "
+                "exposure: its image is kept");
         // The winner's thread may still be in its last lines: it is waited for too, so that nothing of
         // it still runs when the sensors are armed again. Every other sensor has lost (or ended
         // without an image): it is cancelled.
@@ -329,6 +342,31 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     Log()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
     Log()->Flush();
     return bSuccess;
+}
+
+void CScanner_Quorvik::CancelAcquisitionAwaitingExposure(bool bProcessEvents)
+{
+    Log()->Info("Enter CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
+    std::vector<QuorvikDevice*> vecStopped;
+    for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+    {
+        if (pDevice->IsImageAvailable() || pDevice->IsReadingOut())
+        {
+            Log()->Info(
+                "CScanner_Quorvik::CancelAcquisitionAwaitingExposure device {} was exposed: its image "
+                "is kept",
+                NameOf(*pDevice));
+            continue;
+        }
+        pDevice->RequestAcquisitionStop();
+        vecStopped.push_back(pDevice.get());
+    }
+    // An exposure that came right before its disarm makes the thread read out all the same: it is
+    // waited for here, and its image kept.
+    const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+    for (QuorvikDevice* pDevice : vecStopped)
+        pDevice->WaitForAcquisitionEnd(deadline, bProcessEvents);
+    Log()->Info("Leave CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
 }
 
 void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents)

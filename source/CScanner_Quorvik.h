@@ -86,14 +86,23 @@ public:
     // or *pbCanceled is set, processing the dialog's events between the polls when the dialog started
     // the scan; then waits for the thread of the sensor that holds the image and cancels the others.
     // A sensor whose thread ends without an image (unplugged, its SDK wait failed) ends nothing: the
-    // others go on waiting, and one that is reading its image out is never cancelled. True when a
-    // sensor holds an image and the scan was not cancelled. The wait for the exposure itself has no
-    // bound: it ends with the exposure, the cancel flag, or the SDK's failure on every sensor.
+    // others go on waiting, and one that is reading its image out is never cancelled. The cancel
+    // flag ends the wait for an exposure, never an exposure already taken: while a sensor reads its
+    // image out the wait goes on, and an image a sensor holds is the result. True when a sensor
+    // holds an image. The wait for the exposure itself has no bound: it ends with the exposure, the
+    // cancel flag, or the SDK's failure on every sensor.
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
     // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
     // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and
     // its handle had to be closed) is released from the set.
     void CancelPendingAcquisition(bool bProcessEvents);
+    // The user's cancel once the application knows of an image: disarms every sensor that still waits
+    // for its exposure and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs for all. A
+    // sensor that holds its image or reads it out is left as it is: that exposure is transferred.
+    // Releases no sensor, since it may run inside a wait that walks the list: one that could not be
+    // stopped is released later, by that wait or by the next cancel of the whole scan (the disable
+    // at the latest).
+    void CancelAcquisitionAwaitingExposure(bool bProcessEvents);
     // An acquisition thread of the scan has not ended yet: its sensor waits for the exposure, or reads
     // its image out.
     bool AnyAcquisitionThreadRunning() const;

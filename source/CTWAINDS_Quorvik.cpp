@@ -342,6 +342,16 @@ void CTWAINDS_Quorvik::StopScanning()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::StopScanning");
     m_bCanceled = true;
-    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    if (m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring)
+    {
+        // The application has been told of an image: an exposure that a sensor holds or is reading
+        // out is the patient's, and is still transferred. Only the sensors still waiting for an
+        // exposure stop; the series ends at the next MSG_ENDXFER.
+        m_Scanner.CancelAcquisitionAwaitingExposure(m_bScanningFromGui);
+    }
+    else
+    {
+        m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    }
     logger()->Info("Leave CTWAINDS_Quorvik::StopScanning");
 }

@@ -130,8 +130,9 @@ private:
     TW_IDENTITY m_AppID; // the application identity given to the constructor
     // An acquisition wait ended without an image: the next end of transfer drops the pending ones.
     bool m_bAcquisitionError = false;
-    // The scan was cancelled: the next transfer answers TWRC_CANCEL, the next end of transfer
-    // drops the pending ones. Set and read on the application's thread only.
+    // The scan was cancelled: a wait that finds no exposure taken answers TWRC_CANCEL (an image a
+    // sensor holds or reads out is still transferred), the next end of transfer drops the pending
+    // ones. Set and read on the application's thread only.
     bool m_bCanceled = false;
     // The dialog controller that ui/ registered, for the object's life; null without ui/.
     DialogControllerPtr m_pGUI{nullptr, nullptr};

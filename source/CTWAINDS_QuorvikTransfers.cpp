@@ -35,6 +35,9 @@ TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
             return TWRC_FAILURE;
         }
         const TW_INT16 twrc = UpdateImageInfo();
+        if (twrc == TWRC_SUCCESS && m_bCanceled)
+            logger()->Info("CTWAINDS_Quorvik::WaitForImage the scan was cancelled after the exposure: its "
+                           "image is transferred, the series ends at MSG_ENDXFER");
         if (twrc == TWRC_SUCCESS)
             logger()->Info("Leave CTWAINDS_Quorvik::WaitForImage twrc=TWRC_SUCCESS");
         return twrc;
@@ -183,12 +186,8 @@ TW_INT16 CTWAINDS_Quorvik::getMemoryXfer(TW_SETUPMEMXFER* pData)
 TW_INT16 CTWAINDS_Quorvik::transfer()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::transfer");
-    if (m_bCanceled)
-    {
-        logger()->Warn("Leave CTWAINDS_Quorvik::transfer => m_bCanceled  return TWRC_CANCEL");
-        m_bCanceled = false;
-        return TWRC_CANCEL;
-    }
+    // The wait gave an image: a cancel since does not throw it away (the patient was exposed). The
+    // flag stays for the end of this transfer, which ends the series.
     if (m_CurrentState != dsState_XferReady)
     {
         logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error0 m_CurrentState={} != dsState_XferReady",
@@ -296,6 +295,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
     const bool bImageStillAwaited = m_CurrentState == dsState_XferReady &&
                                     m_Scanner.AnyAcquisitionThreadRunning() &&
                                     !m_Scanner.IsDevicesImageAvailable();
+    const bool bImageHandedOver = m_CurrentState == dsState_Xferring;
     if (!bImageStillAwaited)
         m_Scanner.ResetDevicesImageAvailable();
     if (m_bScanningFromGui)
@@ -313,6 +313,12 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         logger()->Warn("CTWAINDS_Quorvik::endXfer User cancelled acquisition=> set m_Xfers.Count = 0");
         m_bCanceled = false;
         m_Xfers.Count = 0;
+        // An image exposed before the cancel has been handed over all the same: it counts.
+        if (m_bScanningFromGui && bImageHandedOver)
+        {
+            logger()->Info("CTWAINDS_Quorvik::endXfer: NotifyIncNbOfImagesAcquired");
+            m_Scanner.Notifications().NotifyIncNbOfImagesAcquired();
+        }
     }
     else if (m_bAcquisitionError)
     {

@@ -28,7 +28,9 @@ public:
     virtual bool ArmAllDevices() = 0;
     // Starts one acquisition thread per armed sensor; false when one could not be started.
     virtual bool AcquireAllDevices() = 0;
-    // Cancels the scan and waits for the acquisition threads.
+    // Cancels the scan and waits for the acquisition threads. Once the application knows of an
+    // image (a transfer pending or under way), an exposure already taken is kept and transferred:
+    // only the sensors still waiting for one are stopped, and the series ends after that transfer.
     virtual void StopScanning() = 0;
     // The error text of the last arming or thread start that failed; "" when none was recorded.
     virtual const std::string& LastScanError() const = 0;

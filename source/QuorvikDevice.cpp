@@ -258,6 +258,7 @@ bool QuorvikDevice::LaunchAcquisitionThread()
     m_bImageAvailable = false;
     m_bThreadStarted = false;
     m_bStopRequested = false;
+    m_bReadingOut = false;
     m_bThreadRunning = true;
     m_u16ScanWidth = m_u16Width;
     m_u16ScanHeight = m_u16Height;
@@ -311,6 +312,11 @@ bool QuorvikDevice::IsAcquisitionThreadRunning() const
     return m_bThreadRunning.load(std::memory_order_acquire);
 }
 
+bool QuorvikDevice::IsReadingOut() const
+{
+    return m_bReadingOut;
+}
+
 bool QuorvikDevice::HasRunningThreads() const
 {
     return IsAcquisitionThreadRunning() || isRunning() ||
@@ -361,6 +367,7 @@ void QuorvikDevice::run()
         if (gpDynamicLoadQuorvik->m_Sensa2_WaitForImage(hDevice, SENSA2_INFINITE) != SENSA2_SUCCESS)
             throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_WaitForImage: " + GetName(),
                                    true, "");
+        m_bReadingOut = true;
         m_bArmed = false;
 
         int size = 0;
@@ -442,6 +449,7 @@ void QuorvikDevice::run()
         }
     }
     logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
+    m_bReadingOut = false;
     m_bThreadRunning.store(false, std::memory_order_release);
     // Told once the thread no longer counts as running: the dialog then asks whether another sensor
     // still waits, and this one must not be among them. Only the copies taken above are used here.

@@ -39,8 +39,8 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 //   (IsAcquisitionThreadRunning false), both of which publish what the thread wrote. m_hDevice, the
 //   device information and the scan's size and resolution are written only while no acquisition
 //   thread runs; the sensor's current size and resolution (SetParameters) are not read by run.
-// - m_bArmed, m_bImageAvailable, m_bThreadStarted and m_bThreadRunning are atomic: written on one
-//   thread and read on the other without a lock.
+// - m_bArmed, m_bImageAvailable, m_bThreadStarted, m_bThreadRunning and m_bReadingOut are atomic:
+//   written on one thread and read on the other without a lock.
 // - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
 //   only the first to take it keeps its image and announces transfer-ready. A thread that ends in
 //   an error announces it without the lock, once it no longer counts as running (m_bThreadRunning
@@ -114,6 +114,9 @@ public:
     bool IsImageAvailable() const;
     // The acquisition thread of the current scan has not ended yet (false when none was launched).
     bool IsAcquisitionThreadRunning() const;
+    // The sensor has been exposed and its acquisition thread is fetching the image: the patient's
+    // exposure, which only the thread's end (with the image, or failing) settles.
+    bool IsReadingOut() const;
     // The acquisition thread or the event thread still runs, in our code or in the SDK's.
     bool HasRunningThreads() const;
     // Waits until both threads have ended, at most until the deadline; true when they have.
@@ -248,6 +251,9 @@ private:
     // Set before the acquisition thread starts, cleared (releasing its writes) at the end of run,
     // before only the announcement of its failure.
     std::atomic<bool> m_bThreadRunning{false};
+    // Set by the acquisition thread once the SDK reports the exposure, cleared at the end of run after
+    // the image (if kept) is available: a thread that reads out is never between the two unseen.
+    std::atomic<bool> m_bReadingOut{false};
     // The application's thread asked the current scan's thread to stop (a disarm, a cancel): the
     // SDK's failed wait that follows is that stop, no failure to tell the dialog of.
     std::atomic<bool> m_bStopRequested{false};

@@ -93,6 +93,45 @@ TEST_F(Sensa2SimWaitTest, BlockedGetEventEndsOnCloseUnplugTerminateButOutlivesDi
     }
 }
 
+// A call that its script holds waits, counted as blocked, until it is released and then does its
+// work; terminating the library or a reset release it too, and it finds its handle gone.
+TEST_F(Sensa2SimWaitTest, AHeldCallWaitsUntilReleasedThenDoesItsWork)
+{
+    for (const char* pszRelease : {"release", "terminate", "reset"})
+    {
+        SCOPED_TRACE(pszRelease);
+        const bool bReleased = std::string(pszRelease) == "release";
+        Start(kManualSensor);
+        const SENSA2_HANDLE hDevice = Open();
+        ASSERT_NE(hDevice, nullptr);
+        ASSERT_EQ(sim.ArmDevice(hDevice, 0), 1);
+        ASSERT_EQ(sim.Expose(0), 1);
+        ASSERT_EQ(sim.WaitForImage(hDevice, 0), 1);
+        ASSERT_EQ(sim.DelayCall("Sensa2_GetImageFileSize", 0, 1, SENSA2_INFINITE), 1);
+
+        std::int32_t i32Size = 0;
+        auto reader = OnThread([&] { return sim.GetImageFileSize(hDevice, &i32Size); });
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_GetImageFileSize", 1, kBoundMs), 1);
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        if (bReleased)
+            EXPECT_EQ(sim.ReleaseCalls(), 1);
+        else
+            Do(pszRelease, hDevice);
+        const auto [iResult, strError] = Collect(reader);
+        if (bReleased)
+        {
+            EXPECT_EQ(iResult, 1) << strError;
+            EXPECT_EQ(i32Size, 64 * 48 * 2);
+            // The rule is used up: the next call is not held.
+            EXPECT_EQ(sim.GetImageFileSize(hDevice, &i32Size), 1);
+        }
+        else
+        {
+            EXPECT_EQ(iResult, 0);
+        }
+    }
+}
+
 TEST_F(Sensa2SimWaitTest, WaitForImageReturnsAtOnceWithACapturedImageAndFailsAtOnceWhenNotArmed)
 {
     Start(kManualSensor);

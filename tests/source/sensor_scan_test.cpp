@@ -1,6 +1,10 @@
 // The sensor set's scan: arming all or none, the wait for the first image, cancelling the others, and
 // no search while a scan's threads run.
+#include "source/IDialogNotifications.h"
 #include "tests/support/SensorSetFixture.h"
+
+#include <functional>
+#include <vector>
 
 class SensorScanTest : public SensorSetTest
 {
@@ -130,6 +134,108 @@ TEST_F(SensorScanTest, CancelledScanEndsTheWaitWithFalse)
     bool bCanceled = true;
     EXPECT_FALSE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
     EXPECT_NE(LogText().find("=> User cancels acquisition"), std::string::npos);
+}
+
+// The dialog's events as the wait processes them between its polls: each round runs the next step,
+// as a click queued in the dialog is handled at a known point of the wait.
+class ScriptedEventRounds : public IDialogNotifications
+{
+public:
+    explicit ScriptedEventRounds(std::vector<std::function<void()>> vecSteps)
+        : m_vecSteps(std::move(vecSteps))
+    {
+    }
+    void NotifyXRayCanBeSent(bool) override {}
+    void NotifyXferReadyIfNeeded() override {}
+    void NotifyIncNbOfImagesAcquired() override {}
+    void NotifyEndLastTransfer() override {}
+    void NotifyAcquisitionFailed(const std::string&) override {}
+    // Called on the application's thread only (the wait's rounds).
+    void ProcessAllEvents() override
+    {
+        if (m_nNext < m_vecSteps.size())
+            m_vecSteps[m_nNext++]();
+    }
+    std::size_t StepsRun() const { return m_nNext; }
+
+private:
+    std::vector<std::function<void()>> m_vecSteps;
+    std::size_t m_nNext = 0;
+};
+
+// The user's cancel once the application knows of an image stops only the sensors still waiting for
+// their exposure: an image that a sensor reads out or holds is kept, and the wait still gives it.
+// Before any exposure the cancel ends the wait without an image, as it always did.
+TEST_F(SensorScanTest, ACancelKeepsTheExposureThatASensorReadsOutOrHolds)
+{
+    enum class Exposure
+    {
+        None,       // the cancel comes in the wait's first round, both sensors waiting
+        ReadingOut, // sensor A exposed, its read-out held: the cancel in the first round, the
+                    // read-out released in the second
+        Held        // sensor A's thread has ended with the image: the cancel before the wait
+    };
+    for (const Exposure exposure : {Exposure::None, Exposure::ReadingOut, Exposure::Held})
+    {
+        SCOPED_TRACE("exposure " + std::to_string(static_cast<int>(exposure)));
+        const std::size_t logStart = LogText().size();
+        StartTwo();
+        ArmAndLaunch();
+        bool bCanceled = false;
+        // What the dialog's Cancel does in a transfer (its events not processed here, so that only
+        // the wait's own rounds move the script on).
+        const auto cancel = [&]
+        {
+            scanner->CancelAcquisitionAwaitingExposure(false);
+            bCanceled = true;
+            EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+            EXPECT_EQ(Device(0)->IsAcquisitionThreadRunning(), exposure == Exposure::ReadingOut);
+        };
+        std::vector<std::function<void()>> vecRounds;
+        if (exposure == Exposure::ReadingOut)
+        {
+            ASSERT_EQ(sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+            ASSERT_EQ(sim.Expose(0), 1);
+            ASSERT_EQ(sim.WaitBlocked("Sensa2_GetImageFile", 1, kBoundMs), 1);
+            EXPECT_TRUE(Device(0)->IsReadingOut());
+            vecRounds = {cancel, [&] { EXPECT_EQ(sim.ReleaseCalls(), 1); }};
+        }
+        else if (exposure == Exposure::Held)
+        {
+            ASSERT_EQ(sim.Expose(0), 1);
+            ASSERT_TRUE(WaitUntil([&] { return !Device(0)->IsAcquisitionThreadRunning(); }));
+            EXPECT_FALSE(Device(0)->IsReadingOut());
+            cancel();
+        }
+        else
+        {
+            vecRounds = {cancel};
+        }
+        ScriptedEventRounds rounds(vecRounds);
+        scanner->Notifications().SetReceiver(&rounds);
+
+        const bool bImage = scanner->WaitForAllAcquisitionThreads(&bCanceled, true);
+        scanner->Notifications().RemoveReceiver(&rounds);
+        EXPECT_EQ(rounds.StepsRun(), vecRounds.size());
+        EXPECT_EQ(bImage, exposure != Exposure::None);
+        EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), exposure == Exposure::None ? 2 : 1);
+        EXPECT_FALSE(Device(0)->IsAcquisitionThreadRunning());
+        EXPECT_EQ(Devices().size(), 2u) << "no sensor released";
+        if (exposure != Exposure::None)
+        {
+            ASSERT_TRUE(scanner->UpdateImageInfos(true));
+            EXPECT_EQ(scanner->GetImage(), Device(0)->GetImage());
+            EXPECT_EQ(scanner->GetImageSize(), 64u * 48u * 2u);
+        }
+        const std::string log = LogText().substr(logStart);
+        EXPECT_EQ(qvtest::CountLines(log, {"=> User cancels acquisition"}), 1) << log;
+        EXPECT_EQ(qvtest::CountLines(log, {"after the exposure: its image is kept"}),
+                  exposure == Exposure::None ? 0 : 1)
+            << log;
+        EXPECT_EQ(qvtest::CountLines(log, {"did not end within"}), 0) << log;
+        EXPECT_EQ(qvtest::CountLines(log, {"[error]"}), 0) << log;
+        scanner.reset();
+    }
 }
 
 TEST_F(SensorScanTest, NoSearchWhileTheThreadsOfAScanRun)

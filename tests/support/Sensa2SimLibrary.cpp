@@ -60,6 +60,7 @@ Sensa2SimLibrary::Sensa2SimLibrary(const std::string& strPath)
     Resolve(PushEvent, "Sensa2Sim_PushEvent");
     Resolve(FailCall, "Sensa2Sim_FailCall");
     Resolve(DelayCall, "Sensa2Sim_DelayCall");
+    Resolve(ReleaseCalls, "Sensa2Sim_ReleaseCalls");
     Resolve(WaitArmed, "Sensa2Sim_WaitArmed");
     Resolve(WaitBlocked, "Sensa2Sim_WaitBlocked");
     Resolve(OpenHandleCount, "Sensa2Sim_OpenHandleCount");

@@ -69,6 +69,7 @@ public:
     tSensa2Sim_PushEvent PushEvent = nullptr;
     tSensa2Sim_FailCall FailCall = nullptr;
     tSensa2Sim_DelayCall DelayCall = nullptr;
+    tSensa2Sim_ReleaseCalls ReleaseCalls = nullptr;
     tSensa2Sim_WaitArmed WaitArmed = nullptr;
     tSensa2Sim_WaitBlocked WaitBlocked = nullptr;
     tSensa2Sim_OpenHandleCount OpenHandleCount = nullptr;

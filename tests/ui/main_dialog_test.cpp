@@ -291,35 +291,6 @@ TEST_F(MainDialogThreeImages, CountsToThreeWithTheSensorReArmedBetween)
         EXPECT_TRUE(images[image].bytes == expected[image].bytes) << image;
 }
 
-// A Cancel clicked while the application waits in a transfer for the re-armed sensor's image: the
-// wait processes the click, which ends it; the series ends, and the close request follows once.
-TEST_F(MainDialogThreeImages, ACancelClickedDuringTheWaitForAnImageEndsTheSeries)
-{
-    ManualExposures();
-    const TW_UINT32 app = OpenWithDialog();
-    ASSERT_TRUE(ClickScanUntilArmed());
-    ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
-    Pixels pixels;
-    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
-    TW_PENDINGXFERS xfers{};
-    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    ASSERT_EQ(xfers.Count, 2);
-    ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1);
-
-    Find<QPushButton>("pPushButton_Cancel")->click(); // handled inside the next transfer's wait
-    const TW_UINT16 rc = Native(app, pixels);
-    EXPECT_TRUE(rc == TWRC_CANCEL || rc == TWRC_FAILURE) << rc;
-    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    EXPECT_EQ(xfers.Count, 0);
-    ASSERT_TRUE(PumpOpenedUntil(
-        [&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
-    PumpOpenedRounds(20);
-    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
-    EXPECT_TRUE(Shown("tabWidgetSettings"));
-    EXPECT_TRUE(NoWaitCursor());
-}
-
 // A host built on Qt: its own QApplication runs its event loop (exec), which alone delivers the
 // dialog's events; the host sends the source no MSG_PROCESSEVENT at all. The host's script runs from
 // a timer inside that loop, step by step, as a Qt application's code would.
@@ -687,6 +658,148 @@ TEST_F(MainDialogTwoSensors, BothExposingAtOnceGiveExactlyOneTransferReady)
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
 }
 
+// ---- A Cancel once the application knows of an image -------------------------------------------
+
+// When the dialog's Cancel is handled, in a series of two images from two sensors. The first two
+// come after the first image was transferred and the sensors re-armed.
+enum class CancelAt
+{
+    WhileTheImageIsReadOut,          // sensor 0 exposed, its read-out held: inside the transfer's wait
+    BeforeAnyExposure,               // both sensors still wait: inside the transfer's wait
+    InTheTransfersWaitOnceItIsThere, // the image is there, sensor 1's thread held: inside the wait
+    BeforeTheTransfer                // the image is there: by the application's loop, before the transfer
+};
+
+const char* NameOf(CancelAt at)
+{
+    switch (at)
+    {
+    case CancelAt::WhileTheImageIsReadOut:
+        return "WhileTheImageIsReadOut";
+    case CancelAt::BeforeAnyExposure:
+        return "BeforeAnyExposure";
+    case CancelAt::InTheTransfersWaitOnceItIsThere:
+        return "InTheTransfersWaitOnceItIsThere";
+    case CancelAt::BeforeTheTransfer:
+        return "BeforeTheTransfer";
+    }
+    return "?";
+}
+
+class MainDialogCancel : public MainDialogTwoSensors, public ::testing::WithParamInterface<CancelAt>
+{
+protected:
+    std::string Settings() const override
+    {
+        return "[%General]\nAutoScan=false\n[Image]\nXferCount=2\nXferCountInfinite=false\n";
+    }
+
+    // The SDK calls that the simulation holds go on once the application's loop has handled every
+    // event posted before this call: a click posted first is handled while they are still held.
+    void ReleaseHeldCallsAfterThePostedEvents()
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { m_Sim.ReleaseCalls(); }, Qt::QueuedConnection);
+    }
+
+    static bool CancelHandled()
+    {
+        return NoWaitCursor() && Find<QPushButton>("pPushButton_Cancel")->isEnabled();
+    }
+};
+
+// An exposure that a sensor has taken is the patient's: a Cancel handled once the application knows
+// of an image transfers it whole all the same, and ends the series at the end of that transfer. Only
+// a Cancel before any exposure still cancels the transfer. Either way the close request follows once,
+// and a second Scan clicked while the first runs arms nothing more.
+TEST_P(MainDialogCancel, KeepsAnExposureTakenAndEndsTheSeriesAfterItsTransfer)
+{
+    const CancelAt at = GetParam();
+    std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 2);
+    ASSERT_EQ(raws.size(), 2u);
+    ManualExposures(2);
+    const TW_UINT32 app = OpenWithDialog();
+    if (at == CancelAt::InTheTransfersWaitOnceItIsThere)
+    {
+        // Sensor 1's thread stays in the simulated SDK, armed: the transfer's wait for it processes
+        // the dialog's events after sensor 0 delivered, as a winner's own last lines may.
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_WaitForImage", 1, 1, SENSA2_INFINITE), 1);
+    }
+    QPushButton* pScan = Find<QPushButton>("pPushButton_Scan");
+    pScan->click();
+    pScan->click(); // hidden by the first, but a programmatic click still runs its slot
+    ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Armed" && LampIs("Green"); }));
+    ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1);
+    ASSERT_EQ(m_Sim.WaitArmed(1, 10000), 1);
+    // Both threads are in the SDK (sensor 1's held there when scripted so) before anything is released.
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 10000), 1);
+    PumpOpenedRounds(10);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "each sensor armed once";
+    EXPECT_TRUE(NoWaitCursor());
+
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    std::size_t image = 0; // the exposure the transfer after the Cancel delivers
+    Pixels pixels;
+    TW_PENDINGXFERS xfers{};
+    if (at == CancelAt::WhileTheImageIsReadOut || at == CancelAt::BeforeAnyExposure)
+    {
+        ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        ASSERT_EQ(xfers.Count, 1);
+        ASSERT_EQ(m_Sim.WaitArmed(0, 10000), 1);
+        ASSERT_EQ(m_Sim.WaitArmed(1, 10000), 1);
+        image = 1;
+    }
+    if (at == CancelAt::WhileTheImageIsReadOut)
+    {
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+    }
+
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    if (at == CancelAt::BeforeTheTransfer)
+        ASSERT_TRUE(PumpOpenedUntil([&] { return CancelHandled(); }));
+    else
+        ReleaseHeldCallsAfterThePostedEvents(); // the Cancel is handled inside the transfer's wait
+    pixels = Pixels{};
+    const TW_UINT16 rc = Native(app, pixels);
+    if (at == CancelAt::BeforeAnyExposure)
+    {
+        EXPECT_EQ(rc, TWRC_CANCEL);
+    }
+    else
+    {
+        EXPECT_EQ(rc, TWRC_XFERDONE);
+        EXPECT_TRUE(pixels.bytes == ExpectedImages(raws, pixels.depth)[image].bytes);
+    }
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_FALSE(IsXferReady(app));
+
+    ASSERT_TRUE(PumpOpenedUntil(
+        [&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
+    PumpOpenedRounds(20);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+    // The dialog counts every image handed over.
+    EXPECT_EQ(ImagesAcquired(), at == CancelAt::BeforeAnyExposure ? "1" : QString::number(image + 1));
+    EXPECT_TRUE(Shown("tabWidgetSettings"));
+    EXPECT_TRUE(CancelHandled());
+    // Nothing is left armed: the sensor that had not delivered was stopped.
+    EXPECT_EQ(m_Sim.WaitArmed(0, 0), 0);
+    EXPECT_EQ(m_Sim.WaitArmed(1, 0), 0);
+    Screenshot("after-the-cancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(When, MainDialogCancel,
+                         ::testing::Values(CancelAt::WhileTheImageIsReadOut, CancelAt::BeforeAnyExposure,
+                                           CancelAt::InTheTransfersWaitOnceItIsThere,
+                                           CancelAt::BeforeTheTransfer),
+                         [](const ::testing::TestParamInfo<CancelAt>& info)
+                         { return std::string(NameOf(info.param)); });
+
 // Two applications, each with its own source and sensor (the second sensor is plugged in after the
 // first source's search): a scan of one shows nothing in the other's dialog.
 class MainDialogTwoSources : public MainDialog
@@ -775,31 +888,6 @@ TEST_F(MainDialog, AnImageOfACancelledScanNeverBecomesATransferReady)
     EXPECT_FALSE(IsXferReady(app));
     EXPECT_EQ(SensorState(), "Standby");
     EXPECT_TRUE(Shown("pPushButton_Scan"));
-    EXPECT_TRUE(NoWaitCursor());
-}
-
-TEST_F(MainDialog, ADoubleScanArmsOnceAndAClickDuringTheWaitIsHandledAfterIt)
-{
-    ManualExposures();
-    const TW_UINT32 app = OpenWithDialog();
-    QPushButton* pScan = Find<QPushButton>("pPushButton_Scan");
-    pScan->click();
-    pScan->click(); // hidden by the first, but a programmatic click still runs its slot
-    ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Armed"; }));
-    PumpOpenedRounds(10);
-    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 1);
-    EXPECT_TRUE(NoWaitCursor());
-
-    ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
-    // The transfer waits for nothing here; a Cancel clicked now is handled by the next loop round,
-    // during the transfer: the request is held until the transfer has ended.
-    Find<QPushButton>("pPushButton_Cancel")->click();
-    Pixels pixels;
-    EXPECT_EQ(Native(app, pixels), TWRC_XFERDONE);
-    TW_PENDINGXFERS xfers{};
-    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
     EXPECT_TRUE(NoWaitCursor());
 }
 
