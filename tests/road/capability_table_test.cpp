@@ -1,16 +1,19 @@
 // The concrete source's 23 capabilities through our manager: container and item types, values,
 // current and default, query masks, the fixed-point values and the order of CAP_SUPPORTEDCAPS; and
-// the refused BMP / 16-bit pair. The fixed-point values also as the source stores them.
+// the refused BMP / 16-bit pair. The fixed-point values also as the source stores them, and
+// CAP_SUPPORTEDCAPS against the capabilities the source object holds.
 #include "source/CTWAINDS_Quorvik.h"
 #include "source/QuorvikDevice.h"
 #include "tests/support/SourceThroughManager.h"
 #include "twain/CTWAINContainerFix32.h"
+#include "twain/CTWAINContainerInt.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <vector>
 
 namespace
@@ -299,6 +302,29 @@ TEST(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
         ASSERT_EQ(container->GetSupported().size(), 1u);
         EXPECT_EQ(bitsOf(container->GetSupported()[0]), row.bits);
     }
+}
+
+// CAP_SUPPORTEDCAPS and the table are written apart: the list names each capability the source
+// answers once, and nothing else, whatever identifier an application asks for.
+TEST(CapabilityTableStored, SupportedCapsNamesExactlyTheCapabilitiesTheSourceHolds)
+{
+    qvtest::InstalledAppFolder folder;
+    ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
+    TW_IDENTITY app{};
+    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
+    CTWAINDS_Quorvik source(app);
+    ASSERT_EQ(source.Initialize(), TWRC_SUCCESS);
+    auto* pList = dynamic_cast<CTWAINContainerInt*>(source.findCapability(CAP_SUPPORTEDCAPS));
+    ASSERT_NE(pList, nullptr);
+    const std::vector<int>& listed = pList->GetSupported();
+    const std::set<int> unique(listed.begin(), listed.end());
+    EXPECT_EQ(unique.size(), listed.size()) << "an identifier is listed twice";
+
+    std::vector<int> held;
+    for (int capId = 0; capId <= 0xFFFF; ++capId)
+        if (source.findCapability(static_cast<TW_UINT16>(capId)) != nullptr)
+            held.push_back(capId);
+    EXPECT_EQ(held, std::vector<int>(unique.begin(), unique.end()));
 }
 
 TEST_F(CapabilityTable, ReadOnlyListsRefuseSet)
