@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -279,15 +280,27 @@ INSTANTIATE_TEST_SUITE_P(All23, CapabilityRows, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info)
                          { return std::string(info.param.name); });
 
-// The source object itself, in this process (the stored floats are not visible through triplets).
-TEST(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
+// The source object itself, in this process, with its table built (the stored floats are not
+// visible through triplets).
+class CapabilityTableStored : public ::testing::Test
 {
-    qvtest::InstalledAppFolder folder;
-    ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
-    TW_IDENTITY app{};
-    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
-    CTWAINDS_Quorvik source(app);
-    ASSERT_EQ(source.Initialize(), TWRC_SUCCESS);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
+        TW_IDENTITY app{};
+        app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
+        m_pSource = std::make_unique<CTWAINDS_Quorvik>(app);
+        ASSERT_EQ(m_pSource->Initialize(), TWRC_SUCCESS);
+    }
+
+    qvtest::InstalledAppFolder m_Folder;
+    std::unique_ptr<CTWAINDS_Quorvik> m_pSource;
+};
+
+TEST_F(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
+{
+    CTWAINDS_Quorvik& source = *m_pSource;
     for (const StoredRow& row : kStored)
     {
         SCOPED_TRACE(row.name);
@@ -306,14 +319,9 @@ TEST(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
 
 // CAP_SUPPORTEDCAPS and the table are written apart: the list names each capability the source
 // answers once, and nothing else, whatever identifier an application asks for.
-TEST(CapabilityTableStored, SupportedCapsNamesExactlyTheCapabilitiesTheSourceHolds)
+TEST_F(CapabilityTableStored, SupportedCapsNamesExactlyTheCapabilitiesTheSourceHolds)
 {
-    qvtest::InstalledAppFolder folder;
-    ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
-    TW_IDENTITY app{};
-    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
-    CTWAINDS_Quorvik source(app);
-    ASSERT_EQ(source.Initialize(), TWRC_SUCCESS);
+    CTWAINDS_Quorvik& source = *m_pSource;
     auto* pList = dynamic_cast<CTWAINContainerInt*>(source.findCapability(CAP_SUPPORTEDCAPS));
     ASSERT_NE(pList, nullptr);
     const std::vector<int>& listed = pList->GetSupported();
