@@ -147,15 +147,17 @@ void* DataSourceManager::SourceSymbol(const char* name) const
 TW_UINT32 DataSourceManager::RegisterApplication(TW_IDENTITY& app)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    app.Id = m_NextId++;
+    // The Id goes through a copy: the caller's record is packed and may sit at any even address.
+    const TW_UINT32 appId = m_NextId++;
+    app.Id = appId;
     if (m_Mode == EntryPointMode::Hand)
         app.SupportedGroups |= DF_DSM2;
     else
         app.SupportedGroups &= ~static_cast<TW_UINT32>(DF_DSM2);
     auto application = std::make_unique<Application>();
     application->Identity = app;
-    m_Applications[app.Id] = std::move(application);
-    return app.Id;
+    m_Applications[appId] = std::move(application);
+    return appId;
 }
 
 bool DataSourceManager::UnregisterApplication(TW_UINT32 appId)

@@ -107,7 +107,7 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
         if (capId == ICAP_BITDEPTH)
             m_BitDepthMap[TWPT_GRAY].reset(pContainer);
         else
-            m_CapabilityMap[capId] = pContainer;
+            m_CapabilityMap[capId].reset(pContainer);
         for (const auto& value : values)
             if (!pContainer->Add(value.first, value.second))
             {
@@ -127,7 +127,7 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
             failed = name;
             return;
         }
-        m_CapabilityMap[capId] = pContainer;
+        m_CapabilityMap[capId].reset(pContainer);
         for (const int* p = first; p != last; ++p)
             if (!pContainer->Add(*p))
             {
@@ -146,7 +146,7 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
             failed = name;
             return;
         }
-        m_CapabilityMap[capId] = pContainer;
+        m_CapabilityMap[capId].reset(pContainer);
         for (const auto& value : values)
             if (!pContainer->Add(value.first, value.second))
             {
@@ -165,7 +165,7 @@ TW_INT16 CTWAINDS_Quorvik::Initialize()
             failed = name;
             return;
         }
-        m_CapabilityMap[capId] = pContainer;
+        m_CapabilityMap[capId].reset(pContainer);
         if (!pContainer->Add(value, true))
             failed = name;
     };
@@ -264,7 +264,7 @@ CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
 CTWAINContainer* CTWAINDS_Quorvik::getICAP_BITDEPTH()
 {
     auto it = m_CapabilityMap.find(ICAP_PIXELTYPE);
-    auto* pPixelType = it != m_CapabilityMap.end() ? dynamic_cast<CTWAINContainerInt*>(it->second) : nullptr;
+    auto* pPixelType = it != m_CapabilityMap.end() ? dynamic_cast<CTWAINContainerInt*>(it->second.get()) : nullptr;
     int pixelType = 0;
     if (pPixelType == nullptr || !pPixelType->GetCurrent(pixelType))
         return nullptr;

@@ -69,8 +69,10 @@ TW_INT16 CTWAINDS_Quorvik::UpdateImageInfo()
         FloatToFIX32(ConvertUnits(settings.m_fXResolution, units, TWUN_INCHES, settings.m_fXResolution));
     m_ImageInfo.YResolution =
         FloatToFIX32(ConvertUnits(settings.m_fYResolution, units, TWUN_INCHES, settings.m_fYResolution));
-    m_ImageInfo.ImageWidth = settings.m_nRight - settings.m_nLeft;
-    m_ImageInfo.ImageLength = settings.m_nBottom - settings.m_nTop;
+    const TW_INT32 width = settings.m_nRight - settings.m_nLeft;
+    const TW_INT32 length = settings.m_nBottom - settings.m_nTop;
+    m_ImageInfo.ImageWidth = width;
+    m_ImageInfo.ImageLength = length;
     if (settings.m_nPixelType == TWPT_GRAY)
     {
         m_ImageInfo.PixelType = TWPT_GRAY;
@@ -81,8 +83,8 @@ TW_INT16 CTWAINDS_Quorvik::UpdateImageInfo()
     m_ImageInfo.Planar = 0; // chunky: one sample per pixel anyway
     m_ImageInfo.Compression = TWCP_NONE;
     logger()->Info(
-        "Leave CTWAINDS_Quorvik::UpdateImageInfo m_ImageInfo.ImageWidth={} m_ImageInfo.ImageLength={}",
-        m_ImageInfo.ImageWidth, m_ImageInfo.ImageLength);
+        "Leave CTWAINDS_Quorvik::UpdateImageInfo m_ImageInfo.ImageWidth={} m_ImageInfo.ImageLength={}", width,
+        length);
     return TWRC_SUCCESS;
 }
 
@@ -172,14 +174,17 @@ TW_INT16 CTWAINDS_Quorvik::getMemoryXfer(TW_SETUPMEMXFER* pData)
         m_Scanner.GetImageMaxSize(top, bottom, left, right);
         bitsPerRow = TW_UINT32(depth) * TW_UINT32(right);
     }
+    // The record is packed and may sit at any even address: its fields are written from these
+    // values and the log, which binds its arguments by reference, reads the values, not the fields.
     const TW_UINT32 minBufSize = ((bitsPerRow + 31) / 32) * 4;
+    const TW_UINT32 maxBufSize = std::max<TW_UINT32>(minBufSize, 0x10000);
     pData->MinBufSize = minBufSize;
-    pData->MaxBufSize = std::max<TW_UINT32>(minBufSize, 0x10000);
-    pData->Preferred = pData->MaxBufSize;
+    pData->MaxBufSize = maxBufSize;
+    pData->Preferred = maxBufSize;
     logger()->Info(
         "CTWAINDS_Quorvik::getMemoryXfer m_CurrentState={} _pData->MinBufSize={} _pData->MaxBufSize={} "
         "_pData->Preferred ={}",
-        m_CurrentState, pData->MinBufSize, pData->MaxBufSize, pData->Preferred);
+        m_CurrentState, minBufSize, maxBufSize, maxBufSize);
     return TWRC_SUCCESS;
 }
 
@@ -196,17 +201,18 @@ TW_INT16 CTWAINDS_Quorvik::transfer()
         return TWRC_FAILURE;
     }
     m_nDestScanLine = 0;
-    const std::uint64_t rowBytes = (std::uint64_t(std::max<int>(m_ImageInfo.BitsPerPixel, 0)) *
-                                        std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageWidth, 0)) +
-                                    7) /
-                                   8;
-    const std::uint64_t imageSize = rowBytes * std::uint64_t(std::max<TW_INT32>(m_ImageInfo.ImageLength, 0));
+    // Copies of the packed record's fields: std::max and the log take their arguments by reference.
+    const TW_INT32 width = m_ImageInfo.ImageWidth;
+    const TW_INT32 length = m_ImageInfo.ImageLength;
+    const TW_INT16 bitsPerPixel = m_ImageInfo.BitsPerPixel;
+    const std::uint64_t rowBytes =
+        (std::uint64_t(std::max<int>(bitsPerPixel, 0)) * std::uint64_t(std::max<TW_INT32>(width, 0)) + 7) / 8;
+    const std::uint64_t imageSize = rowBytes * std::uint64_t(std::max<TW_INT32>(length, 0));
     const DeviceImage image = m_Scanner.GetDeviceImage();
     const char* pImage = image.m_pData;
     logger()->Info("CTWAINDS_Quorvik::transfer => u32ImageSize={} pcImage={} m_ImageInfo.BitsPerPixel={} "
                    "m_ImageInfo.ImageLength={} m_ImageInfo.ImageWidth={}",
-                   imageSize, static_cast<const void*>(pImage), m_ImageInfo.BitsPerPixel,
-                   m_ImageInfo.ImageLength, m_ImageInfo.ImageWidth);
+                   imageSize, static_cast<const void*>(pImage), bitsPerPixel, length, width);
     if (imageSize == 0 || pImage == nullptr)
     {
         logger()->Error("Leave CTWAINDS_Quorvik::transfer => Error1 u32ImageSize={} pcImage={}", imageSize,
@@ -224,8 +230,7 @@ TW_INT16 CTWAINDS_Quorvik::transfer()
         return TWRC_FAILURE;
     }
     if (m_bSaveImagesToFile)
-        SaveRawImageToFile(pImage, static_cast<int>(imageSize), m_ImageInfo.ImageWidth,
-                           m_ImageInfo.ImageLength, m_ImageInfo.BitsPerPixel);
+        SaveRawImageToFile(pImage, static_cast<int>(imageSize), width, length, bitsPerPixel);
 
     if (m_hImageData != nullptr)
     {

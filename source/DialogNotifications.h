@@ -32,7 +32,6 @@ public:
     void SetReceiver(IDialogNotifications* pReceiver);
     // Removes the receiver only when it is still the given one.
     void RemoveReceiver(IDialogNotifications* pReceiver);
-    bool HasReceiver() const { return m_pReceiver.load() != nullptr; }
 
     void NotifyXRayCanBeSent(bool bCanBeSent);
     void NotifyXferReadyIfNeeded();

@@ -37,8 +37,6 @@ CTWAINDS_Base::~CTWAINDS_Base()
 {
     std::memset(&m_MyIdentity, 0, sizeof(m_MyIdentity));
     std::memset(&m_App, 0, sizeof(m_App));
-    for (auto& entry : m_CapabilityMap)
-        delete entry.second;
     m_CapabilityMap.clear();
     if (m_hImageData != nullptr)
     {

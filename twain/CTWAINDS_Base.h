@@ -1,13 +1,14 @@
 // CTWAINDS_Base: the abstract data source: triplet dispatcher, state, condition code, notifications.
 #pragma once
 
+#include "twain/CTWAINContainer.h"
 #include "twain/twain.h"
 
 #include <QObject>
 
 #include <map>
+#include <memory>
 
-class CTWAINContainer;
 class CTWAINContainerInt;
 
 // One object serves one application: the entry point keeps one per application and owns it.
@@ -189,10 +190,10 @@ protected:
     // TWRC_SUCCESS, TWRC_CANCEL or TWRC_FAILURE.
     virtual TW_INT16 WaitForImage(bool bGetImageInfo) = 0;
 
-    std::map<int, CTWAINContainer*> m_CapabilityMap; // owned, keyed by capability identifier
-    TW_INT16 m_ConditionCode;                        // left by the last failure until DAT_STATUS reads it
-    TW_IDENTITY m_MyIdentity;                        // origin of every call to the manager
-    TW_IDENTITY m_App; // the application that opened the source; Id 0 until then
+    std::map<int, std::unique_ptr<CTWAINContainer>> m_CapabilityMap; // keyed by capability identifier
+    TW_INT16 m_ConditionCode; // left by the last failure until DAT_STATUS reads it
+    TW_IDENTITY m_MyIdentity; // origin of every call to the manager
+    TW_IDENTITY m_App;        // the application that opened the source; Id 0 until then
     DS_State m_CurrentState;
     char m_CurFileXferName[256];
     char m_DefFileXferName[256];

@@ -311,7 +311,7 @@ CTWAINContainer* CTWAINDS_Base::findCapability(TW_UINT16 capId)
         setConditionCode(TWCC_CAPUNSUPPORTED);
         return nullptr;
     }
-    return it->second;
+    return it->second.get();
 }
 
 TW_INT16 CTWAINDS_Base::updatePreDependencies(CTWAINContainer* pContainer)

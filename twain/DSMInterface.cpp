@@ -40,7 +40,8 @@ void setEntryPoints(TW_ENTRYPOINT* pEntryPoints)
     log->Info("setEntryPoints _pEntryPoints->DSM_MemFree=0x{0:x}", addressOf(pEntryPoints->DSM_MemFree));
     log->Info("setEntryPoints _pEntryPoints->DSM_MemLock=0x{0:x}", addressOf(pEntryPoints->DSM_MemLock));
     log->Info("setEntryPoints _pEntryPoints->DSM_MemUnlock=0x{0:x}", addressOf(pEntryPoints->DSM_MemUnlock));
-    log->Info("setEntryPoints _pEntryPoints->Size={}", pEntryPoints->Size);
+    const TW_UINT32 size = pEntryPoints->Size; // a copy: the log binds its arguments by reference
+    log->Info("setEntryPoints _pEntryPoints->Size={}", size);
     // The whole record is taken as it comes: managers differ in what they put into Size.
     g_DSM_Entry = *pEntryPoints;
 }

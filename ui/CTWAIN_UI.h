@@ -92,10 +92,8 @@ public:
 
     // The mode and flags of the last display; the dialog reads them.
     bool IsSetup() const { return m_bSetup; }
-    bool IsIndicators() const { return m_bIndicators; }
     bool IsScanning() const { return m_bScanning; }
     const TW_USERINTERFACE& UserInterface() const { return m_UserInterface; }
-    bool HasHeldCloseRequest() const { return m_bCloseRequestHeld; }
     // The dialog has asked the application to close the source (close-request sent or held for the
     // end of a transfer, or close-OK sent): it starts nothing more until it is disabled.
     bool IsCloseRequested() const { return m_bCloseRequested; }

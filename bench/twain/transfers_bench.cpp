@@ -33,7 +33,7 @@ public:
                                                TWON_ONEVALUE, TWON_ONEVALUE);
         pFormat->Add(TWFF_BMP, true);
         pFormat->Add(TWFF_TIFF);
-        m_CapabilityMap[ICAP_IMAGEFILEFORMAT] = pFormat;
+        m_CapabilityMap[ICAP_IMAGEFILEFORMAT].reset(pFormat);
 
         m_ImageInfo.XResolution = {1814, 18728};
         m_ImageInfo.YResolution = {1814, 18728};
@@ -52,20 +52,13 @@ public:
         m_CurrentState = dsState_XferReady;
         m_App.Id = 1;
     }
-    ~BenchSource() override
-    {
-        for (auto& entry : m_CapabilityMap)
-            delete entry.second;
-        m_CapabilityMap.clear();
-    }
-
     void setFileName(const std::string& name)
     {
         std::strncpy(m_CurFileXferName, name.c_str(), sizeof(m_CurFileXferName) - 1);
     }
     void setFormat(int format)
     {
-        static_cast<CTWAINContainerInt*>(m_CapabilityMap[ICAP_IMAGEFILEFORMAT])->SetCurrent(format);
+        static_cast<CTWAINContainerInt*>(m_CapabilityMap[ICAP_IMAGEFILEFORMAT].get())->SetCurrent(format);
     }
     TW_IDENTITY* app() { return &m_App; }
 

@@ -1,16 +1,20 @@
 // The concrete source's 23 capabilities through our manager: container and item types, values,
 // current and default, query masks, the fixed-point values and the order of CAP_SUPPORTEDCAPS; and
-// the refused BMP / 16-bit pair. The fixed-point values also as the source stores them.
+// the refused BMP / 16-bit pair. The fixed-point values also as the source stores them, and
+// CAP_SUPPORTEDCAPS against the capabilities the source object holds.
 #include "source/CTWAINDS_Quorvik.h"
 #include "source/QuorvikDevice.h"
 #include "tests/support/SourceThroughManager.h"
 #include "twain/CTWAINContainerFix32.h"
+#include "twain/CTWAINContainerInt.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
+#include <set>
 #include <vector>
 
 namespace
@@ -276,15 +280,27 @@ INSTANTIATE_TEST_SUITE_P(All23, CapabilityRows, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info)
                          { return std::string(info.param.name); });
 
-// The source object itself, in this process (the stored floats are not visible through triplets).
-TEST(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
+// The source object itself, in this process, with its table built (the stored floats are not
+// visible through triplets).
+class CapabilityTableStored : public ::testing::Test
 {
-    qvtest::InstalledAppFolder folder;
-    ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
-    TW_IDENTITY app{};
-    app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
-    CTWAINDS_Quorvik source(app);
-    ASSERT_EQ(source.Initialize(), TWRC_SUCCESS);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QuorvikDevice::CreateDefaultTwainAppFolders());
+        TW_IDENTITY app{};
+        app.SupportedGroups = DF_APP2 | DG_CONTROL | DG_IMAGE;
+        m_pSource = std::make_unique<CTWAINDS_Quorvik>(app);
+        ASSERT_EQ(m_pSource->Initialize(), TWRC_SUCCESS);
+    }
+
+    qvtest::InstalledAppFolder m_Folder;
+    std::unique_ptr<CTWAINDS_Quorvik> m_pSource;
+};
+
+TEST_F(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
+{
+    CTWAINDS_Quorvik& source = *m_pSource;
     for (const StoredRow& row : kStored)
     {
         SCOPED_TRACE(row.name);
@@ -299,6 +315,24 @@ TEST(CapabilityTableStored, FixedPointValuesAreStoredBitForBit)
         ASSERT_EQ(container->GetSupported().size(), 1u);
         EXPECT_EQ(bitsOf(container->GetSupported()[0]), row.bits);
     }
+}
+
+// CAP_SUPPORTEDCAPS and the table are written apart: the list names each capability the source
+// answers once, and nothing else, whatever identifier an application asks for.
+TEST_F(CapabilityTableStored, SupportedCapsNamesExactlyTheCapabilitiesTheSourceHolds)
+{
+    CTWAINDS_Quorvik& source = *m_pSource;
+    auto* pList = dynamic_cast<CTWAINContainerInt*>(source.findCapability(CAP_SUPPORTEDCAPS));
+    ASSERT_NE(pList, nullptr);
+    const std::vector<int>& listed = pList->GetSupported();
+    const std::set<int> unique(listed.begin(), listed.end());
+    EXPECT_EQ(unique.size(), listed.size()) << "an identifier is listed twice";
+
+    std::vector<int> held;
+    for (int capId = 0; capId <= 0xFFFF; ++capId)
+        if (source.findCapability(static_cast<TW_UINT16>(capId)) != nullptr)
+            held.push_back(capId);
+    EXPECT_EQ(held, std::vector<int>(unique.begin(), unique.end()));
 }
 
 TEST_F(CapabilityTable, ReadOnlyListsRefuseSet)

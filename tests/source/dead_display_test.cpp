@@ -27,10 +27,37 @@ struct HostResult
     std::string stderrText;
 };
 
-// Runs the host's work in a child process whose standard error goes to a file; the work's result
-// is the child's exit status (the host returns normally from main with it).
-HostResult runHost(const std::string& folder, const std::function<int()>& work)
+// Exit statuses of the child's checks.
+enum Check
 {
+    kAllHeld = 0,
+    kNotLoaded = 10,
+    kNotOpened,
+    kDialogAnswer,
+    kDialogCode,
+    kSetupAnswer,
+    kSetupCode,
+    kWithoutDialog
+};
+
+// Runs a host in a child process whose standard error goes to a file: it loads the source, opens it
+// for one application, runs the checks on it and closes it. The checks' result is the child's exit
+// status (the host returns normally from main with it).
+HostResult runHost(const std::string& folder,
+                   const std::function<int(qvtest::ManagerWithBuiltSource&, TW_UINT32)>& checks)
+{
+    const auto work = [&checks]
+    {
+        qvtest::ManagerWithBuiltSource manager;
+        if (!manager.IsLoaded())
+            return int(kNotLoaded);
+        const TW_UINT32 app = manager.AddApplication();
+        if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
+            return int(kNotOpened);
+        const int result = checks(manager, app);
+        manager.Dsm().CloseSource(app);
+        return result;
+    };
     const std::string stderrPath = folder + "/stderr.txt";
     const pid_t child = fork();
     if (child == 0)
@@ -68,19 +95,6 @@ protected:
     qvtest::InstalledAppFolder m_Folder;
 };
 
-// Exit statuses of the child's checks.
-enum Check
-{
-    kAllHeld = 0,
-    kNotLoaded = 10,
-    kNotOpened,
-    kDialogAnswer,
-    kDialogCode,
-    kSetupAnswer,
-    kSetupCode,
-    kWithoutDialog
-};
-
 int enableWith(qvtest::ManagerWithBuiltSource& manager, TW_UINT32 app, TW_UINT16 MSG, TW_BOOL showUI)
 {
     TW_USERINTERFACE ui{};
@@ -92,19 +106,12 @@ TEST_F(DeadDisplay, NoSensorTheMessageGoesToStandardErrorAndTheHostGoesOn)
 {
     Scenario("sensor plugged=no\n");
     const HostResult result = runHost(m_Folder.Root(),
-                                      []
+                                      [](qvtest::ManagerWithBuiltSource& manager, TW_UINT32 app)
                                       {
-                                          qvtest::ManagerWithBuiltSource manager;
-                                          if (!manager.IsLoaded())
-                                              return int(kNotLoaded);
-                                          const TW_UINT32 app = manager.AddApplication();
-                                          if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
-                                              return int(kNotOpened);
                                           if (enableWith(manager, app, MSG_ENABLEDS, 1) != TWRC_FAILURE)
                                               return int(kDialogAnswer);
                                           if (manager.ConditionCode(app) != TWCC_SEQERROR)
                                               return int(kDialogCode);
-                                          manager.Dsm().CloseSource(app);
                                           return int(kAllHeld);
                                       });
     ASSERT_TRUE(result.bExited) << "status " << result.status << "\n" << result.stderrText;
@@ -117,14 +124,8 @@ TEST_F(DeadDisplay, EnablingWithTheDialogFailsAndWithoutItWorks)
 {
     Scenario("sensor exposure=0\n");
     const HostResult result = runHost(m_Folder.Root(),
-                                      []
+                                      [](qvtest::ManagerWithBuiltSource& manager, TW_UINT32 app)
                                       {
-                                          qvtest::ManagerWithBuiltSource manager;
-                                          if (!manager.IsLoaded())
-                                              return int(kNotLoaded);
-                                          const TW_UINT32 app = manager.AddApplication();
-                                          if (manager.Dsm().OpenSource(app) != TWRC_SUCCESS)
-                                              return int(kNotOpened);
                                           if (enableWith(manager, app, MSG_ENABLEDS, 1) != TWRC_FAILURE)
                                               return int(kDialogAnswer);
                                           if (manager.ConditionCode(app) != TWCC_OPERATIONERROR)
@@ -138,7 +139,6 @@ TEST_F(DeadDisplay, EnablingWithTheDialogFailsAndWithoutItWorks)
                                           TW_PENDINGXFERS xfers{};
                                           manager.Call(app, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
                                           enableWith(manager, app, MSG_DISABLEDS, 0);
-                                          manager.Dsm().CloseSource(app);
                                           return int(kAllHeld);
                                       });
     ASSERT_TRUE(result.bExited) << "status " << result.status << "\n" << result.stderrText;

@@ -38,13 +38,16 @@ add_dependencies(source_entry_unload_test quorviktwain sensa2usb)
 gtest_discover_tests(source_entry_unload_test PROPERTIES LABELS threads ENVIRONMENT
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/qt5-tsan.supp")
 
-# Triplets out of their states, through whole acquisitions: the built bridge processes the images and
-# every sensor found starts its event thread.
-add_executable(source_entry_wrong_state_test entry_wrong_state_test.cpp)
-target_link_libraries(source_entry_wrong_state_test PRIVATE qv_test_support GTest::gtest_main)
-add_dependencies(source_entry_wrong_state_test quorviktwain sensa2usb tonalbridge)
-if(QV_SANITIZE STREQUAL "thread")
-  target_link_libraries(source_entry_wrong_state_test PRIVATE qv_opencv)
-  target_compile_definitions(source_entry_wrong_state_test PRIVATE QV_SERIAL_OPENCV)
-endif()
-gtest_discover_tests(source_entry_wrong_state_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+# Triplets out of their states, and every record of an acquisition at an address that is 2-aligned
+# only, through whole acquisitions: the built bridge processes the images and every sensor found
+# starts its event thread.
+foreach(test entry_wrong_state entry_record_alignment)
+  add_executable(source_${test}_test ${test}_test.cpp)
+  target_link_libraries(source_${test}_test PRIVATE qv_test_support GTest::gtest_main)
+  add_dependencies(source_${test}_test quorviktwain sensa2usb tonalbridge)
+  if(QV_SANITIZE STREQUAL "thread")
+    target_link_libraries(source_${test}_test PRIVATE qv_opencv)
+    target_compile_definitions(source_${test}_test PRIVATE QV_SERIAL_OPENCV)
+  endif()
+  gtest_discover_tests(source_${test}_test PROPERTIES LABELS threads ENVIRONMENT "${QV_SOURCE_TSAN_OPTIONS}")
+endforeach()

@@ -1,12 +1,11 @@
 // The built data source through our manager: what each triplet answers from each state, the
 // identity it gives, calls without the caller's identity, the condition code and a repeated open.
 #include "tests/support/SourceThroughManager.h"
+#include "tests/support/TripletRow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace
@@ -30,24 +29,7 @@ enum class Data
 
 constexpr int kNoCode = -1; // no object is left to hold a condition code
 
-struct Row
-{
-    const char* name;
-    SourceState start;
-    TW_UINT32 DG;
-    TW_UINT16 DAT;
-    TW_UINT16 MSG;
-    Data data;
-    TW_UINT16 rc;
-    int cc;
-    SourceState end;
-};
-
-// Names the row in test listings instead of its bytes.
-void PrintTo(const Row& row, std::ostream* os)
-{
-    *os << row.name;
-}
+using Row = qvtest::TripletRow<Data>;
 
 constexpr SourceState N = SourceState::None;
 constexpr SourceState L = SourceState::Loaded;
@@ -195,9 +177,7 @@ TEST_P(EntryTriplets, AnswersByState)
     Release(appId);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EntryTriplets, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EntryTriplets, ::testing::ValuesIn(kRows), qvtest::RowName());
 
 using EntryPoint = qvtest::SourceThroughManager;
 

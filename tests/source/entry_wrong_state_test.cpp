@@ -2,11 +2,10 @@
 // with a sensor that delivers at once: each is refused with a sequence error and leaves the source,
 // and a transfer under way, as they were; the one state that takes the reset of the pending transfers.
 #include "tests/support/EndToEnd.h"
+#include "tests/support/TripletRow.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace
@@ -24,24 +23,7 @@ enum class Data
     Strip   // a memory-transfer record with its buffer
 };
 
-struct Row
-{
-    const char* name;
-    SourceState start;
-    TW_UINT32 DG;
-    TW_UINT16 DAT;
-    TW_UINT16 MSG;
-    Data data;
-    TW_UINT16 rc;
-    TW_UINT16 cc;
-    SourceState end;
-};
-
-// Names the row in test listings instead of its bytes.
-void PrintTo(const Row& row, std::ostream* os)
-{
-    *os << row.name;
-}
+using Row = qvtest::TripletRow<Data>;
 
 constexpr SourceState S4 = SourceState::Open;
 constexpr SourceState S5 = SourceState::Enabled;
@@ -160,8 +142,6 @@ TEST_P(WrongStateTriplets, AnswerAndLeaveTheStateAsTwainSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WrongStateTriplets, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WrongStateTriplets, ::testing::ValuesIn(kRows), qvtest::RowName());
 
 } // namespace

@@ -94,7 +94,7 @@ void ScriptedSource::addCapabilities(bool showAll)
     constexpr int kGetOnly = TWQC_GET | TWQC_GETDEFAULT | TWQC_GETCURRENT;
     constexpr int kAll = kGetOnly | TWQC_SET | TWQC_RESET;
     auto store = [this](CTWAINContainer* pContainer)
-    { m_CapabilityMap[pContainer->GetCapID()] = pContainer; };
+    { m_CapabilityMap[pContainer->GetCapID()].reset(pContainer); };
     auto integers = [&](TW_UINT16 capId, TW_UINT16 itemType, TW_UINT16 getType, int queries,
                         std::initializer_list<int> values, int defaultValue)
     {
@@ -155,7 +155,7 @@ void ScriptedSource::addCapabilities(bool showAll)
 CTWAINContainer* ScriptedSource::container(TW_UINT16 capId)
 {
     const auto it = m_CapabilityMap.find(capId);
-    return it == m_CapabilityMap.end() ? nullptr : it->second;
+    return it == m_CapabilityMap.end() ? nullptr : it->second.get();
 }
 
 void ScriptedSource::removeCapability(TW_UINT16 capId)
@@ -163,7 +163,6 @@ void ScriptedSource::removeCapability(TW_UINT16 capId)
     const auto it = m_CapabilityMap.find(capId);
     if (it == m_CapabilityMap.end())
         return;
-    delete it->second;
     m_CapabilityMap.erase(it);
 }
 

@@ -21,33 +21,27 @@ ImageSource::ImageSource()
                                            TWON_ONEVALUE, TWON_ONEVALUE);
     pFormat->Add(TWFF_BMP, true);
     pFormat->Add(TWFF_TIFF);
-    m_CapabilityMap[ICAP_IMAGEFILEFORMAT] = pFormat;
+    m_CapabilityMap[ICAP_IMAGEFILEFORMAT].reset(pFormat);
 
     auto* pUnits = new CTWAINContainerInt(ICAP_UNITS, TWTY_UINT16, TWON_ENUMERATION, kAllQueries,
                                           TWON_ONEVALUE, TWON_ONEVALUE);
     for (int units : {TWUN_INCHES, TWUN_PIXELS, TWUN_CENTIMETERS, TWUN_PICAS, TWUN_POINTS, TWUN_TWIPS})
         pUnits->Add(units, units == TWUN_INCHES);
-    m_CapabilityMap[ICAP_UNITS] = pUnits;
+    m_CapabilityMap[ICAP_UNITS].reset(pUnits);
 
     for (TW_UINT16 capId : {ICAP_XRESOLUTION, ICAP_YRESOLUTION})
     {
         auto* pResolution =
             new CTWAINContainerFix32(capId, TWON_ENUMERATION, kAllQueries, TWON_ONEVALUE, TWON_ONEVALUE);
         pResolution->Add(kSensorDpi, true);
-        m_CapabilityMap[capId] = pResolution;
+        m_CapabilityMap[capId].reset(pResolution);
     }
     std::strcpy(m_CurFileXferName, "sample.bmp");
     std::strcpy(m_DefFileXferName, "sample.bmp");
     setImage(8, 4, 8);
 }
 
-ImageSource::~ImageSource()
-{
-    // Deleted here and taken out of the map, whether or not the base deletes what the map holds.
-    for (auto& entry : m_CapabilityMap)
-        delete entry.second;
-    m_CapabilityMap.clear();
-}
+ImageSource::~ImageSource() = default;
 
 void ImageSource::setImage(int width, int height, int bitsPerPixel)
 {
@@ -77,17 +71,16 @@ std::vector<unsigned char> ImageSource::expectedImage() const
 
 void ImageSource::setUnits(int units)
 {
-    static_cast<CTWAINContainerInt*>(m_CapabilityMap.at(ICAP_UNITS))->SetCurrent(units);
+    static_cast<CTWAINContainerInt*>(m_CapabilityMap.at(ICAP_UNITS).get())->SetCurrent(units);
 }
 
 void ImageSource::offerFileFormat(int format)
 {
-    static_cast<CTWAINContainerInt*>(m_CapabilityMap.at(ICAP_IMAGEFILEFORMAT))->Add(format);
+    static_cast<CTWAINContainerInt*>(m_CapabilityMap.at(ICAP_IMAGEFILEFORMAT).get())->Add(format);
 }
 
 void ImageSource::dropCapability(TW_UINT16 capId)
 {
-    delete m_CapabilityMap.at(capId);
     m_CapabilityMap.erase(capId);
 }
 
@@ -112,7 +105,7 @@ TW_INT16 ImageSource::WaitForImage(bool bGetImageInfo)
 
     // The image information in the current unit, as the sensor source reports it.
     int units = TWUN_INCHES;
-    static_cast<CTWAINContainerInt*>(m_CapabilityMap.at(ICAP_UNITS))->GetCurrent(units);
+    static_cast<CTWAINContainerInt*>(m_CapabilityMap.at(ICAP_UNITS).get())->GetCurrent(units);
     const TW_FIX32 resolution = FloatToFIX32(ConvertUnits(kSensorDpi, units, TWUN_INCHES, kSensorDpi));
     m_ImageInfo = {};
     m_ImageInfo.XResolution = resolution;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -35,6 +36,14 @@ namespace
 
 using qvtest::Pixels;
 
+// The name of a test parameter of an enumeration whose values count from 0, as the test lists
+// name it; "?" past the table.
+template <typename Enum, std::size_t N> const char* NameIn(const char* const (&names)[N], Enum value)
+{
+    const auto index = static_cast<std::size_t>(value);
+    return index < N ? names[index] : "?";
+}
+
 enum class Mechanism
 {
     Native,
@@ -44,16 +53,8 @@ enum class Mechanism
 
 const char* NameOf(Mechanism mechanism)
 {
-    switch (mechanism)
-    {
-    case Mechanism::Native:
-        return "native";
-    case Mechanism::Memory:
-        return "memory";
-    case Mechanism::File:
-        return "file";
-    }
-    return "?";
+    static const char* const kNames[] = {"native", "memory", "file"};
+    return NameIn(kNames, mechanism);
 }
 
 // One sensor that exposes only when the test says so (after the exposures that TakeExposures takes
@@ -112,9 +113,9 @@ protected:
     }
     static bool LampIs(const char* pszColour, QWidget* pDialog = Dialog())
     {
-        const QPixmap* pLamp = Find<QLabel>("labelXrayReady", pDialog)->pixmap();
-        return pLamp != nullptr &&
-               pLamp->toImage() == QPixmap(QStringLiteral(":/images/button_%1.png").arg(pszColour)).toImage();
+        const QPixmap lamp = Find<QLabel>("labelXrayReady", pDialog)->pixmap(Qt::ReturnByValue);
+        return !lamp.isNull() &&
+               lamp.toImage() == QPixmap(QStringLiteral(":/images/button_%1.png").arg(pszColour)).toImage();
     }
     static bool Shown(const char* pszName, QWidget* pDialog = Dialog())
     {
@@ -152,6 +153,17 @@ protected:
             if (m_Sim.WaitArmed(sensor, 10000) != 1)
                 return false;
         return true;
+    }
+
+    // The first sensor's exposure as the application sees it: its first transfer-ready, the image
+    // by native transfer and the end of that transfer, whose answer goes into xfers.
+    void ExposeAndTransfer(TW_UINT32 app, TW_PENDINGXFERS& xfers)
+    {
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        Pixels pixels;
+        ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
     }
 
     TW_UINT16 Transfer(TW_UINT32 app, Mechanism mechanism, Pixels& pixels)
@@ -270,7 +282,9 @@ TEST_F(MainDialogThreeImages, CountsToThreeWithTheSensorReArmedBetween)
         }
         ASSERT_EQ(m_Sim.Expose(0), 1);
         if (image == 0)
+        {
             ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+        }
         Pixels pixels;
         ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE) << image;
         images.push_back(pixels);
@@ -414,12 +428,8 @@ TEST_P(MainDialogAutoScan, StartsByItselfOnlyWithEveryFlatField)
         ASSERT_TRUE(PumpOpenedUntil([&] { return SensorState() == "Armed" && LampIs("Green"); }));
         EXPECT_EQ(m_Sim.WaitArmed(0, 10000), 1);
         EXPECT_FALSE(Shown("pPushButton_Scan"));
-        ASSERT_EQ(m_Sim.Expose(0), 1);
-        ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
-        Pixels pixels;
-        ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
         TW_PENDINGXFERS xfers{};
-        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(ExposeAndTransfer(app, xfers));
         ASSERT_TRUE(
             PumpOpenedUntil([&] { return SensorState() == "Standby" && Shown("tabWidgetSettings"); }));
         // Auto Scan: no Scan button after the last transfer either.
@@ -508,22 +518,9 @@ enum class CloseWay
 
 const char* NameOf(CloseWay way)
 {
-    switch (way)
-    {
-    case CloseWay::CancelIn5:
-        return "CancelInState5";
-    case CloseWay::CancelIn6:
-        return "CancelInState6";
-    case CloseWay::CancelIn7:
-        return "CancelInState7";
-    case CloseWay::CloseButton:
-        return "CloseButton";
-    case CloseWay::Escape:
-        return "Escape";
-    case CloseWay::Minimise:
-        return "Minimise";
-    }
-    return "?";
+    static const char* const kNames[] = {"CancelInState5", "CancelInState6", "CancelInState7",
+                                         "CloseButton",    "Escape",         "Minimise"};
+    return NameIn(kNames, way);
 }
 
 class MainDialogClose : public MainDialog, public ::testing::WithParamInterface<CloseWay>
@@ -628,14 +625,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, MainDialogClose,
 
 // ---- Two sensors, faults ----------------------------------------------------------------------
 
+// A second sensor beside the first, plugged in from the start unless SecondSensorOptions says otherwise.
 class MainDialogTwoSensors : public MainDialog
 {
 protected:
     std::string Scenario() const override
     {
-        return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"
-               "sensor id=001AB300 size=150x200 type=6 exposure=0\n";
+        return MainDialog::Scenario() + "sensor id=001AB300 size=150x200 type=6 exposure=0" +
+               SecondSensorOptions() + "\n";
     }
+    virtual std::string SecondSensorOptions() const { return std::string(); }
 };
 
 TEST_F(MainDialogTwoSensors, BothExposingAtOnceGiveExactlyOneTransferReady)
@@ -802,14 +801,10 @@ INSTANTIATE_TEST_SUITE_P(When, MainDialogCancel,
 
 // Two applications, each with its own source and sensor (the second sensor is plugged in after the
 // first source's search): a scan of one shows nothing in the other's dialog.
-class MainDialogTwoSources : public MainDialog
+class MainDialogTwoSources : public MainDialogTwoSensors
 {
 protected:
-    std::string Scenario() const override
-    {
-        return "sensor id=001AB2FF size=150x200 type=6 exposure=0\n"
-               "sensor id=001AB300 size=150x200 type=6 exposure=0 appear=2\n";
-    }
+    std::string SecondSensorOptions() const override { return " appear=2"; }
 };
 
 TEST_F(MainDialogTwoSources, EachDialogSeesOnlyItsOwnSourcesLampCountAndTransferReady)
@@ -826,12 +821,8 @@ TEST_F(MainDialogTwoSources, EachDialogSeesOnlyItsOwnSourcesLampCountAndTransfer
     PumpOpenedRounds(10);
     EXPECT_TRUE(LampIs("Red", pSecond));
     EXPECT_EQ(SensorState(pSecond), "Standby");
-    ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(first, MSG_XFERREADY) == 1; }));
-    Pixels pixels;
-    ASSERT_EQ(Native(first, pixels), TWRC_XFERDONE);
     TW_PENDINGXFERS xfers{};
-    ASSERT_EQ(Pending(first, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ExposeAndTransfer(first, xfers));
     ASSERT_TRUE(PumpOpenedUntil([&] { return ImagesAcquired(pFirst) == "1"; }));
     PumpOpenedRounds(10);
     EXPECT_EQ(ImagesAcquired(pSecond), "0");
