@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <variant>
 
 namespace
 {
@@ -128,34 +129,11 @@ QString CSettings::UserBankNameKey(int bank)
 
 template <typename F> void CSettings::ForEachBankedKey(F&& f)
 {
-    f(QStringLiteral("General/AutoScan"), QVariant(true), m_bAutoScan);
-    f(QStringLiteral("Processing/EnableHistoStretching"), QVariant(false), m_bEnableHistoStretching);
-    f(QStringLiteral("Processing/EnableSharpnessEnhancement"), QVariant(true), m_bEnableSharpnessEnhancement);
-    f(QStringLiteral("Processing/EnableContrastEnhancement"), QVariant(false), m_bEnableContrastEnhancement);
-    f(QStringLiteral("Processing/EnableDisplayEnhancement"), QVariant(false), m_bEnableDisplayEnhancement);
-    f(QStringLiteral("Processing/EnableInvertImage"), QVariant(true), m_bEnableInvertImage);
-    f(QStringLiteral("Processing/EnableGammaCorrection"), QVariant(false), m_bEnableGammaCorrection);
-    f(QStringLiteral("Processing/EnableImageFlip"), QVariant(false), m_bEnableImageFlip);
-    f(QStringLiteral("Processing/EnableImageRotation"), QVariant(false), m_bEnableImageRotation);
-    f(QStringLiteral("Processing/HistoStretchLowerTreshold"), QVariant(0.0), m_dHistoStretchLowerTreshold);
-    f(QStringLiteral("Processing/HistoStretchUpperTreshold"), QVariant(0.0), m_dHistoStretchUpperTreshold);
-    f(QStringLiteral("Processing/SharpnessSizeMeanOfMaskBF"), QVariant(30), m_nSharpnessSizeOfMeanMaskBF);
-    f(QStringLiteral("Processing/SharpnessSizeMeanOfMaskHF"), QVariant(30), m_nSharpnessSizeOfMeanMaskHF);
-    f(QStringLiteral("Processing/SharpnessK"), QVariant(4.0), m_dSharpnessK);
-    f(QStringLiteral("Processing/SharpenessSigmaOfGaussianMaskBF"), QVariant(0.55),
-      m_dSharpenessSigmaOfGaussianMaskBF);
-    f(QStringLiteral("Processing/SharpenessSigmaOfGaussianMaskHF"), QVariant(0.8),
-      m_dSharpenessSigmaOfGaussianMaskHF);
-    f(QStringLiteral("Processing/Contrast"), QVariant(1.1), m_dContrast);
-    f(QStringLiteral("Processing/Brightness"), QVariant(0.0), m_dBrightness);
-    f(QStringLiteral("Processing/DisplayEnhancementCurve"), QVariant(0.45), m_dDisplayEnhancementCurve);
-    f(QStringLiteral("Processing/DisplayEnhancementTranslation"), QVariant(0.65),
-      m_dDisplayEnhancementTranslation);
-    f(QStringLiteral("Processing/DisplayEnhancementSaturation"), QVariant(0.0),
-      m_dDisplayEnhancementSaturation);
-    f(QStringLiteral("Processing/Gamma"), QVariant(1.5), m_dGamma);
-    f(QStringLiteral("Processing/Flip"), QVariant(0), m_nFlip);
-    f(QStringLiteral("Processing/Rotation"), QVariant(0), m_nRotation);
+    for (const ProcessingValues::Key& key : ProcessingValues::Keys())
+        std::visit(
+            [&](const auto& field)
+            { f(QString::fromLatin1(key.pszName), QVariant(field.defaultValue), m_Values.*field.member); },
+            key.field);
 }
 
 CSettings::CSettings(const QString& fileName)

@@ -1,6 +1,7 @@
 // The processing and acquisition settings kept in "processing.ini", with a factory bank and three user banks.
 #pragma once
 
+#include "settings/ProcessingValues.h"
 #include "settings/SettingParameter.h"
 
 #include <QHash>
@@ -48,54 +49,64 @@ public:
     // values stay in memory, in use, either way.
     const std::string& SaveError() const { return m_strSaveError; }
 
-    bool getAutoScan() const { return m_bAutoScan; }
-    void setAutoScan(bool value) { m_bAutoScan = value; }
-    bool getEnableHistoStretching() const { return m_bEnableHistoStretching; }
-    void setEnableHistoStretching(bool value) { m_bEnableHistoStretching = value; }
-    bool getEnableSharpnessEnhancement() const { return m_bEnableSharpnessEnhancement; }
-    void setEnableSharpnessEnhancement(bool value) { m_bEnableSharpnessEnhancement = value; }
-    bool getEnableContrastEnhancement() const { return m_bEnableContrastEnhancement; }
-    void setEnableContrastEnhancement(bool value) { m_bEnableContrastEnhancement = value; }
-    bool getEnableDisplayEnhancement() const { return m_bEnableDisplayEnhancement; }
-    void setEnableDisplayEnhancement(bool value) { m_bEnableDisplayEnhancement = value; }
-    bool getEnableInvertImage() const { return m_bEnableInvertImage; }
-    void setEnableInvertImage(bool value) { m_bEnableInvertImage = value; }
-    bool getEnableGammaCorrection() const { return m_bEnableGammaCorrection; }
-    void setEnableGammaCorrection(bool value) { m_bEnableGammaCorrection = value; }
-    bool getEnableImageFlip() const { return m_bEnableImageFlip; }
-    void setEnableImageFlip(bool value) { m_bEnableImageFlip = value; }
-    bool getEnableImageRotation() const { return m_bEnableImageRotation; }
-    void setEnableImageRotation(bool value) { m_bEnableImageRotation = value; }
-    double getHistoStretchLowerTreshold() const { return m_dHistoStretchLowerTreshold; }
-    void setHistoStretchLowerTreshold(double value) { m_dHistoStretchLowerTreshold = value; }
-    double getHistoStretchUpperTreshold() const { return m_dHistoStretchUpperTreshold; }
-    void setHistoStretchUpperTreshold(double value) { m_dHistoStretchUpperTreshold = value; }
-    int getSharpnessSizeOfMeanMaskBF() const { return m_nSharpnessSizeOfMeanMaskBF; }
-    void setSharpnessSizeOfMeanMaskBF(int value) { m_nSharpnessSizeOfMeanMaskBF = value; }
-    int getSharpnessSizeOfMeanMaskHF() const { return m_nSharpnessSizeOfMeanMaskHF; }
-    void setSharpnessSizeOfMeanMaskHF(int value) { m_nSharpnessSizeOfMeanMaskHF = value; }
-    double getSharpnessK() const { return m_dSharpnessK; }
-    void setSharpnessK(double value) { m_dSharpnessK = value; }
-    double getSharpenessSigmaOfGaussianMaskBF() const { return m_dSharpenessSigmaOfGaussianMaskBF; }
-    void setSharpenessSigmaOfGaussianMaskBF(double value) { m_dSharpenessSigmaOfGaussianMaskBF = value; }
-    double getSharpenessSigmaOfGaussianMaskHF() const { return m_dSharpenessSigmaOfGaussianMaskHF; }
-    void setSharpenessSigmaOfGaussianMaskHF(double value) { m_dSharpenessSigmaOfGaussianMaskHF = value; }
-    double getContrast() const { return m_dContrast; }
-    void setContrast(double value) { m_dContrast = value; }
-    double getBrightness() const { return m_dBrightness; }
-    void setBrightness(double value) { m_dBrightness = value; }
-    double getDisplayEnhancementCurve() const { return m_dDisplayEnhancementCurve; }
-    void setDisplayEnhancementCurve(double value) { m_dDisplayEnhancementCurve = value; }
-    double getDisplayEnhancementTranslation() const { return m_dDisplayEnhancementTranslation; }
-    void setDisplayEnhancementTranslation(double value) { m_dDisplayEnhancementTranslation = value; }
-    double getDisplayEnhancementSaturation() const { return m_dDisplayEnhancementSaturation; }
-    void setDisplayEnhancementSaturation(double value) { m_dDisplayEnhancementSaturation = value; }
-    double getGamma() const { return m_dGamma; }
-    void setGamma(double value) { m_dGamma = value; }
-    int getFlip() const { return m_nFlip; }
-    void setFlip(int value) { m_nFlip = value; }
-    int getRotation() const { return m_nRotation; }
-    void setRotation(int value) { m_nRotation = value; }
+    // The loaded bank's values as one record; the accessors below read and write its members.
+    const ProcessingValues& GetProcessingValues() const { return m_Values; }
+    void SetProcessingValues(const ProcessingValues& values) { m_Values = values; }
+
+    bool getAutoScan() const { return m_Values.m_bAutoScan; }
+    void setAutoScan(bool value) { m_Values.m_bAutoScan = value; }
+    bool getEnableHistoStretching() const { return m_Values.m_bEnableHistoStretching; }
+    void setEnableHistoStretching(bool value) { m_Values.m_bEnableHistoStretching = value; }
+    bool getEnableSharpnessEnhancement() const { return m_Values.m_bEnableSharpnessEnhancement; }
+    void setEnableSharpnessEnhancement(bool value) { m_Values.m_bEnableSharpnessEnhancement = value; }
+    bool getEnableContrastEnhancement() const { return m_Values.m_bEnableContrastEnhancement; }
+    void setEnableContrastEnhancement(bool value) { m_Values.m_bEnableContrastEnhancement = value; }
+    bool getEnableDisplayEnhancement() const { return m_Values.m_bEnableDisplayEnhancement; }
+    void setEnableDisplayEnhancement(bool value) { m_Values.m_bEnableDisplayEnhancement = value; }
+    bool getEnableInvertImage() const { return m_Values.m_bEnableInvertImage; }
+    void setEnableInvertImage(bool value) { m_Values.m_bEnableInvertImage = value; }
+    bool getEnableGammaCorrection() const { return m_Values.m_bEnableGammaCorrection; }
+    void setEnableGammaCorrection(bool value) { m_Values.m_bEnableGammaCorrection = value; }
+    bool getEnableImageFlip() const { return m_Values.m_bEnableImageFlip; }
+    void setEnableImageFlip(bool value) { m_Values.m_bEnableImageFlip = value; }
+    bool getEnableImageRotation() const { return m_Values.m_bEnableImageRotation; }
+    void setEnableImageRotation(bool value) { m_Values.m_bEnableImageRotation = value; }
+    double getHistoStretchLowerTreshold() const { return m_Values.m_dHistoStretchLowerTreshold; }
+    void setHistoStretchLowerTreshold(double value) { m_Values.m_dHistoStretchLowerTreshold = value; }
+    double getHistoStretchUpperTreshold() const { return m_Values.m_dHistoStretchUpperTreshold; }
+    void setHistoStretchUpperTreshold(double value) { m_Values.m_dHistoStretchUpperTreshold = value; }
+    int getSharpnessSizeOfMeanMaskBF() const { return m_Values.m_nSharpnessSizeOfMeanMaskBF; }
+    void setSharpnessSizeOfMeanMaskBF(int value) { m_Values.m_nSharpnessSizeOfMeanMaskBF = value; }
+    int getSharpnessSizeOfMeanMaskHF() const { return m_Values.m_nSharpnessSizeOfMeanMaskHF; }
+    void setSharpnessSizeOfMeanMaskHF(int value) { m_Values.m_nSharpnessSizeOfMeanMaskHF = value; }
+    double getSharpnessK() const { return m_Values.m_dSharpnessK; }
+    void setSharpnessK(double value) { m_Values.m_dSharpnessK = value; }
+    double getSharpenessSigmaOfGaussianMaskBF() const { return m_Values.m_dSharpenessSigmaOfGaussianMaskBF; }
+    void setSharpenessSigmaOfGaussianMaskBF(double value)
+    {
+        m_Values.m_dSharpenessSigmaOfGaussianMaskBF = value;
+    }
+    double getSharpenessSigmaOfGaussianMaskHF() const { return m_Values.m_dSharpenessSigmaOfGaussianMaskHF; }
+    void setSharpenessSigmaOfGaussianMaskHF(double value)
+    {
+        m_Values.m_dSharpenessSigmaOfGaussianMaskHF = value;
+    }
+    double getContrast() const { return m_Values.m_dContrast; }
+    void setContrast(double value) { m_Values.m_dContrast = value; }
+    double getBrightness() const { return m_Values.m_dBrightness; }
+    void setBrightness(double value) { m_Values.m_dBrightness = value; }
+    double getDisplayEnhancementCurve() const { return m_Values.m_dDisplayEnhancementCurve; }
+    void setDisplayEnhancementCurve(double value) { m_Values.m_dDisplayEnhancementCurve = value; }
+    double getDisplayEnhancementTranslation() const { return m_Values.m_dDisplayEnhancementTranslation; }
+    void setDisplayEnhancementTranslation(double value) { m_Values.m_dDisplayEnhancementTranslation = value; }
+    double getDisplayEnhancementSaturation() const { return m_Values.m_dDisplayEnhancementSaturation; }
+    void setDisplayEnhancementSaturation(double value) { m_Values.m_dDisplayEnhancementSaturation = value; }
+    double getGamma() const { return m_Values.m_dGamma; }
+    void setGamma(double value) { m_Values.m_dGamma = value; }
+    int getFlip() const { return m_Values.m_nFlip; }
+    void setFlip(int value) { m_Values.m_nFlip = value; }
+    int getRotation() const { return m_Values.m_nRotation; }
+    void setRotation(int value) { m_Values.m_nRotation = value; }
     int getXferCount() const { return m_nXferCount; }
     void setXferCount(int value) { m_nXferCount = value; }
     bool getXferCountInfinite() const { return m_bXferCountInfinite; }
@@ -107,7 +118,7 @@ private:
     bool IsPrimaryKeyProcessingBank(const QString& key) const;
     // Every banked member's default, so the object is defined even when no bank gets loaded.
     void SetDefaultValues();
-    // Calls f(bare key, default, member) for each banked key, in the file's order.
+    // Calls f(bare key, default, member of m_Values) for each banked key, in the file's order.
     template <typename F> void ForEachBankedKey(F&& f);
     // Writes the store's changes to the file now: "" when they got there, else the text of SaveError.
     std::string WriteOut();
@@ -119,30 +130,7 @@ private:
     // The registry of known keys and their defaults.
     QHash<QString, SettingParameter> m_Parameters;
 
-    bool m_bAutoScan;
-    bool m_bEnableHistoStretching;
-    bool m_bEnableSharpnessEnhancement;
-    bool m_bEnableContrastEnhancement;
-    bool m_bEnableDisplayEnhancement;
-    bool m_bEnableInvertImage;
-    bool m_bEnableGammaCorrection;
-    bool m_bEnableImageFlip;
-    bool m_bEnableImageRotation;
-    double m_dHistoStretchLowerTreshold;
-    double m_dHistoStretchUpperTreshold;
-    int m_nSharpnessSizeOfMeanMaskBF;
-    int m_nSharpnessSizeOfMeanMaskHF;
-    double m_dSharpnessK;
-    double m_dSharpenessSigmaOfGaussianMaskBF;
-    double m_dSharpenessSigmaOfGaussianMaskHF;
-    double m_dContrast;
-    double m_dBrightness;
-    double m_dDisplayEnhancementCurve;
-    double m_dDisplayEnhancementTranslation;
-    double m_dDisplayEnhancementSaturation;
-    double m_dGamma;
-    int m_nFlip;
-    int m_nRotation;
+    ProcessingValues m_Values; // the loaded bank's
 
     bool m_bXferCountInfinite;
     int m_nXferCount;

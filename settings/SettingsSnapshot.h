@@ -1,10 +1,12 @@
 // A copy of every value a CSettings object holds in memory, and of the bank it records as current.
 #pragma once
 
+#include "settings/ProcessingValues.h"
+
 class CSettings;
 
-// CSettings owns its file and cannot be copied: this is its values alone, taken and put back through
-// the getters and setters. The dialog takes one when it opens for setup, so that Cancel can undo
+// CSettings owns its file and cannot be copied: this is its values alone, the bank's record copied
+// whole and the transfer count. The dialog takes one when it opens for setup, so that Cancel can undo
 // what the user changed there.
 //
 // Plain value; used on the application's thread, as CSettings is.
@@ -18,30 +20,7 @@ public:
     void RestoreTo(CSettings& settings) const;
 
 private:
-    bool m_bAutoScan = true;
-    bool m_bEnableHistoStretching = false;
-    bool m_bEnableSharpnessEnhancement = false;
-    bool m_bEnableContrastEnhancement = false;
-    bool m_bEnableDisplayEnhancement = false;
-    bool m_bEnableInvertImage = false;
-    bool m_bEnableGammaCorrection = false;
-    bool m_bEnableImageFlip = false;
-    bool m_bEnableImageRotation = false;
-    double m_dHistoStretchLowerTreshold = 0.0;
-    double m_dHistoStretchUpperTreshold = 0.0;
-    int m_nSharpnessSizeOfMeanMaskBF = 0;
-    int m_nSharpnessSizeOfMeanMaskHF = 0;
-    double m_dSharpnessK = 0.0;
-    double m_dSharpenessSigmaOfGaussianMaskBF = 0.0;
-    double m_dSharpenessSigmaOfGaussianMaskHF = 0.0;
-    double m_dContrast = 0.0;
-    double m_dBrightness = 0.0;
-    double m_dDisplayEnhancementCurve = 0.0;
-    double m_dDisplayEnhancementTranslation = 0.0;
-    double m_dDisplayEnhancementSaturation = 0.0;
-    double m_dGamma = 0.0;
-    int m_nFlip = 0;
-    int m_nRotation = 0;
+    ProcessingValues m_Values;
     bool m_bXferCountInfinite = false;
     int m_nXferCount = 1;
     int m_nCurrentBank = 0;

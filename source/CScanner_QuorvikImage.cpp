@@ -4,6 +4,7 @@
 #include "logging/Log.h"
 #include "platform/LocalPath.h"
 #include "settings/CSettings.h"
+#include "settings/ProcessingValues.h"
 #include "source/DynamicLoadQuorvik.h"
 #include "source/QuorvikDevice.h"
 
@@ -111,33 +112,21 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
 
     if (bPreparePixels)
     {
-        const CSettings& settings = *m_pSettings;
         Log()->Info("CScanner_Quorvik::preScanPrep m_pSettings->getRotation()={} ({})", nRotation,
                     RotationName(nRotation));
-        const bool bProcessed = pDevice->DoProcessing(
-            &m_ImageProcessing, nWidth, nHeight, settings.getEnableHistoStretching(),
-            settings.getEnableSharpnessEnhancement(), settings.getEnableContrastEnhancement(),
-            settings.getEnableDisplayEnhancement(), settings.getEnableInvertImage(),
-            settings.getEnableGammaCorrection(), settings.getEnableImageFlip(), nRotation != 0,
-            settings.getHistoStretchLowerTreshold(), settings.getHistoStretchUpperTreshold(),
-            settings.getSharpnessSizeOfMeanMaskBF(), settings.getSharpnessSizeOfMeanMaskHF(),
-            settings.getSharpnessK(), settings.getSharpenessSigmaOfGaussianMaskBF(),
-            settings.getSharpenessSigmaOfGaussianMaskHF(), settings.getContrast(), settings.getBrightness(),
-            settings.getDisplayEnhancementCurve(), settings.getDisplayEnhancementTranslation(),
-            settings.getDisplayEnhancementSaturation(), settings.getGamma(), settings.getFlip(),
-            nRotation != 0 ? nRotation - 1 : 0);
+        const bool bProcessed = pDevice->DoProcessing(&m_ImageProcessing, nWidth, nHeight,
+                                                      m_pSettings->GetProcessingValues(), nRotation);
         // A failed run (logged by the device) leaves the image as delivered: without a turn it is still
         // transferred, unprocessed. Only a turn the size follows needs the pixels turned (a stored value
         // outside 1..3 is none).
         if (!bProcessed && nRotation >= 1 && nRotation <= 3)
         {
             // The chain stopped before its rotation (a failed run leaves the buffer as it was), but
-            // the application has the turned size already: turn the pixels alone. The other values
-            // are neutral ones the bridge accepts, whatever made the first run fail.
+            // the application has the turned size already: turn the pixels alone, with the neutral
+            // record, which the bridge accepts whatever made the first run fail.
             Log()->Warn("CScanner_Quorvik::preScanPrep processing failed: rotating the image alone");
-            const bool bRotated = pDevice->DoProcessing(
-                &m_ImageProcessing, nWidth, nHeight, false, false, false, false, false, false, false, true,
-                0.0, 0.0, 30, 30, 4.0, 0.55, 0.8, 1.0, 0.0, 0.45, 0.65, 0.0, 1.0, 0, nRotation - 1);
+            const bool bRotated =
+                pDevice->DoProcessing(&m_ImageProcessing, nWidth, nHeight, ProcessingValues(), nRotation);
             if (!bRotated)
             {
                 Log()->Error("CScanner_Quorvik::preScanPrep the image cannot be rotated: no transfer");

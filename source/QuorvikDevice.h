@@ -18,6 +18,7 @@
 
 class DialogNotifications;
 class QDataStream;
+struct ProcessingValues;
 class xraydetectedthread;
 
 // The parameter file's layout: 19 big-endian 32-bit integers, the 18 fields in order with Param10
@@ -199,16 +200,11 @@ public:
     // False when the bridge is not loaded (nothing happens, nothing is logged) or any step failed (logged;
     // the image stays unprocessed, rotation included). The image is still whole and can be transferred
     // as it is, unless the caller has already reported the size of a rotation that did not happen.
-    bool DoProcessing(class imageprocessing* pProcessing, int width, int height, bool bEnableHistoStretching,
-                      bool bEnableSharpnessEnhancement, bool bEnableContrastEnhancement,
-                      bool bEnableDisplayEnhancement, bool bEnableInvertImage, bool bEnableGammaCorrection,
-                      bool bEnableImageFlip, bool bEnableImageRotation, double dHistoStretchLowerTreshold,
-                      double dHistoStretchUpperTreshold, int SharpnessSizeOfMeanMaskBF,
-                      int SharpnessSizeOfMeanMaskHF, double dSharpnessK,
-                      double dSharpenessSigmaOfGaussianMaskBF, double dSharpenessSigmaOfGaussianMaskHF,
-                      double dContrast, double dBrightness, double dDisplayEnhancementCurve,
-                      double dDisplayEnhancementTranslation, double dDisplayEnhancementSaturation,
-                      double dGamma, int nFlip, int nRotation);
+    // `values` gives the switches and parameters; `nRotation` is the image's turn as the settings
+    // count it (0, 1, 2, 3: none, 90, 180, 270 degrees), fixed for the image, which decides the rotation
+    // step in place of the record's own rotation switch and turn.
+    bool DoProcessing(class imageprocessing* pProcessing, int width, int height,
+                      const ProcessingValues& values, int nRotation);
     // In place: the first width x height bytes become the 8-bit image (each value's top 8 of 12 bits,
     // 255 above 4095), the bytes after them up to twice that become 0. Nothing without an image.
     void ConvertMono12ToMono8(std::uint32_t width, std::uint32_t height);

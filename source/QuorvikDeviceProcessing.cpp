@@ -2,6 +2,7 @@
 #include "source/QuorvikDevice.h"
 
 #include "logging/Log.h"
+#include "settings/ProcessingValues.h"
 #include "source/DynamicLoadQuorvik.h"
 #include "source/QuorvikException.h"
 #include "source/imageprocessing.h"
@@ -31,18 +32,15 @@ std::string ProcessingErrorText(const imageprocessing& processing, int code)
 
 } // namespace
 
-bool QuorvikDevice::DoProcessing(
-    imageprocessing* pProcessing, int width, int height, bool bEnableHistoStretching,
-    bool bEnableSharpnessEnhancement, bool bEnableContrastEnhancement, bool bEnableDisplayEnhancement,
-    bool bEnableInvertImage, bool bEnableGammaCorrection, bool bEnableImageFlip, bool bEnableImageRotation,
-    double dHistoStretchLowerTreshold, double dHistoStretchUpperTreshold, int SharpnessSizeOfMeanMaskBF,
-    int SharpnessSizeOfMeanMaskHF, double dSharpnessK, double dSharpenessSigmaOfGaussianMaskBF,
-    double dSharpenessSigmaOfGaussianMaskHF, double dContrast, double dBrightness,
-    double dDisplayEnhancementCurve, double dDisplayEnhancementTranslation,
-    double dDisplayEnhancementSaturation, double dGamma, int nFlip, int nRotation)
+bool QuorvikDevice::DoProcessing(imageprocessing* pProcessing, int width, int height,
+                                 const ProcessingValues& v, int nRotation)
 {
     if (pProcessing == nullptr || !pProcessing->IsProcessingLibraryLoaded())
         return false;
+
+    // The bridge turns by 0, 1, 2 for a quarter, half and three-quarter turn.
+    const bool bEnableImageRotation = nRotation != 0;
+    const int nBridgeRotation = nRotation != 0 ? nRotation - 1 : 0;
 
     const std::string context = GetDeviceTwainName() + " DoProcessing:";
     // The bridge keeps the mask's pointer until its next buffer but reads it only inside the calls below.
@@ -78,13 +76,13 @@ bool QuorvikDevice::DoProcessing(
             "bEnableInvertImage={}\t\t\t\t\t\nbEnableGammaCorrection={}\t\t\t\t\t\nbEnableImageFlip={}"
             "\t\t\t\t\t\n"
             "bEnableImageRotation={}",
-            GetDeviceTwainName(), bEnableHistoStretching, bEnableSharpnessEnhancement,
-            bEnableContrastEnhancement, bEnableDisplayEnhancement, bEnableInvertImage, bEnableGammaCorrection,
-            bEnableImageFlip, bEnableImageRotation);
-        check(pProcessing->m_Proc_SetProcessingStep(bEnableHistoStretching, bEnableSharpnessEnhancement,
-                                                    bEnableContrastEnhancement, bEnableDisplayEnhancement,
-                                                    bEnableInvertImage, bEnableGammaCorrection,
-                                                    bEnableImageFlip, bEnableImageRotation));
+            GetDeviceTwainName(), v.m_bEnableHistoStretching, v.m_bEnableSharpnessEnhancement,
+            v.m_bEnableContrastEnhancement, v.m_bEnableDisplayEnhancement, v.m_bEnableInvertImage,
+            v.m_bEnableGammaCorrection, v.m_bEnableImageFlip, bEnableImageRotation);
+        check(pProcessing->m_Proc_SetProcessingStep(
+            v.m_bEnableHistoStretching, v.m_bEnableSharpnessEnhancement, v.m_bEnableContrastEnhancement,
+            v.m_bEnableDisplayEnhancement, v.m_bEnableInvertImage, v.m_bEnableGammaCorrection,
+            v.m_bEnableImageFlip, bEnableImageRotation));
 
         logs::Log::getInstance()->Info(
             "{}::DoProcessing\t\t\t\t\t\ndHistoStretchLowerTreshold={}\t\t\t\t\t\ndHistoStretchUpperTreshold="
@@ -96,16 +94,17 @@ bool QuorvikDevice::DoProcessing(
             "dDisplayEnhancementCurve={}\t\t\t\t\t\ndDisplayEnhancementTranslation={}\t\t\t\t\t\n"
             "dDisplayEnhancementSaturation={}\t\t\t\t\t\ndGamma={}\t\t\t\t\t\nnFlip={}\t\t\t\t\t\nnRotation={"
             "}",
-            GetDeviceTwainName(), dHistoStretchLowerTreshold, dHistoStretchUpperTreshold,
-            SharpnessSizeOfMeanMaskBF, SharpnessSizeOfMeanMaskHF, dSharpnessK,
-            dSharpenessSigmaOfGaussianMaskBF, dSharpenessSigmaOfGaussianMaskHF, dContrast, dBrightness,
-            dDisplayEnhancementCurve, dDisplayEnhancementTranslation, dDisplayEnhancementSaturation, dGamma,
-            nFlip, nRotation);
+            GetDeviceTwainName(), v.m_dHistoStretchLowerTreshold, v.m_dHistoStretchUpperTreshold,
+            v.m_nSharpnessSizeOfMeanMaskBF, v.m_nSharpnessSizeOfMeanMaskHF, v.m_dSharpnessK,
+            v.m_dSharpenessSigmaOfGaussianMaskBF, v.m_dSharpenessSigmaOfGaussianMaskHF, v.m_dContrast,
+            v.m_dBrightness, v.m_dDisplayEnhancementCurve, v.m_dDisplayEnhancementTranslation,
+            v.m_dDisplayEnhancementSaturation, v.m_dGamma, v.m_nFlip, nBridgeRotation);
         check(pProcessing->m_Proc_SetProcessingParameters1(
-            dHistoStretchLowerTreshold, dHistoStretchUpperTreshold, SharpnessSizeOfMeanMaskBF,
-            SharpnessSizeOfMeanMaskHF, dSharpnessK, dSharpenessSigmaOfGaussianMaskBF,
-            dSharpenessSigmaOfGaussianMaskHF, dContrast, dBrightness, dDisplayEnhancementCurve,
-            dDisplayEnhancementTranslation, dDisplayEnhancementSaturation, dGamma, nFlip, nRotation));
+            v.m_dHistoStretchLowerTreshold, v.m_dHistoStretchUpperTreshold, v.m_nSharpnessSizeOfMeanMaskBF,
+            v.m_nSharpnessSizeOfMeanMaskHF, v.m_dSharpnessK, v.m_dSharpenessSigmaOfGaussianMaskBF,
+            v.m_dSharpenessSigmaOfGaussianMaskHF, v.m_dContrast, v.m_dBrightness,
+            v.m_dDisplayEnhancementCurve, v.m_dDisplayEnhancementTranslation,
+            v.m_dDisplayEnhancementSaturation, v.m_dGamma, v.m_nFlip, nBridgeRotation));
 
         // On success the bridge has written the processed image back into m_pImage.
         check(pProcessing->m_Proc_StartProcessing1());

@@ -291,6 +291,11 @@ private:
     QString GetUserPresetName(bool bLoad, int nBank);
     void LoadPreset(int nBank);
     void SavePreset(int nBank);
+    // The work of a settings slot: writes `value` with `set` (no settings object: nothing), then
+    // OnSettingsChanged.
+    template <typename T> void WriteSetting(void (CSettings::*set)(T), T value);
+    // The work of a row's slot: writes the widget of the row whose slot is `slot`, then OnSettingsChanged.
+    void WriteRowOf(void (MainForm::*slot)());
     // Setup mode: Cancel and closing the window give the settings object back the values it had when
     // the dialog opened (taken by LoadSettings(true)), and the tab shows them again.
     void RestoreSettingsAtOpen();

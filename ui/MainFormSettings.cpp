@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <vector>
 
@@ -151,6 +152,62 @@ const SwitchRow kSwitchRows[] = {
      &Ui_MainForm::checkBoxImageRotation, &MainForm::OnEnableRotation},
 };
 
+// The flip and rotation combos: each item's data is its index, the setting's value.
+struct ComboRow
+{
+    int (CSettings::*get)() const;
+    void (CSettings::*set)(int);
+    QComboBox* Ui_MainForm::*box;
+    const char* items[4]; // translated when shown; unused ones null
+    SettingSlot slot;
+};
+
+const ComboRow kComboRows[] = {
+    {&CSettings::getFlip,
+     &CSettings::setFlip,
+     &Ui_MainForm::comboBoxImageFlip,
+     {"Horizontal", "Vertical"},
+     &MainForm::OnImageFlip},
+    {&CSettings::getRotation,
+     &CSettings::setRotation,
+     &Ui_MainForm::comboBoxImageRotation,
+     {"0 Degree", "90 Degree", "180 Degree", "270 Degree"},
+     &MainForm::OnImageRotation},
+};
+
+// What a row's widget shows, as its setting takes it.
+bool WidgetValue(const QCheckBox* pBox)
+{
+    return pBox->isChecked();
+}
+double WidgetValue(const QDoubleSpinBox* pBox)
+{
+    return pBox->value();
+}
+int WidgetValue(const QSpinBox* pBox)
+{
+    return pBox->value();
+}
+int WidgetValue(const QComboBox* pCombo)
+{
+    return pCombo->currentData().toInt();
+}
+
+// Writes a row's widget into its setting.
+template <typename Row> void WriteRow(const Row& row, const Ui_MainForm& form, CSettings& settings)
+{
+    (settings.*row.set)(WidgetValue(form.*row.box));
+}
+
+// Writes the widget of each row whose slot is `slot` (at most one row has it) into its setting.
+template <typename Row, std::size_t N>
+void WriteRowsOf(const Row (&rows)[N], SettingSlot slot, const Ui_MainForm& form, CSettings& settings)
+{
+    for (const Row& row : rows)
+        if (row.slot == slot)
+            WriteRow(row, form, settings);
+}
+
 // The parameter boxes in the tab's order: the two histogram rows, the two mean masks, then the rest.
 template <typename DoubleAction, typename IntAction>
 void ForEachParameterRow(DoubleAction onDouble, IntAction onInt)
@@ -159,11 +216,6 @@ void ForEachParameterRow(DoubleAction onDouble, IntAction onInt)
     std::for_each(std::begin(kDoubleRows), pFirstAfterMasks, onDouble);
     std::for_each(std::begin(kIntRows), std::end(kIntRows), onInt);
     std::for_each(pFirstAfterMasks, std::end(kDoubleRows), onDouble);
-}
-
-int ComboValue(const QComboBox* pCombo)
-{
-    return pCombo->currentData().toInt();
 }
 } // namespace
 
@@ -193,7 +245,7 @@ void MainForm::LoadSettings(bool bInitialize)
                                     ui.get()->*row.label);
         else
             pBox->setValue((pSettings->*row.get)());
-        (pSettings->*row.set)(pBox->value());
+        WriteRow(row, *ui, *pSettings);
     }
     for (const IntRow& row : kIntRows)
     {
@@ -210,19 +262,32 @@ void MainForm::LoadSettings(bool bInitialize)
         {
             pBox->setValue((pSettings->*row.get)());
         }
-        (pSettings->*row.set)(pBox->value());
+        WriteRow(row, *ui, *pSettings);
     }
 
     // A stored flip or rotation that no item carries leaves the combo on the item it shows (the first
     // one on the first fill): that item's value is the one used.
+    for (const ComboRow& row : kComboRows)
+    {
+        QComboBox* pCombo = ui.get()->*row.box;
+        if (bInitialize)
+        {
+            QStringList texts;
+            QList<int> values;
+            for (int i = 0; i < static_cast<int>(std::size(row.items)) && row.items[i] != nullptr; ++i)
+            {
+                texts << Translated(row.items[i]);
+                values << i;
+            }
+            InitializeComboBox((pSettings->*row.get)(), pCombo, texts, values);
+        }
+        else
+        {
+            SetComboBoxValue((pSettings->*row.get)(), pCombo);
+        }
+    }
     if (bInitialize)
     {
-        InitializeComboBox(pSettings->getFlip(), ui->comboBoxImageFlip,
-                           {Translated("Horizontal"), Translated("Vertical")}, {0, 1});
-        InitializeComboBox(pSettings->getRotation(), ui->comboBoxImageRotation,
-                           {Translated("0 Degree"), Translated("90 Degree"), Translated("180 Degree"),
-                            Translated("270 Degree")},
-                           {0, 1, 2, 3});
         QStringList bankNames{Translated("Factory")};
         for (int nBank = 1; nBank <= 3; ++nBank)
             bankNames << Translated(
@@ -234,15 +299,9 @@ void MainForm::LoadSettings(bool bInitialize)
         InitializeComboBox(pSettings->LoadParameter(CSettings::CurrentBankKey()).toInt(),
                            ui->comboBoxCurrentBank, bankNames, {0, 1, 2, 3});
     }
-    else
-    {
-        SetComboBoxValue(pSettings->getFlip(), ui->comboBoxImageFlip);
-        SetComboBoxValue(pSettings->getRotation(), ui->comboBoxImageRotation);
-    }
-    if (ui->comboBoxImageFlip->count() > 0)
-        pSettings->setFlip(ComboValue(ui->comboBoxImageFlip));
-    if (ui->comboBoxImageRotation->count() > 0)
-        pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
+    for (const ComboRow& row : kComboRows)
+        if ((ui.get()->*row.box)->count() > 0)
+            WriteRow(row, *ui, *pSettings);
 
     // The count as the source takes it: -1 is Infinite (with a count of 1 behind it), and a count
     // outside the box's range is the source's 1, so the box and the settings say what a scan uses.
@@ -271,13 +330,10 @@ void MainForm::SaveSettings()
     if (pSettings != nullptr)
     {
         pSettings->setAutoScan(ui->checkBoxAutoScan->isChecked());
-        for (const SwitchRow& row : kSwitchRows)
-            (pSettings->*row.set)((ui.get()->*row.box)->isChecked());
-        ForEachParameterRow([&](const DoubleRow& row)
-                            { (pSettings->*row.set)((ui.get()->*row.box)->value()); },
-                            [&](const IntRow& row) { (pSettings->*row.set)((ui.get()->*row.box)->value()); });
-        pSettings->setFlip(ComboValue(ui->comboBoxImageFlip));
-        pSettings->setRotation(ComboValue(ui->comboBoxImageRotation));
+        const auto write = [&](const auto& row) { WriteRow(row, *ui, *pSettings); };
+        std::for_each(std::begin(kSwitchRows), std::end(kSwitchRows), write);
+        ForEachParameterRow(write, write);
+        std::for_each(std::begin(kComboRows), std::end(kComboRows), write);
         pSettings->setXferCountInfinite(ui->checkBoxInfiniteImages->isChecked());
         pSettings->setXferCount(ui->spinBoxXferCount->value());
     }
@@ -292,13 +348,15 @@ void MainForm::RestoreSettingsAtOpen()
     m_SettingsAtOpen.RestoreTo(*pSettings);
     // The tab shows the values given back, without its slots running: they would write the same
     // values again and count as a change.
-    std::vector<QWidget*> widgets{ui->checkBoxAutoScan,  ui->checkBoxInfiniteImages, ui->spinBoxXferCount,
-                                  ui->comboBoxImageFlip, ui->comboBoxImageRotation,  ui->comboBoxCurrentBank};
+    std::vector<QWidget*> widgets{ui->checkBoxAutoScan, ui->checkBoxInfiniteImages, ui->spinBoxXferCount,
+                                  ui->comboBoxCurrentBank};
     for (const SwitchRow& row : kSwitchRows)
         widgets.push_back(ui.get()->*row.box);
     for (const DoubleRow& row : kDoubleRows)
         widgets.push_back(ui.get()->*row.box);
     for (const IntRow& row : kIntRows)
+        widgets.push_back(ui.get()->*row.box);
+    for (const ComboRow& row : kComboRows)
         widgets.push_back(ui.get()->*row.box);
     std::vector<QSignalBlocker> blockers;
     blockers.reserve(widgets.size());
@@ -317,10 +375,8 @@ void MainForm::ConnectSettingsTab()
         { connect(ui.get()->*row.box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, row.slot); },
         [this](const IntRow& row)
         { connect(ui.get()->*row.box, qOverload<int>(&QSpinBox::valueChanged), this, row.slot); });
-    connect(ui->comboBoxImageFlip, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &MainForm::OnImageFlip);
-    connect(ui->comboBoxImageRotation, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &MainForm::OnImageRotation);
+    for (const ComboRow& row : kComboRows)
+        connect(ui.get()->*row.box, qOverload<int>(&QComboBox::currentIndexChanged), this, row.slot);
 
     // The bank names are read once, here; nothing renames a bank while the dialog is open.
     auto* pLoadMenu = new QMenu(this);
@@ -484,47 +540,69 @@ void MainForm::SavePreset3()
 
 // ---- The settings' slots: each writes its widget into the settings object ----------------------
 
-#define QV_SLOT_WRITING_SETTING(slot, setter, read)                                                          \
-    void MainForm::slot()                                                                                    \
-    {                                                                                                        \
-        if (CSettings* pSettings = Settings())                                                               \
-            pSettings->setter(read);                                                                         \
-        OnSettingsChanged();                                                                                 \
+template <typename T> void MainForm::WriteSetting(void (CSettings::*set)(T), T value)
+{
+    if (CSettings* pSettings = Settings())
+        (pSettings->*set)(value);
+    OnSettingsChanged();
+}
+
+void MainForm::WriteRowOf(void (MainForm::*slot)())
+{
+    if (CSettings* pSettings = Settings())
+    {
+        WriteRowsOf(kSwitchRows, slot, *ui, *pSettings);
+        WriteRowsOf(kDoubleRows, slot, *ui, *pSettings);
+        WriteRowsOf(kIntRows, slot, *ui, *pSettings);
+        WriteRowsOf(kComboRows, slot, *ui, *pSettings);
     }
+    OnSettingsChanged();
+}
 
 // The Scan button's visibility is decided when the dialog opens and at the end of the last transfer,
 // not by OnAutoScan.
-QV_SLOT_WRITING_SETTING(OnAutoScan, setAutoScan, ui->checkBoxAutoScan->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableInfiniteImages, setXferCountInfinite, ui->checkBoxInfiniteImages->isChecked())
-QV_SLOT_WRITING_SETTING(OnXferCount, setXferCount, ui->spinBoxXferCount->value())
-QV_SLOT_WRITING_SETTING(OnEnableHistogram, setEnableHistoStretching, ui->checkBoxHistogram->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableSharpness, setEnableSharpnessEnhancement, ui->checkBoxSharpness->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableContrast, setEnableContrastEnhancement, ui->checkBoxContrast->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableDisplay, setEnableDisplayEnhancement, ui->checkBoxDisplay->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableInversion, setEnableInvertImage, ui->checkBoxInversion->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableGammaCorrection, setEnableGammaCorrection,
-                        ui->checkBoxGammaCorrection->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableFlip, setEnableImageFlip, ui->checkBoxImageFlip->isChecked())
-QV_SLOT_WRITING_SETTING(OnEnableRotation, setEnableImageRotation, ui->checkBoxImageRotation->isChecked())
-QV_SLOT_WRITING_SETTING(OnHistoDark, setHistoStretchLowerTreshold, ui->doubleSpinBoxHistoDark->value())
-QV_SLOT_WRITING_SETTING(OnHistoWhite, setHistoStretchUpperTreshold, ui->doubleSpinBoxHistoWhite->value())
-QV_SLOT_WRITING_SETTING(OnSharpnessSizeOfMeanMaskBF, setSharpnessSizeOfMeanMaskBF,
-                        ui->spinBoxSharpnessSizeOfMeanMaskBF->value())
-QV_SLOT_WRITING_SETTING(OnSharpnessSizeOfMeanMaskHF, setSharpnessSizeOfMeanMaskHF,
-                        ui->spinBoxSharpnessSizeOfMeanMaskHF->value())
-QV_SLOT_WRITING_SETTING(OnSharpnessK, setSharpnessK, ui->doubleSpinBoxSharpnessK->value())
-QV_SLOT_WRITING_SETTING(OnSharpenessSigmaOfGaussianMaskBF, setSharpenessSigmaOfGaussianMaskBF,
-                        ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskBF->value())
-QV_SLOT_WRITING_SETTING(OnSharpenessSigmaOfGaussianMaskHF, setSharpenessSigmaOfGaussianMaskHF,
-                        ui->doubleSpinBoxSharpnessSigmaOfGaussianMaskHF->value())
-QV_SLOT_WRITING_SETTING(OnContrast, setContrast, ui->doubleSpinBoxContrast->value())
-QV_SLOT_WRITING_SETTING(OnBrightness, setBrightness, ui->doubleSpinBoxBrightness->value())
-QV_SLOT_WRITING_SETTING(OnDisplayCurve, setDisplayEnhancementCurve, ui->doubleSpinBoxDisplayCurve->value())
-QV_SLOT_WRITING_SETTING(OnDisplayTranslation, setDisplayEnhancementTranslation,
-                        ui->doubleSpinBoxDisplayTranslation->value())
-QV_SLOT_WRITING_SETTING(OnDisplaySat, setDisplayEnhancementSaturation, ui->doubleSpinBoxDisplaySat->value())
-QV_SLOT_WRITING_SETTING(OnGamma, setGamma, ui->doubleSpinBoxGamma->value())
-QV_SLOT_WRITING_SETTING(OnImageFlip, setFlip, ComboValue(ui->comboBoxImageFlip))
-QV_SLOT_WRITING_SETTING(OnImageRotation, setRotation, ComboValue(ui->comboBoxImageRotation))
+void MainForm::OnAutoScan()
+{
+    WriteSetting(&CSettings::setAutoScan, ui->checkBoxAutoScan->isChecked());
+}
+void MainForm::OnEnableInfiniteImages()
+{
+    WriteSetting(&CSettings::setXferCountInfinite, ui->checkBoxInfiniteImages->isChecked());
+}
+void MainForm::OnXferCount()
+{
+    WriteSetting(&CSettings::setXferCount, ui->spinBoxXferCount->value());
+}
 
-#undef QV_SLOT_WRITING_SETTING
+// The slots of the rows: each row above names its setting, its widget and its slot.
+#define QV_ROW_SLOT(slot)                                                                                    \
+    void MainForm::slot()                                                                                    \
+    {                                                                                                        \
+        WriteRowOf(&MainForm::slot);                                                                         \
+    }
+
+QV_ROW_SLOT(OnEnableHistogram)
+QV_ROW_SLOT(OnEnableSharpness)
+QV_ROW_SLOT(OnEnableContrast)
+QV_ROW_SLOT(OnEnableDisplay)
+QV_ROW_SLOT(OnEnableInversion)
+QV_ROW_SLOT(OnEnableGammaCorrection)
+QV_ROW_SLOT(OnEnableFlip)
+QV_ROW_SLOT(OnEnableRotation)
+QV_ROW_SLOT(OnHistoDark)
+QV_ROW_SLOT(OnHistoWhite)
+QV_ROW_SLOT(OnSharpnessSizeOfMeanMaskBF)
+QV_ROW_SLOT(OnSharpnessSizeOfMeanMaskHF)
+QV_ROW_SLOT(OnSharpnessK)
+QV_ROW_SLOT(OnSharpenessSigmaOfGaussianMaskBF)
+QV_ROW_SLOT(OnSharpenessSigmaOfGaussianMaskHF)
+QV_ROW_SLOT(OnContrast)
+QV_ROW_SLOT(OnBrightness)
+QV_ROW_SLOT(OnDisplayCurve)
+QV_ROW_SLOT(OnDisplayTranslation)
+QV_ROW_SLOT(OnDisplaySat)
+QV_ROW_SLOT(OnGamma)
+QV_ROW_SLOT(OnImageFlip)
+QV_ROW_SLOT(OnImageRotation)
+
+#undef QV_ROW_SLOT

@@ -64,16 +64,7 @@ protected:
     // turns rotation on and reaches the bridge as 0 to 2.
     bool Process(imageprocessing* pProcessing, const CSettings& s)
     {
-        const int rotation = s.getRotation();
-        return device->DoProcessing(
-            pProcessing, kWidth, kHeight, s.getEnableHistoStretching(), s.getEnableSharpnessEnhancement(),
-            s.getEnableContrastEnhancement(), s.getEnableDisplayEnhancement(), s.getEnableInvertImage(),
-            s.getEnableGammaCorrection(), s.getEnableImageFlip(), rotation != 0,
-            s.getHistoStretchLowerTreshold(), s.getHistoStretchUpperTreshold(),
-            s.getSharpnessSizeOfMeanMaskBF(), s.getSharpnessSizeOfMeanMaskHF(), s.getSharpnessK(),
-            s.getSharpenessSigmaOfGaussianMaskBF(), s.getSharpenessSigmaOfGaussianMaskHF(), s.getContrast(),
-            s.getBrightness(), s.getDisplayEnhancementCurve(), s.getDisplayEnhancementTranslation(),
-            s.getDisplayEnhancementSaturation(), s.getGamma(), s.getFlip(), rotation == 0 ? 0 : rotation - 1);
+        return device->DoProcessing(pProcessing, kWidth, kHeight, s.GetProcessingValues(), s.getRotation());
     }
 
     QString SettingsFile() const
