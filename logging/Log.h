@@ -108,4 +108,10 @@ private:
     static Log* m_instance;
 };
 
+// The log every module writes to: `logger()->Info(...)` after `using logs::logger;`.
+inline Log* logger()
+{
+    return Log::getInstance();
+}
+
 } // namespace logs

@@ -26,10 +26,7 @@ std::string NameOf(const QuorvikDevice& device)
     return GetSensa2DeviceName(device.GetDeviceInfo());
 }
 
-logs::Log* Log()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 } // namespace
 
 CScanner_Quorvik::CScanner_Quorvik()
@@ -52,11 +49,11 @@ CScanner_Quorvik::~CScanner_Quorvik()
 
 bool CScanner_Quorvik::resetScanner()
 {
-    Log()->Info("Enter CScanner_Quorvik::resetScanner");
+    logger()->Info("Enter CScanner_Quorvik::resetScanner");
     static_cast<SQuorvik&>(*this) = SQuorvik();
     CloseQuorvikDevices();
     const bool bRet = true;
-    Log()->Info("Leave CScanner_Quorvik::resetScanner bret={}", bRet);
+    logger()->Info("Leave CScanner_Quorvik::resetScanner bret={}", bRet);
     return bRet;
 }
 
@@ -71,7 +68,7 @@ void CScanner_Quorvik::ReleaseDevice(std::unique_ptr<QuorvikDevice> pDevice, con
         if (!bClosed)
         {
             QuorvikException error(std::string(pszCaller) + " error: " + NameOf(*pDevice), true, "");
-            Log()->Error("{}", error.GetErrorText());
+            logger()->Error("{}", error.GetErrorText());
         }
     }
     // Closing ends the event thread's wait; without it nothing ends that thread before the SDK is
@@ -79,7 +76,7 @@ void CScanner_Quorvik::ReleaseDevice(std::unique_ptr<QuorvikDevice> pDevice, con
     const QDeadlineTimer deadline(bClosed ? QuorvikDevice::kThreadEndBoundMs : 0);
     if (pDevice->WaitForThreadsEnd(deadline))
         return; // its threads have ended: the object goes here
-    Log()->Error("{} device {} left open", pszCaller, NameOf(*pDevice));
+    logger()->Error("{} device {} left open", pszCaller, NameOf(*pDevice));
     LeftOpenDevices::Keep(std::move(pDevice));
 }
 
@@ -105,8 +102,8 @@ void CScanner_Quorvik::ReleaseUnusableDevices()
         }
         // Its disarm failed (its handle closed, or refused closing), or its thread did not end in time:
         // no later scan can count on it. Released now; the next enabling searches again.
-        Log()->Error("CScanner_Quorvik::ReleaseUnusableDevices device {} could not be stopped: released",
-                     NameOf(device));
+        logger()->Error("CScanner_Quorvik::ReleaseUnusableDevices device {} could not be stopped: released",
+                        NameOf(device));
         ReleaseDevice(std::move(*it), "CScanner_Quorvik::ReleaseUnusableDevices");
         it = m_vecDevices.erase(it);
         ForgetCurrentImage();
@@ -122,7 +119,7 @@ bool CScanner_Quorvik::AnyAcquisitionThreadRunning() const
 
 bool CScanner_Quorvik::armDevices()
 {
-    Log()->Info("Enter CScanner_Quorvik::armDevices");
+    logger()->Info("Enter CScanner_Quorvik::armDevices");
     ForgetCurrentImage();
     m_strLastArmError.clear();
     bool bSuccess = true;
@@ -133,7 +130,7 @@ bool CScanner_Quorvik::armDevices()
             throw QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm");
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         {
-            Log()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(*pDevice));
+            logger()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(*pDevice));
             if (!pDevice->Arm())
                 throw QuorvikException("CScanner_Quorvik::armDevices error: " + NameOf(*pDevice), true, "");
         }
@@ -142,35 +139,35 @@ bool CScanner_Quorvik::armDevices()
     {
         m_strLastArmError = error.GetErrorText();
         std::cerr << m_strLastArmError << std::endl;
-        Log()->Error("CScanner_Quorvik::armDevices: {}", m_strLastArmError);
+        logger()->Error("CScanner_Quorvik::armDevices: {}", m_strLastArmError);
         bSuccess = false;
         disarmDevices();
-        Log()->Error("Leave CScanner_Quorvik::armDevices error");
+        logger()->Error("Leave CScanner_Quorvik::armDevices error");
     }
-    Log()->Info("Leave CScanner_Quorvik::armDevices bSuccess={}", bSuccess);
-    Log()->Flush();
+    logger()->Info("Leave CScanner_Quorvik::armDevices bSuccess={}", bSuccess);
+    logger()->Flush();
     return bSuccess;
 }
 
 bool CScanner_Quorvik::disarmDevices()
 {
-    Log()->Info("Enter CScanner_Quorvik::disarmDevices");
+    logger()->Info("Enter CScanner_Quorvik::disarmDevices");
     ForgetCurrentImage();
     bool bDisarmed = true;
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
     {
-        Log()->Info("CScanner_Quorvik::disarmDevices Disarm for device {}", NameOf(*pDevice));
+        logger()->Info("CScanner_Quorvik::disarmDevices Disarm for device {}", NameOf(*pDevice));
         if (!pDevice->Disarm())
             bDisarmed = false;
     }
-    Log()->Info("Leave CScanner_Quorvik::disarmDevices bDisarmed={}", bDisarmed);
+    logger()->Info("Leave CScanner_Quorvik::disarmDevices bDisarmed={}", bDisarmed);
     WaitUntilAcquisitionThreadsFinished();
     return bDisarmed;
 }
 
 void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
 {
-    Log()->Info("Enter CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
+    logger()->Info("Enter CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
     // One bound for all: the sensors were all asked to stop before the wait began.
     const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
@@ -180,13 +177,13 @@ void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
                 static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, kThreadPollMs)));
     }
     ReleaseUnusableDevices();
-    Log()->Info("Leave CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
-    Log()->Flush();
+    logger()->Info("Leave CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
+    logger()->Flush();
 }
 
 bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
 {
-    Log()->Info("Enter CScanner_Quorvik::LaunchAllAcquisitionThreads");
+    logger()->Info("Enter CScanner_Quorvik::LaunchAllAcquisitionThreads");
     ForgetCurrentImage();
     // A thread of the last scan still in its last lines may hold the image mutex that clearing the
     // image flag takes: every one has ended (bounded) before the flag is cleared.
@@ -221,17 +218,17 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
             QuorvikException("CScanner_Quorvik::LaunchAllAcquisitionThreads error: " + NameOf(*pFailed),
                              false, "the acquisition thread could not be started")
                 .GetErrorText();
-        Log()->Error(
+        logger()->Error(
             "CScanner_Quorvik::LaunchAllAcquisitionThreads an acquisition thread could not be started");
         CancelPendingAcquisition(false);
     }
-    Log()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads bLaunched={}", bLaunched);
+    logger()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads bLaunched={}", bLaunched);
     return bLaunched;
 }
 
 bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan)
 {
-    Log()->Info("Enter CScanner_Quorvik::WaitForAllAcquisitionThreads bGuiStartScan={}", bGuiStartScan);
+    logger()->Info("Enter CScanner_Quorvik::WaitForAllAcquisitionThreads bGuiStartScan={}", bGuiStartScan);
     bool bSuccess = false;
     const auto canceled = [pbCanceled] { return pbCanceled != nullptr && *pbCanceled; };
     // The sensors whose thread has ended without an image, each told once. Such a sensor (unplugged,
@@ -247,7 +244,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             // The flag goes up before the thread ends: the winner is known at once, and waited for below.
             if (pDevice->IsImageAvailable())
             {
-                Log()->Info(
+                logger()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{}",
                     NameOf(*pDevice));
                 bImage = true;
@@ -261,7 +258,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             else if (std::find(vecEnded.begin(), vecEnded.end(), pDevice.get()) == vecEnded.end())
             {
                 vecEnded.push_back(pDevice.get());
-                Log()->Info(
+                logger()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads one thread is finished for device:{} "
                     "without an image",
                     NameOf(*pDevice));
@@ -291,7 +288,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
                 break;
         }
     }
-    Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads Waiting done");
+    logger()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads Waiting done");
 
     // Looked at again: the image may have come after the last look, and a cancel never drops it.
     const bool bImageHeld = std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
@@ -300,12 +297,12 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     if (canceled() && !bImageHeld)
     {
         // The cancel that set the flag has already cancelled the sensors.
-        Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition");
+        logger()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition");
     }
     else
     {
         if (canceled())
-            Log()->Info(
+            logger()->Info(
                 "CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition after the "
                 "exposure: its image is kept");
         // The winner's thread may still be in its last lines: it is waited for too, so that nothing of
@@ -318,19 +315,20 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             if (pDevice->IsImageAvailable())
             {
                 bSuccess = true;
-                Log()->Info(
+                logger()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads Image available for for device:{}",
                     NameOf(*pDevice));
                 if (pDevice->IsAcquisitionThreadRunning() &&
                     !pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan))
-                    Log()->Error("CScanner_Quorvik::WaitForAllAcquisitionThreads the thread of device:{} "
-                                 "still runs",
-                                 NameOf(*pDevice));
+                    logger()->Error("CScanner_Quorvik::WaitForAllAcquisitionThreads the thread of device:{} "
+                                    "still runs",
+                                    NameOf(*pDevice));
             }
             else
             {
-                Log()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads CancelAcquisition for device:{}",
-                            NameOf(*pDevice));
+                logger()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads CancelAcquisition for device:{}",
+                    NameOf(*pDevice));
                 pDevice->RequestAcquisitionStop();
                 vecToCancel.push_back(pDevice.get());
             }
@@ -339,20 +337,20 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan);
         ReleaseUnusableDevices();
     }
-    Log()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
-    Log()->Flush();
+    logger()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
+    logger()->Flush();
     return bSuccess;
 }
 
 void CScanner_Quorvik::CancelAcquisitionAwaitingExposure(bool bProcessEvents)
 {
-    Log()->Info("Enter CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
+    logger()->Info("Enter CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
     std::vector<QuorvikDevice*> vecStopped;
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
     {
         if (pDevice->IsImageAvailable() || pDevice->IsReadingOut())
         {
-            Log()->Info(
+            logger()->Info(
                 "CScanner_Quorvik::CancelAcquisitionAwaitingExposure device {} was exposed: its image "
                 "is kept",
                 NameOf(*pDevice));
@@ -366,7 +364,7 @@ void CScanner_Quorvik::CancelAcquisitionAwaitingExposure(bool bProcessEvents)
     const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
     for (QuorvikDevice* pDevice : vecStopped)
         pDevice->WaitForAcquisitionEnd(deadline, bProcessEvents);
-    Log()->Info("Leave CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
+    logger()->Info("Leave CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
 }
 
 void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents)

@@ -37,10 +37,7 @@ const char* RotationName(int nRotation)
     }
 }
 
-logs::Log* Log()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 } // namespace
 
 bool CScanner_Quorvik::LoadProcessingLibrary()
@@ -51,7 +48,7 @@ bool CScanner_Quorvik::LoadProcessingLibrary()
 
 bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
 {
-    Log()->Info("Enter CScanner_Quorvik::UpdateImageInfos bGetImageInfo={}", bGetImageInfo);
+    logger()->Info("Enter CScanner_Quorvik::UpdateImageInfos bGetImageInfo={}", bGetImageInfo);
     bool bFound = false;
     bool bPrepared = true;
     for (std::size_t i = 0; i < m_vecDevices.size(); ++i)
@@ -59,8 +56,8 @@ bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
         const QuorvikDevice& device = *m_vecDevices[i];
         if (!device.IsImageAvailable())
             continue;
-        Log()->Info("CScanner_Quorvik::UpdateImageInfos Image available for device:{}",
-                    GetSensa2DeviceName(device.GetDeviceInfo()));
+        logger()->Info("CScanner_Quorvik::UpdateImageInfos Image available for device:{}",
+                       GetSensa2DeviceName(device.GetDeviceInfo()));
         if (m_nCurrentDevice != static_cast<int>(i))
         {
             // Another sensor's image: nothing is known yet about how it is prepared.
@@ -71,28 +68,28 @@ bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
         // The image's own size: the sensor's may have changed since it was taken.
         m_nRight = device.GetImageWidth();
         m_nBottom = device.GetImageHeight();
-        Log()->Info("CScanner_Quorvik::UpdateImageInfos u16Width={} u16Height={}", m_nRight, m_nBottom);
+        logger()->Info("CScanner_Quorvik::UpdateImageInfos u16Width={} u16Height={}", m_nRight, m_nBottom);
         // And its own resolution, which its sensor's binning set when it was taken (the same both
         // ways: a quarter turn changes nothing).
         m_fXResolution = device.GetImageResolution();
         m_fYResolution = m_fXResolution;
-        Log()->Info("CScanner_Quorvik::UpdateImageInfos resolution={} dpi", m_fXResolution);
+        logger()->Info("CScanner_Quorvik::UpdateImageInfos resolution={} dpi", m_fXResolution);
         // A failed processing step still leaves an image to transfer; only pixels that cannot be
         // made to match the reported size make the preparation fail.
         bPrepared = preScanPrep(bGetImageInfo);
-        Log()->Flush();
+        logger()->Flush();
     }
     return bFound && bPrepared;
 }
 
 bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
 {
-    Log()->Info("Enter CScanner_Quorvik::preScanPrep m_nRight={} m_nBottom={} bGetImageInfo={}", m_nRight,
-                m_nBottom, bGetImageInfo);
+    logger()->Info("Enter CScanner_Quorvik::preScanPrep m_nRight={} m_nBottom={} bGetImageInfo={}", m_nRight,
+                   m_nBottom, bGetImageInfo);
     QuorvikDevice* pDevice = CurrentDevice();
     if (pDevice == nullptr)
     {
-        Log()->Error("CScanner_Quorvik::preScanPrep no current device");
+        logger()->Error("CScanner_Quorvik::preScanPrep no current device");
         return false;
     }
     bool bSuccess = true;
@@ -108,12 +105,12 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
     // and shift the 8-bit result again.
     const bool bPreparePixels = !bGetImageInfo && !m_bPixelsPrepared;
     if (!bGetImageInfo && m_bPixelsPrepared)
-        Log()->Info("CScanner_Quorvik::preScanPrep image already prepared");
+        logger()->Info("CScanner_Quorvik::preScanPrep image already prepared");
 
     if (bPreparePixels)
     {
-        Log()->Info("CScanner_Quorvik::preScanPrep m_pSettings->getRotation()={} ({})", nRotation,
-                    RotationName(nRotation));
+        logger()->Info("CScanner_Quorvik::preScanPrep m_pSettings->getRotation()={} ({})", nRotation,
+                       RotationName(nRotation));
         const bool bProcessed = pDevice->DoProcessing(&m_ImageProcessing, nWidth, nHeight,
                                                       m_pSettings->GetProcessingValues(), nRotation);
         // A failed run (logged by the device) leaves the image as delivered: without a turn it is still
@@ -124,12 +121,12 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
             // The chain stopped before its rotation (a failed run leaves the buffer as it was), but
             // the application has the turned size already: turn the pixels alone, with the neutral
             // record, which the bridge accepts whatever made the first run fail.
-            Log()->Warn("CScanner_Quorvik::preScanPrep processing failed: rotating the image alone");
+            logger()->Warn("CScanner_Quorvik::preScanPrep processing failed: rotating the image alone");
             const bool bRotated =
                 pDevice->DoProcessing(&m_ImageProcessing, nWidth, nHeight, ProcessingValues(), nRotation);
             if (!bRotated)
             {
-                Log()->Error("CScanner_Quorvik::preScanPrep the image cannot be rotated: no transfer");
+                logger()->Error("CScanner_Quorvik::preScanPrep the image cannot be rotated: no transfer");
                 bSuccess = false;
             }
         }
@@ -138,18 +135,18 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
     switch (nRotation)
     {
     case 1:
-        Log()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT90");
+        logger()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT90");
         std::swap(m_nRight, m_nBottom);
         break;
     case 2:
-        Log()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT180");
+        logger()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT180");
         break;
     case 3:
-        Log()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT270");
+        logger()->Info("CScanner_Quorvik::preScanPrep TWOR_ROT270");
         std::swap(m_nRight, m_nBottom);
         break;
     default:
-        Log()->Info("CScanner_Quorvik::preScanPrep no rotation");
+        logger()->Info("CScanner_Quorvik::preScanPrep no rotation");
         break;
     }
 
@@ -159,26 +156,26 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
         const auto u32Height = static_cast<std::uint32_t>(m_nBottom);
         if (m_nPixelDepth == 8)
         {
-            Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 8bit) ConvertMono12ToMono8");
+            logger()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 8bit) ConvertMono12ToMono8");
             pDevice->ConvertMono12ToMono8(u32Width, u32Height);
         }
         else if (m_nPixelDepth == 16)
         {
             if (m_bShift16bitMsb)
             {
-                Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) Shift16bitMsb MSB align");
+                logger()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) Shift16bitMsb MSB align");
                 pDevice->Shift16bitMsb(u32Width, u32Height);
             }
             else
             {
-                Log()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) LSB align");
+                logger()->Info("CScanner_Quorvik::preScanPrep(PixelDepth 16bit) LSB align");
             }
         }
         m_bPixelsPrepared = true;
     }
 
-    Log()->Info("Leave CScanner_Quorvik::preScanPrep m_nRight={} m_nBottom={} bSuccess={}", m_nRight,
-                m_nBottom, bSuccess);
+    logger()->Info("Leave CScanner_Quorvik::preScanPrep m_nRight={} m_nBottom={} bSuccess={}", m_nRight,
+                   m_nBottom, bSuccess);
     return bSuccess;
 }
 

@@ -24,21 +24,18 @@ constexpr int kIdentificationSize = 4;
 // The extended parameter that carries DoseOptimization.
 constexpr int kParameterExtDoseOptimization = 6;
 
-logs::Log* Log()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 } // namespace
 
 bool CScanner_Quorvik::updateDevicesList()
 {
-    Log()->Info("Enter CScanner_Quorvik::updateDevicesList");
+    logger()->Info("Enter CScanner_Quorvik::updateDevicesList");
     // Releasing a sensor while its acquisition thread runs would pull the handle from under it; the
     // source cancels the scan on every way out of the enabled states, so this is a wrong sequence.
     if (AnyAcquisitionThreadRunning())
     {
-        Log()->Error("CScanner_Quorvik::updateDevicesList an acquisition thread still runs: no search");
-        Log()->Info("Leave CScanner_Quorvik::updateDevicesList bret={}", false);
+        logger()->Error("CScanner_Quorvik::updateDevicesList an acquisition thread still runs: no search");
+        logger()->Info("Leave CScanner_Quorvik::updateDevicesList bret={}", false);
         return false;
     }
     CloseQuorvikDevices();
@@ -68,12 +65,12 @@ bool CScanner_Quorvik::updateDevicesList()
             throw QuorvikException("CScanner_Quorvik::updateDevicesList error Sensa2_SearchDevices:", false,
                                    "No devices found");
         }
-        Log()->Info("CScanner_Quorvik::updateDevicesList found {} Device(s)", nCount);
+        logger()->Info("CScanner_Quorvik::updateDevicesList found {} Device(s)", nCount);
         // The SDK was given room for kMaxDevices entries; a larger count names entries it never wrote.
         if (nCount > kMaxDevices)
         {
-            Log()->Warn("CScanner_Quorvik::updateDevicesList only the first {} devices are used",
-                        kMaxDevices);
+            logger()->Warn("CScanner_Quorvik::updateDevicesList only the first {} devices are used",
+                           kMaxDevices);
             nCount = kMaxDevices;
         }
 
@@ -89,11 +86,11 @@ bool CScanner_Quorvik::updateDevicesList()
     }
     catch (const QuorvikException& error)
     {
-        Log()->Error("CScanner_Quorvik::updateDevicesList: {} ", error.GetErrorText());
+        logger()->Error("CScanner_Quorvik::updateDevicesList: {} ", error.GetErrorText());
         CloseQuorvikDevices();
         bRet = false;
     }
-    Log()->Info("Leave CScanner_Quorvik::updateDevicesList bret={}", bRet);
+    logger()->Info("Leave CScanner_Quorvik::updateDevicesList bret={}", bRet);
     return bRet;
 }
 
@@ -111,23 +108,24 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
     void* hDevice = nullptr;
     if (sdk.m_Sensa2_OpenDevice(pszEntry, &hDevice, 0) != 1 || hDevice == nullptr)
     {
-        Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_OpenDevice: for Device {} ",
-                     strName);
+        logger()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_OpenDevice: for Device {} ",
+                        strName);
         return;
     }
-    Log()->Info("CScanner_Quorvik::updateDevicesList Device open {} ", strName);
+    logger()->Info("CScanner_Quorvik::updateDevicesList Device open {} ", strName);
 
     char id[kIdentificationSize] = {};
     std::uint16_t u16Width = 0;
     std::uint16_t u16Height = 0;
     if (sdk.m_Sensa2_GetImageInfos(hDevice, id, kIdentificationSize, &u16Width, &u16Height) != 1)
     {
-        Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetImageInfos: for Device {} ",
-                     strName);
+        logger()->Error(
+            "CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetImageInfos: for Device {} ",
+            strName);
         if (sdk.m_Sensa2_CloseDevice(hDevice) != 1)
-            Log()->Error("{}",
-                         QuorvikException("CScanner_Quorvik::updateDevicesList error: " + strName, true, "")
-                             .GetErrorText());
+            logger()->Error(
+                "{}", QuorvikException("CScanner_Quorvik::updateDevicesList error: " + strName, true, "")
+                          .GetErrorText());
         return;
     }
 
@@ -143,7 +141,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
         if (sdk.m_Sensa2_GetParameters(hDevice, &parameters) != 1 ||
             sdk.m_Sensa2_GetParametersExt(hDevice, kParameterExtDoseOptimization, &u32Dose) != 1)
         {
-            Log()->Error(
+            logger()->Error(
                 "CScanner_Quorvik::updateDevicesList Error calling Sensa2_GetParameters: for Device {} ",
                 strName);
             ReleaseDevice(std::move(pDevice), "CScanner_Quorvik::updateDevicesList");
@@ -156,25 +154,26 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
     parameters.AutoRearm = 0;
     if (sdk.m_Sensa2_SetParameters(hDevice, &parameters) != 1)
     {
-        Log()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_SetParameters or "
-                     "m_Sensa2_SetParametersExt: for Device {} ",
-                     strName);
+        logger()->Error("CScanner_Quorvik::updateDevicesList Error calling Sensa2_SetParameters or "
+                        "m_Sensa2_SetParametersExt: for Device {} ",
+                        strName);
         ReleaseDevice(std::move(pDevice), "CScanner_Quorvik::updateDevicesList");
         return;
     }
     if (sdk.m_Sensa2_SetParametersExt(hDevice, kParameterExtDoseOptimization,
                                       static_cast<std::uint32_t>(parameters.DoseOptimization)) != 1)
     {
-        Log()->Error(
+        logger()->Error(
             "CScanner_Quorvik::updateDevicesList Error calling m_Sensa2_SetParametersExt: for Device {} ",
             strName);
         ReleaseDevice(std::move(pDevice), "CScanner_Quorvik::updateDevicesList");
         return;
     }
 
-    Log()->Info("CScanner_Quorvik::updateDevicesList Device opened and configured:{} eSensorType={} Width={} "
-                "Height={}",
-                strName, info.eSensorType, u16Width, u16Height);
+    logger()->Info(
+        "CScanner_Quorvik::updateDevicesList Device opened and configured:{} eSensorType={} Width={} "
+        "Height={}",
+        strName, info.eSensorType, u16Width, u16Height);
     pDevice->SetParameters(parameters, false);
     QuorvikDevice& device = *pDevice;
     m_vecDevices.push_back(std::move(pDevice));

@@ -13,10 +13,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // A TW_STR32 of the application's identity, read within its field: the application may have
 // filled it to the end without a terminating NUL.

@@ -16,10 +16,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // The file name that file transfers use until the application sets one.
 constexpr const char* kDefaultFileXferName = "sample.bmp";
@@ -264,7 +261,8 @@ CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
 CTWAINContainer* CTWAINDS_Quorvik::getICAP_BITDEPTH()
 {
     auto it = m_CapabilityMap.find(ICAP_PIXELTYPE);
-    auto* pPixelType = it != m_CapabilityMap.end() ? dynamic_cast<CTWAINContainerInt*>(it->second.get()) : nullptr;
+    auto* pPixelType =
+        it != m_CapabilityMap.end() ? dynamic_cast<CTWAINContainerInt*>(it->second.get()) : nullptr;
     int pixelType = 0;
     if (pPixelType == nullptr || !pPixelType->GetCurrent(pixelType))
         return nullptr;

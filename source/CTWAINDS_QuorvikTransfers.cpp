@@ -14,10 +14,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 } // namespace
 
 TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)

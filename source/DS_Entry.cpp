@@ -61,10 +61,7 @@ Ending g_Ending = Ending::None;
 // terminated: each is then at most finishing the SDK call it is in.
 constexpr int kUnloadThreadEndBoundMs = 30000;
 
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 void onProcessExit();
 

@@ -9,10 +9,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // The handler's closing line: its success value, or the return code as an error.
 void logLeave(const char* handler, TW_INT16 twrc, TW_INT16 successValue = TWRC_SUCCESS)

@@ -20,10 +20,7 @@ using namespace containerlayout;
 namespace
 {
 
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 constexpr std::size_t kOneValueSize = 6; // item type (u16) and item (u32)
 constexpr std::size_t kRangeSize = 22;

@@ -22,10 +22,7 @@
 namespace
 {
 
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 constexpr std::uint32_t kBitmapHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr std::uint32_t kBmpFileHeaderSize = 14; // BITMAPFILEHEADER

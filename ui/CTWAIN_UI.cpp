@@ -19,10 +19,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // The container of a capability when its run-time class is exactly T, else null.
 template <typename T> T* containerOf(CTWAINContainer* pContainer)

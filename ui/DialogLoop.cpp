@@ -12,10 +12,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // An address inside this library, to find the library's own file.
 void moduleAnchor() {}

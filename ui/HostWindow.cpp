@@ -13,10 +13,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 } // namespace
 
 std::unique_ptr<HostWindow> HostWindow::Attach(TW_HANDLE hParent)

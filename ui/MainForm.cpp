@@ -26,10 +26,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 } // namespace
 
 MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)

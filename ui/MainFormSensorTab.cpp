@@ -24,10 +24,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 struct ComboItem
 {

@@ -28,10 +28,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 QString Translated(const char* pszText)
 {

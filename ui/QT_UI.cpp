@@ -18,10 +18,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // The sensor code's boxes and beep; constant-initialised, so it exists before any registration.
 QtDesktopAlerts g_DesktopAlerts;

@@ -16,10 +16,7 @@
 
 namespace
 {
-logs::Log* logger()
-{
-    return logs::Log::getInstance();
-}
+using logs::logger;
 
 // The source's own application and its shares. QApplication keeps a reference to its argument
 // count for its whole life, so the count lives as long as the library.
