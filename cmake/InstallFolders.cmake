@@ -18,6 +18,8 @@
 set(qv_stage "$ENV{DESTDIR}")
 set(qv_app "${qv_stage}${QV_APP_DIR}")
 set(qv_data_folders processing_parameters sensors_parameters sensors_ffc)
+# The library folders under the application folder, the deepest first (the uninstall removes them so).
+set(qv_library_folders quorvik_sdk/x64 quorvik_sdk processing/x64 processing)
 
 # Runs a command that must succeed.
 function(qv_run)
@@ -59,7 +61,7 @@ endfunction()
 
 set(qv_rwxr_xr_x OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 qv_folder("${qv_stage}${CMAKE_INSTALL_PREFIX}/${QV_TWAIN_DIR}" root:root ${qv_rwxr_xr_x})
-foreach(qv_sub "" quorvik_sdk quorvik_sdk/x64 processing processing/x64 settings)
+foreach(qv_sub "" ${qv_library_folders} settings)
   qv_folder("${qv_app}/${qv_sub}" root:root ${qv_rwxr_xr_x})
 endforeach()
 foreach(qv_sub IN LISTS qv_data_folders)
@@ -115,6 +117,9 @@ while(qv_more)
 endwhile()
 message(STATUS "Installing: ${qv_stage}${qv_uninstall}")
 file(MAKE_DIRECTORY "${qv_stage}${CMAKE_INSTALL_PREFIX}/sbin")
+# The uninstall command knows the same folders.
+list(JOIN qv_data_folders " " QV_DATA_FOLDERS)
+list(JOIN qv_library_folders " " QV_LIBRARY_FOLDERS)
 configure_file("${QV_UNINSTALL_TEMPLATE}" "${qv_stage}${qv_uninstall}" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)

@@ -17,4 +17,12 @@ std::string ToLocalPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace platform

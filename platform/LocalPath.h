@@ -15,4 +15,7 @@ namespace platform
 QString FromLocalPath(const std::string& path);
 std::string ToLocalPath(const QString& path);
 
+// The folder of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path);
+
 } // namespace platform

@@ -36,9 +36,8 @@ if [ -f tests/twain/records_layout_check.cpp ]; then
   echo "32-bit layout check passed"
 fi
 
-# scripts/run.sh builds build/ without the tests and the benchmarks.
 echo "== normal build"
-bash scripts/build.sh build -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+bash scripts/build.sh build
 run_suite build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"

@@ -39,7 +39,6 @@ SimulationLifetime::SimulationLifetime()
     if (g_pSimulation == nullptr)
         g_pSimulation = new Simulation();
     ++g_iCalls;
-    m_pSimulation = g_pSimulation;
 }
 
 SimulationLifetime::~SimulationLifetime()

@@ -24,15 +24,9 @@ public:
     SimulationLifetime(const SimulationLifetime&) = delete;
     SimulationLifetime& operator=(const SimulationLifetime&) = delete;
 
-    // The simulation, made at the first call (scenario from $SENSA2_SIM_SCENARIO).
-    Simulation& Get() const { return *m_pSimulation; }
-
     // The library's static objects are going (its unloading, or the process's exit): frees the
     // simulation now when no call runs, otherwise leaves that to the last call.
     static void StaticsEnd();
-
-private:
-    Simulation* m_pSimulation;
 };
 
 } // namespace sensa2sim

@@ -223,7 +223,7 @@ std::string CSettings::WriteOut()
                platform::FileKindText(platform::RegularFileOfAtMost(m_strPath, kMaxFileBytes));
     // QSettings tells only that a write failed, and keeps saying so after a later one went through:
     // the usual reason, a folder or file that this user may not write, is found out beforehand.
-    std::string reason = platform::WhyNotWritable(CTwainAppFolder::FolderOf(m_strPath));
+    std::string reason = platform::WhyNotWritable(platform::FolderOf(m_strPath));
     if (reason.empty() && access(m_strPath.c_str(), F_OK) == 0 && access(m_strPath.c_str(), W_OK) != 0)
         reason = std::strerror(errno);
     const bool bFailedBefore = m_pQSettings->status() != QSettings::NoError;

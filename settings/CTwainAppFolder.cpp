@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "platform/Folders.h"
+#include "platform/LocalPath.h"
 
 std::string CTwainAppFolder::m_strTwainFolder;
 
@@ -64,15 +65,7 @@ std::string CTwainAppFolder::ReasonWithRemedy(const std::string& folder, const s
 
 std::string CTwainAppFolder::FileNotWritten(const std::string& path, const std::string& reason)
 {
-    return path + ": " + ReasonWithRemedy(FolderOf(path), reason);
-}
-
-std::string CTwainAppFolder::FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return path + ": " + ReasonWithRemedy(platform::FolderOf(path), reason);
 }
 
 bool CTwainAppFolder::IsSafeSubFolder(const std::string& sub)

@@ -38,8 +38,6 @@ public:
     static std::string ReasonWithRemedy(const std::string& folder, const std::string& reason);
     // "<path>: " followed by ReasonWithRemedy for the file's folder: a file that could not be written.
     static std::string FileNotWritten(const std::string& path, const std::string& reason);
-    // The folder of a file's path, without a trailing '/' ("." for a bare name).
-    static std::string FolderOf(const std::string& path);
 
 private:
     static std::string m_strTwainFolder;

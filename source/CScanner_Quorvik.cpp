@@ -291,9 +291,7 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
     logger()->Info("CScanner_Quorvik::WaitForAllAcquisitionThreads Waiting done");
 
     // Looked at again: the image may have come after the last look, and a cancel never drops it.
-    const bool bImageHeld = std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
-                                        [](const std::unique_ptr<QuorvikDevice>& pDevice)
-                                        { return pDevice->IsImageAvailable(); });
+    const bool bImageHeld = IsDevicesImageAvailable();
     if (canceled() && !bImageHeld)
     {
         // The cancel that set the flag has already cancelled the sensors.

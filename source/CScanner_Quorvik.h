@@ -118,8 +118,8 @@ public:
     void GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int& nRight) const;
     // Dots per inch of the images the open sensors deliver now: the first sensor's, which is the
     // other's too unless their binning differs (each image states its own sensor's, UpdateImageInfos).
-    // False without a sensor.
-    bool GetResolution(float& fDpi) const;
+    // The native one without a sensor.
+    float GetResolution() const;
     // Empties the list, then one entry per open sensor in the order they were found.
     void GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const;
 

@@ -196,12 +196,9 @@ void CScanner_Quorvik::GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int&
     }
 }
 
-bool CScanner_Quorvik::GetResolution(float& fDpi) const
+float CScanner_Quorvik::GetResolution() const
 {
-    if (m_vecDevices.empty())
-        return false;
-    fDpi = m_vecDevices.front()->GetResolution();
-    return true;
+    return m_vecDevices.empty() ? kSensorNativeResolutionDpi : m_vecDevices.front()->GetResolution();
 }
 
 void CScanner_Quorvik::GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const

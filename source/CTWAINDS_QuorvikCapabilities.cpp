@@ -249,11 +249,7 @@ CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
         // binning while the source stays enabled, and the sensors stay configured after disabling.
         // An application's set cannot choose another resolution: the sensors would not deliver it.
         if (auto* pResolution = dynamic_cast<CTWAINContainerFix32*>(pContainer))
-        {
-            float fDpi = kSensorNativeResolutionDpi;
-            m_Scanner.GetResolution(fDpi);
-            pResolution->SetOnlyValue(fDpi);
-        }
+            pResolution->SetOnlyValue(m_Scanner.GetResolution());
     }
     return pContainer;
 }

@@ -1,6 +1,8 @@
 // A file written under a temporary name beside it and renamed into place once complete.
 #include "twain/AtomicFile.h"
 
+#include "platform/LocalPath.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,15 +20,9 @@ namespace
 // The folder of a path ("." for a bare name) and its last component.
 void splitPath(const std::string& path, std::string& folder, std::string& name)
 {
+    folder = platform::FolderOf(path);
     const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-    {
-        folder = ".";
-        name = path;
-        return;
-    }
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Creates a new, empty file of a name no one else uses, beside `target` ("<folder>/.<name>.<tag>"),

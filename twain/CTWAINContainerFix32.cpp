@@ -53,13 +53,12 @@ bool CTWAINContainerFix32::SetCurrent(float value)
     return takeValue(value);
 }
 
-bool CTWAINContainerFix32::SetOnlyValue(float value)
+void CTWAINContainerFix32::SetOnlyValue(float value)
 {
     m_Values.assign(1, value);
     m_DefaultValues.assign(1, value);
     m_CurrentIndex = 0;
     m_DefaultIndex = 0;
-    return true;
 }
 
 int CTWAINContainerFix32::getIndexForValue(float value) const

@@ -29,8 +29,8 @@ public:
     bool SetCurrent(float value);
 
     // Makes the value the only one offered, current and default (also after a reset), whatever the
-    // application chose: for a capability whose value the device decides. Always true.
-    bool SetOnlyValue(float value);
+    // application chose: for a capability whose value the device decides.
+    void SetOnlyValue(float value);
 
     // Position of the value in the current list, found by tolerance as above; -1 when absent.
     int getIndexForValue(float value) const;

@@ -44,19 +44,17 @@ private:
 };
 
 CTWAIN_UI::CTWAIN_UI(IDialogSource* pDS)
-    : QObject(nullptr), m_pDS(pDS), m_UserInterface{}, m_bScanning(false), m_bSetup(false),
-      m_bIndicators(false)
+    : QObject(nullptr), m_pDS(pDS), m_UserInterface{}, m_bScanning(false), m_bSetup(false)
 {
 }
 
 CTWAIN_UI::~CTWAIN_UI() = default;
 
-TW_INT16 CTWAIN_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool bIndicators,
+TW_INT16 CTWAIN_UI::DisplayTWAINGUI(TW_USERINTERFACE Data, bool bSetup, bool /*bIndicators*/,
                                     GuiParameters* /*pGuiParameters*/)
 {
     m_UserInterface = Data;
     m_bSetup = bSetup;
-    m_bIndicators = bIndicators;
     m_bCloseRequested = false;
     logger()->Info("CTWAIN_UI::DisplayTWAINGUI() ShowUI={}", TW_BOOL(Data.ShowUI));
     return TWRC_SUCCESS;

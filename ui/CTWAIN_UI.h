@@ -111,7 +111,6 @@ protected:
     TW_USERINTERFACE m_UserInterface;
     bool m_bScanning;
     bool m_bSetup;
-    bool m_bIndicators;
 
 private:
     // Brackets one dialog action.

@@ -96,19 +96,14 @@ void MainForm::DownloadFfcFromFlash()
         // Loaded into the sensor; when its file could not be stored (a user outside the group that may
         // change the shared data), the scan may still go on, and the box says what will happen next time.
         const std::string strNotStored = device.GetFileError();
-        QMessageBox* pDone = nullptr;
-        if (strNotStored.empty())
-            pDone =
-                new QMessageBox(QMessageBox::Information, Translated("Calibration file"),
-                                Translated("Calibration file successfuly downloaded"), QMessageBox::Ok, this);
-        else
-            pDone = new QMessageBox(
-                QMessageBox::Warning, Translated("Calibration file"),
-                Translated("Calibration file successfuly downloaded") + QStringLiteral("\n\n") +
+        QString text = Translated("Calibration file successfuly downloaded");
+        if (!strNotStored.empty())
+            text += QStringLiteral("\n\n") +
                     FailureText(Translated("It is loaded into the sensor for this session only, and will be "
                                            "downloaded again next time, as it could not be stored"),
-                                strNotStored),
-                QMessageBox::Ok, this);
+                                strNotStored);
+        auto* pDone = new QMessageBox(strNotStored.empty() ? QMessageBox::Information : QMessageBox::Warning,
+                                      Translated("Calibration file"), text, QMessageBox::Ok, this);
         pDone->setTextFormat(Qt::PlainText);
         result.Exec(pDone);
         if (!result.IsDialogAttached())
