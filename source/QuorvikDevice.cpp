@@ -16,6 +16,16 @@
 #include <memory>
 #include <new>
 
+namespace
+{
+// One write for the whole line, newline included: the threads of two sensors may fail at the same
+// moment, and their lines must not run into each other.
+void printErrorLine(const std::string& text)
+{
+    std::cerr << text + '\n' << std::flush;
+}
+} // namespace
+
 bool QuorvikDevice::m_bImageAcquired = false;
 std::mutex QuorvikDevice::m_MutexImage;
 
@@ -118,7 +128,7 @@ bool QuorvikDevice::Arm()
     catch (const QuorvikException& e)
     {
         m_bArmed = false;
-        std::cerr << e.GetErrorText() << std::endl;
+        printErrorLine(e.GetErrorText());
         logs::Log::getInstance()->Error("{}::Arm {}", GetDeviceTwainName(), e.GetErrorText());
         return false;
     }
@@ -145,7 +155,7 @@ bool QuorvikDevice::Disarm()
     {
         // The sensor may still expose: it counts as armed.
         m_bArmed = true;
-        std::cerr << e.GetErrorText() << std::endl;
+        printErrorLine(e.GetErrorText());
         logs::Log::getInstance()->Error("{}::Disarm {}", GetDeviceTwainName(), e.GetErrorText());
     }
     m_bImageAvailable = false;
@@ -179,7 +189,7 @@ void QuorvikDevice::RequestAcquisitionStop()
         catch (const QuorvikException& e)
         {
             bDisarmFailed = true;
-            std::cerr << e.GetErrorText() << std::endl;
+            printErrorLine(e.GetErrorText());
             logs::Log::getInstance()->Error("{}::CancelAcquisition", GetDeviceTwainName());
         }
     }
@@ -196,7 +206,7 @@ void QuorvikDevice::RequestAcquisitionStop()
     {
         const QuorvikException error(
             GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(), true, "");
-        std::cerr << error.GetErrorText() << std::endl;
+        printErrorLine(error.GetErrorText());
         logs::Log::getInstance()->Error("{}", error.GetErrorText());
         return;
     }
@@ -440,7 +450,7 @@ void QuorvikDevice::run()
         }
         else
         {
-            std::cerr << strError << std::endl;
+            printErrorLine(strError);
             logs::Log::getInstance()->Error("{}", strError);
             // Nothing else would ever tell the dialog: no one waits for this thread before the
             // transfer-ready. A detached sensor belongs to no dialog any more.
