@@ -26,6 +26,12 @@ std::string NameOf(const QuorvikDevice& device)
     return GetSensa2DeviceName(device.GetDeviceInfo());
 }
 
+// A sensor takes part in the scans of this enabling until it fails.
+bool TakesPart(const QuorvikDevice& device)
+{
+    return device.IsUsable() && !device.HasFailed();
+}
+
 using logs::logger;
 } // namespace
 
@@ -42,8 +48,8 @@ CScanner_Quorvik::~CScanner_Quorvik()
 {
     // Every way out of the enabled states cancels the scan first; should one have been missed, a
     // running acquisition thread must still end before its sensor object goes.
-    if (AnyAcquisitionThreadRunning())
-        CancelPendingAcquisition(false);
+    if (AnyAcquisitionThreadRunning() || IsDevicesImageAvailable())
+        CancelPendingAcquisition(false, kApplicationEnded);
     CloseQuorvikDevices();
 }
 
@@ -90,12 +96,14 @@ void CScanner_Quorvik::CloseQuorvikDevices()
     LeftOpenDevices::DeleteEnded(QDeadlineTimer(0));
 }
 
-void CScanner_Quorvik::ReleaseUnusableDevices()
+void CScanner_Quorvik::ReleaseUnusableDevices(bool bSpareExposures)
 {
     for (auto it = m_vecDevices.begin(); it != m_vecDevices.end();)
     {
         const QuorvikDevice& device = **it;
-        if (device.IsUsable() && !device.IsAcquisitionThreadRunning())
+        // A sensor that reads an exposure out is busy, not stuck: its thread ends with the read-out.
+        const bool bSpared = bSpareExposures && device.IsUsable() && device.HasExposureTaken();
+        if (bSpared || (device.IsUsable() && !device.IsAcquisitionThreadRunning()))
         {
             ++it;
             continue;
@@ -122,31 +130,61 @@ bool CScanner_Quorvik::armDevices()
     logger()->Info("Enter CScanner_Quorvik::armDevices");
     ForgetCurrentImage();
     m_strLastArmError.clear();
-    bool bSuccess = true;
-    try
+    // Sensors that could not be stopped have been released, and a sensor that failed in this enabling
+    // (unplugged, its read-out failed) is left out: the scan goes on with the others. So does a sensor
+    // that refuses to be armed, for this scan only (the refusal may pass).
+    std::vector<std::string> vecRefused;
+    bool bArmed = false;
+    bool bTried = false;
+    for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
     {
-        // Sensors that could not be stopped have been released: with none left there is no scan.
-        if (m_vecDevices.empty())
-            throw QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm");
-        for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+        if (!TakesPart(*pDevice))
         {
-            logger()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(*pDevice));
-            if (!pDevice->Arm())
-                throw QuorvikException("CScanner_Quorvik::armDevices error: " + NameOf(*pDevice), true, "");
+            logger()->Info("CScanner_Quorvik::armDevices device {} failed earlier: left out",
+                           NameOf(*pDevice));
+            continue;
         }
+        bTried = true;
+        // A read-out of the last scan is the patient's exposure: it ends before the sensor is armed
+        // again (the scan being over, its image is dropped with a warning).
+        if (pDevice->IsReadingOut())
+            pDevice->WaitForLastThread(QDeadlineTimer(QuorvikDevice::kReadOutBoundMs));
+        logger()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(*pDevice));
+        if (pDevice->Arm())
+        {
+            bArmed = true;
+            continue;
+        }
+        vecRefused.push_back(
+            QuorvikException("CScanner_Quorvik::armDevices error: " + NameOf(*pDevice), true, "")
+                .GetErrorText());
+        std::cerr << vecRefused.back() << std::endl;
+        logger()->Error("CScanner_Quorvik::armDevices: {}", vecRefused.back());
     }
-    catch (const QuorvikException& error)
+    if (!bTried)
     {
-        m_strLastArmError = error.GetErrorText();
-        std::cerr << m_strLastArmError << std::endl;
-        logger()->Error("CScanner_Quorvik::armDevices: {}", m_strLastArmError);
-        bSuccess = false;
+        vecRefused.push_back(
+            QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm")
+                .GetErrorText());
+        std::cerr << vecRefused.back() << std::endl;
+        logger()->Error("CScanner_Quorvik::armDevices: {}", vecRefused.back());
+    }
+    if (!bArmed)
+        m_strLastArmError = vecRefused.back();
+    if (bArmed)
+    {
+        // The scan goes on without the refused sensors; the dialog shows their errors once it is over.
+        for (const std::string& strRefused : vecRefused)
+            m_pNotifications->NotifyAcquisitionFailed(strRefused);
+    }
+    else
+    {
         disarmDevices();
         logger()->Error("Leave CScanner_Quorvik::armDevices error");
     }
-    logger()->Info("Leave CScanner_Quorvik::armDevices bSuccess={}", bSuccess);
+    logger()->Info("Leave CScanner_Quorvik::armDevices bSuccess={}", bArmed);
     logger()->Flush();
-    return bSuccess;
+    return bArmed;
 }
 
 bool CScanner_Quorvik::disarmDevices()
@@ -176,7 +214,7 @@ void CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished()
             QThread::msleep(
                 static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, kThreadPollMs)));
     }
-    ReleaseUnusableDevices();
+    ReleaseUnusableDevices(true);
     logger()->Info("Leave CScanner_Quorvik::WaitUntilAcquisitionThreadsFinished");
     logger()->Flush();
 }
@@ -185,8 +223,8 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
 {
     logger()->Info("Enter CScanner_Quorvik::LaunchAllAcquisitionThreads");
     ForgetCurrentImage();
-    // A thread of the last scan still in its last lines may hold the image mutex that clearing the
-    // image flag takes: every one has ended (bounded) before the flag is cleared.
+    // A thread of the last scan still in its last lines may be taking the scan's lock: every one has
+    // ended (bounded) before the scan is opened again.
     const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
     const QuorvikDevice* pFailed = nullptr;
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
@@ -199,9 +237,12 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
     }
     if (pFailed == nullptr)
     {
-        QuorvikDevice::PrepareAcquisition();
+        m_pScan->Open();
+        // The sensors that armDevices armed: one that failed or refused is not part of this scan.
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         {
+            if (!TakesPart(*pDevice) || !pDevice->IsArmed())
+                continue;
             if (!pDevice->LaunchAcquisitionThread())
             {
                 pFailed = pDevice.get();
@@ -220,7 +261,7 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
                 .GetErrorText();
         logger()->Error(
             "CScanner_Quorvik::LaunchAllAcquisitionThreads an acquisition thread could not be started");
-        CancelPendingAcquisition(false);
+        CancelPendingAcquisition(false, "because the scan could not be started");
     }
     logger()->Info("Leave CScanner_Quorvik::LaunchAllAcquisitionThreads bLaunched={}", bLaunched);
     return bLaunched;
@@ -303,9 +344,10 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             logger()->Info(
                 "CScanner_Quorvik::WaitForAllAcquisitionThreads => User cancels acquisition after the "
                 "exposure: its image is kept");
-        // The winner's thread may still be in its last lines: it is waited for too, so that nothing of
-        // it still runs when the sensors are armed again. Every other sensor has lost (or ended
-        // without an image): it is cancelled.
+        // The thread of a sensor that holds an image may still be in its last lines: it is waited for
+        // too, so that nothing of it still runs when the sensors are armed again. A sensor still
+        // waiting for its exposure has lost: it is stopped. One that reads an image out was exposed:
+        // it goes on, unwaited for, and its image serves the next transfer.
         const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
         std::vector<QuorvikDevice*> vecToCancel;
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
@@ -322,8 +364,16 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
                                     "still runs",
                                     NameOf(*pDevice));
             }
+            else if (pDevice->IsReadingOut())
+            {
+                logger()->Info(
+                    "CScanner_Quorvik::WaitForAllAcquisitionThreads device:{} was exposed too: its "
+                    "read-out goes on for the next transfer",
+                    NameOf(*pDevice));
+            }
             else
             {
+                // Also one whose thread ended without an image: it may still be armed in the SDK.
                 logger()->Info(
                     "CScanner_Quorvik::WaitForAllAcquisitionThreads CancelAcquisition for device:{}",
                     NameOf(*pDevice));
@@ -332,8 +382,8 @@ bool CScanner_Quorvik::WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiS
             }
         }
         for (QuorvikDevice* pDevice : vecToCancel)
-            pDevice->WaitForAcquisitionEnd(deadline, bGuiStartScan);
-        ReleaseUnusableDevices();
+            pDevice->WaitUntilStoppedOrExposed(deadline, bGuiStartScan);
+        ReleaseUnusableDevices(true);
     }
     logger()->Info("Leave CScanner_Quorvik::WaitForAllAcquisitionThreads bSuccess={}", bSuccess);
     logger()->Flush();
@@ -346,7 +396,7 @@ void CScanner_Quorvik::CancelAcquisitionAwaitingExposure(bool bProcessEvents)
     std::vector<QuorvikDevice*> vecStopped;
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
     {
-        if (pDevice->IsImageAvailable() || pDevice->IsReadingOut())
+        if (pDevice->HasExposureTaken())
         {
             logger()->Info(
                 "CScanner_Quorvik::CancelAcquisitionAwaitingExposure device {} was exposed: its image "
@@ -354,24 +404,80 @@ void CScanner_Quorvik::CancelAcquisitionAwaitingExposure(bool bProcessEvents)
                 NameOf(*pDevice));
             continue;
         }
+        // Also a sensor whose thread has failed: it may still be armed in the SDK.
         pDevice->RequestAcquisitionStop();
         vecStopped.push_back(pDevice.get());
     }
-    // An exposure that came right before its disarm makes the thread read out all the same: it is
-    // waited for here, and its image kept.
+    // An exposure that came right before its disarm makes the thread read out all the same: that
+    // read-out goes on, unwaited for, and its image is kept.
     const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
     for (QuorvikDevice* pDevice : vecStopped)
-        pDevice->WaitForAcquisitionEnd(deadline, bProcessEvents);
+        pDevice->WaitUntilStoppedOrExposed(deadline, bProcessEvents);
     logger()->Info("Leave CScanner_Quorvik::CancelAcquisitionAwaitingExposure");
 }
 
-void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents)
+void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents, const char* pszReason)
 {
+    // No image of this scan is taken from now on: one a sensor holds goes now, one still read out when
+    // it is there; each with a warning that names its sensor and says why.
+    m_pScan->Close(pszReason);
+    DropImagesHeld(pszReason);
     // Every sensor is asked to stop before any is waited for, so one bound covers them all.
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         pDevice->RequestAcquisitionStop();
     const QDeadlineTimer deadline(QuorvikDevice::kThreadEndBoundMs);
+    // By index: the dialog's events, processed in the waits, may cancel the scan too.
+    for (std::size_t i = 0; i < m_vecDevices.size(); ++i)
+        m_vecDevices[i]->WaitForAcquisitionEnd(deadline, bProcessEvents);
+    // A read-out that outlasts the wait is given up with its sensor, which is released below.
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
-        pDevice->WaitForAcquisitionEnd(deadline, bProcessEvents);
-    ReleaseUnusableDevices();
+    {
+        if (pDevice->IsReadingOut() && pDevice->ClaimDropWarning())
+            logger()->Warn(
+                "CScanner_Quorvik::CancelPendingAcquisition an exposed image of device {} is dropped {}",
+                NameOf(*pDevice), pszReason);
+    }
+    ReleaseUnusableDevices(false);
+}
+
+void CScanner_Quorvik::EndScan(bool bProcessEvents)
+{
+    logger()->Info("Enter CScanner_Quorvik::EndScan");
+    m_pScan->Close(kNoTransferLeft);
+    DropImagesHeld(kNoTransferLeft);
+    // A read-out goes on to its end (its image then dropped by its thread); the sensor stays in the
+    // set, and is armed again once it has ended.
+    CancelAcquisitionAwaitingExposure(bProcessEvents);
+    ReleaseUnusableDevices(true);
+    logger()->Info("Leave CScanner_Quorvik::EndScan");
+}
+
+void CScanner_Quorvik::DropImagesHeld(const char* pszReason)
+{
+    for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+    {
+        if (!pDevice->IsImageAvailable())
+            continue;
+        if (pDevice->ClaimDropWarning())
+            logger()->Warn(
+                "CScanner_Quorvik::CancelPendingAcquisition an exposed image of device {} is dropped {}",
+                NameOf(*pDevice), pszReason);
+        pDevice->ResetImageAvailable();
+        pDevice->ReleaseImage();
+    }
+    ForgetCurrentImage();
+}
+
+bool CScanner_Quorvik::HasExposureTaken() const
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       [](const std::unique_ptr<QuorvikDevice>& pDevice)
+                       { return pDevice->HasExposureTaken(); });
+}
+
+int CScanner_Quorvik::CountExposuresTaken() const
+{
+    return static_cast<int>(std::count_if(m_vecDevices.begin(), m_vecDevices.end(),
+                                          [](const std::unique_ptr<QuorvikDevice>& pDevice)
+                                          { return pDevice->HasExposureTaken(); }));
 }

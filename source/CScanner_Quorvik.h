@@ -2,6 +2,7 @@
 // the preparation of the image for transfer.
 #pragma once
 
+#include "source/AcquisitionScan.h"
 #include "source/DeviceImage.h"
 #include "source/DialogNotifications.h"
 #include "source/GuiDeviceParameters.h"
@@ -44,6 +45,9 @@ class CScanner_Quorvik : public QObject, public SQuorvik
 public:
     // The most sensors a search offers room for, and so the most that take part in a scan.
     static constexpr int kMaxDevices = 2;
+    // Why an exposed image that no transfer will take is dropped: the end of the warning line.
+    static constexpr const char* kApplicationEnded = "because the application ended the acquisition";
+    static constexpr const char* kNoTransferLeft = "because no transfer is left for it";
 
     // Opens the settings object on "processing.ini"; loads nothing and opens no sensor.
     CScanner_Quorvik();
@@ -68,7 +72,10 @@ public:
     // opened).
     DialogNotifications& Notifications() { return *m_pNotifications; }
 
-    // Arms every sensor, or none: after a failure the armed ones are disarmed again.
+    // Arms every sensor that has not failed in this enabling. A sensor that refuses is left out of this
+    // scan, its error on the standard error stream, in the log and (when another sensor was armed)
+    // told to the dialog; the others are armed all the same. False when no sensor was armed. A sensor
+    // still reading out the last scan's exposure is waited for first.
     bool armDevices();
     // The error text of the last arming or thread start that failed since the last arming began;
     // "" when it went through (or failed without a text).
@@ -79,12 +86,15 @@ public:
     // Waits, at most QuorvikDevice::kThreadEndBoundMs for all, until no acquisition thread runs; a
     // sensor whose thread still runs then is released from the set.
     void WaitUntilAcquisitionThreadsFinished();
-    // A new scan: no sensor holds an image; one acquisition thread started per sensor. False when a
-    // thread could not be started: the scan is then cancelled, no sensor is left armed or waiting.
+    // A new scan: no sensor holds an image; one acquisition thread started per sensor that armDevices
+    // armed. False when a thread could not be started: the scan is then cancelled, no sensor is left
+    // armed or waiting.
     bool LaunchAllAcquisitionThreads();
     // Polls until a sensor holds the scan's image, every acquisition thread has ended without one,
     // or *pbCanceled is set, processing the dialog's events between the polls when the dialog started
-    // the scan; then waits for the thread of the sensor that holds the image and cancels the others.
+    // the scan; then waits for the thread of the sensor that holds the image and stops the sensors
+    // still waiting for an exposure. Another sensor that reads an image out goes on, unwaited for:
+    // its image serves the next transfer.
     // A sensor whose thread ends without an image (unplugged, its SDK wait failed) ends nothing: the
     // others go on waiting, and one that is reading its image out is never cancelled. The cancel
     // flag ends the wait for an exposure, never an exposure already taken: while a sensor reads its
@@ -92,20 +102,30 @@ public:
     // holds an image. The wait for the exposure itself has no bound: it ends with the exposure, the
     // cancel flag, or the SDK's failure on every sensor.
     bool WaitForAllAcquisitionThreads(bool* pbCanceled, bool bGuiStartScan);
-    // Disarms every armed sensor and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs
-    // for all. A sensor that could not be stopped (its thread still runs, or its disarm failed and
-    // its handle had to be closed) is released from the set.
-    void CancelPendingAcquisition(bool bProcessEvents);
-    // The user's cancel once the application knows of an image: disarms every sensor that still waits
-    // for its exposure and waits for its thread, at most QuorvikDevice::kThreadEndBoundMs for all. A
-    // sensor that holds its image or reads it out is left as it is: that exposure is transferred.
-    // Releases no sensor, since it may run inside a wait that walks the list: one that could not be
-    // stopped is released later, by that wait or by the next cancel of the whole scan (the disable
-    // at the latest).
+    // The application ends the acquisition (or the scan could not start): the scan is closed, an image
+    // a sensor holds is dropped, every armed sensor is disarmed and its thread waited for, at most
+    // QuorvikDevice::kThreadEndBoundMs for all. A read-out is not cut short (nothing can stop it);
+    // its image is dropped when it comes. Each dropped image gets a warning naming its sensor and
+    // ending with `pszReason`. A sensor that could not be stopped (its thread still runs, or its
+    // disarm failed and its handle had to be closed) is released from the set.
+    void CancelPendingAcquisition(bool bProcessEvents, const char* pszReason);
+    // The series is over with no transfer left: as CancelPendingAcquisition for kNoTransferLeft, but a
+    // sensor reading an image out stays in the set, unwaited for; the next arming waits for its end.
+    void EndScan(bool bProcessEvents);
+    // The user's cancel: disarms every sensor that still waits for its exposure and waits for its
+    // thread, at most QuorvikDevice::kThreadEndBoundMs for all, or until it turns out to read an image
+    // out. A sensor that holds its image or reads it out is left as it is, unwaited for: that exposure
+    // is transferred. Releases no sensor, since it may run inside a wait that walks the list: one
+    // that could not be stopped is released later, by that wait or by the next cancel of the whole
+    // scan (the disable at the latest).
     void CancelAcquisitionAwaitingExposure(bool bProcessEvents);
     // An acquisition thread of the scan has not ended yet: its sensor waits for the exposure, or reads
     // its image out.
     bool AnyAcquisitionThreadRunning() const;
+    // A sensor was exposed and its image is not handed over yet: it reads it out, or holds it.
+    bool HasExposureTaken() const;
+    // How many sensors are so.
+    int CountExposuresTaken() const;
 
     // ---- The search (CScanner_QuorvikSearch.cpp) ----
 
@@ -120,6 +140,9 @@ public:
     // other's too unless their binning differs (each image states its own sensor's, UpdateImageInfos).
     // The native one without a sensor.
     float GetResolution() const;
+    // Dots per inch of the image the next transfer hands over, once one is there (the current image,
+    // else the first held); without one, GetResolution.
+    float GetResolutionOfNextImage() const;
     // Empties the list, then one entry per open sensor in the order they were found.
     void GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const;
 
@@ -127,13 +150,14 @@ public:
 
     // Loads the processing bridge from the application's "processing/x64" folder.
     bool LoadProcessingLibrary();
-    // Makes the sensor that holds the image the current one, takes over its size and resolution, and
-    // prepares its image: the size only when bGetImageInfo, else also the pixels (processing, rotation,
-    // 8-bit reduction or 16-bit alignment), once per image however often this is asked. False when no
-    // sensor holds an image or the image could not be turned to match the size it reports (the transfer
-    // must then fail).
+    // Makes the sensor that holds the image the current one (the current one while it still holds it,
+    // else the one whose image came first), takes over its size and resolution, and prepares its image: the
+    // size only when bGetImageInfo, else also the pixels (processing, rotation, 8-bit reduction or 16-bit
+    // alignment), once per image however often this is asked. False when no sensor holds an image or the
+    // image could not be turned to match the size it reports (the transfer must then fail).
     bool UpdateImageInfos(bool bGetImageInfo);
-    // The end of a transfer: no sensor holds an image and none is current.
+    // The end of a transfer: the image it was for (the current one, else the first held) is
+    // forgotten and none is current. An image another sensor holds stays, for the next transfer.
     void ResetDevicesImageAvailable();
     // The current sensor's image, as far as it has been prepared: once its pixels are, the size and
     // depth are those of the scan settings. All zero without a current sensor.
@@ -157,8 +181,14 @@ private:
     // threads have ended; a sensor whose handle cannot be closed, or whose threads do not end within
     // their bound, goes to LeftOpenDevices instead. Its failures are logged under `pszCaller`.
     static void ReleaseDevice(std::unique_ptr<QuorvikDevice> pDevice, const char* pszCaller);
-    // Releases the sensors that a cancel could not stop, or that are unusable after it.
-    void ReleaseUnusableDevices();
+    // Releases the sensors that a cancel could not stop, or that are unusable after it; with
+    // `bSpareExposures`, not one that reads an exposure out or holds its image.
+    void ReleaseUnusableDevices(bool bSpareExposures);
+    // Drops every image a sensor holds, each with a warning that ends with `pszReason`; none is current.
+    void DropImagesHeld(const char* pszReason);
+    // The sensor whose image the next transfer hands over: the current one while it holds its image,
+    // else the one whose image came first; null when none holds one.
+    QuorvikDevice* NextImageDevice() const;
     // Opens and configures the sensor of one search entry and appends it to the list. A sensor that
     // cannot be opened or configured is left out; a failed device-information query throws.
     void AddDevice(const char* pszEntry);
@@ -171,6 +201,8 @@ private:
     // Shared with the sensors: one kept beyond this set (LeftOpenDevices) still holds it, so a thread
     // of that sensor never reaches a destroyed object.
     std::shared_ptr<DialogNotifications> m_pNotifications = std::make_shared<DialogNotifications>();
+    // The scan of these sensors, shared with them for the same reason.
+    std::shared_ptr<AcquisitionScan> m_pScan = std::make_shared<AcquisitionScan>();
     std::vector<std::unique_ptr<QuorvikDevice>> m_vecDevices; // in the order they were found
     int m_nCurrentDevice = -1;                                // index into m_vecDevices, or -1
     std::unique_ptr<CSettings> m_pSettings;

@@ -51,10 +51,12 @@ bool CScanner_Quorvik::UpdateImageInfos(bool bGetImageInfo)
     logger()->Info("Enter CScanner_Quorvik::UpdateImageInfos bGetImageInfo={}", bGetImageInfo);
     bool bFound = false;
     bool bPrepared = true;
+    // One image per transfer: of two held, the one that came first (a current one still held stays).
+    const QuorvikDevice* pNext = NextImageDevice();
     for (std::size_t i = 0; i < m_vecDevices.size(); ++i)
     {
         const QuorvikDevice& device = *m_vecDevices[i];
-        if (!device.IsImageAvailable())
+        if (&device != pNext)
             continue;
         logger()->Info("CScanner_Quorvik::UpdateImageInfos Image available for device:{}",
                        GetSensa2DeviceName(device.GetDeviceInfo()));
@@ -181,9 +183,24 @@ bool CScanner_Quorvik::preScanPrep(bool bGetImageInfo)
 
 void CScanner_Quorvik::ResetDevicesImageAvailable()
 {
-    for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+    if (QuorvikDevice* pDevice = NextImageDevice())
         pDevice->ResetImageAvailable();
     ForgetCurrentImage();
+}
+
+QuorvikDevice* CScanner_Quorvik::NextImageDevice() const
+{
+    QuorvikDevice* pCurrent = CurrentDevice();
+    if (pCurrent != nullptr && pCurrent->IsImageAvailable())
+        return pCurrent;
+    QuorvikDevice* pFirst = nullptr;
+    for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+    {
+        if (pDevice->IsImageAvailable() &&
+            (pFirst == nullptr || pDevice->GetImageOrder() < pFirst->GetImageOrder()))
+            pFirst = pDevice.get();
+    }
+    return pFirst;
 }
 
 void CScanner_Quorvik::ForgetCurrentImage()

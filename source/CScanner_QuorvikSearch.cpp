@@ -132,6 +132,7 @@ void CScanner_Quorvik::AddDevice(const char* pszEntry)
     auto pDevice =
         std::make_unique<QuorvikDevice>(hDevice, info, id, kIdentificationSize, u16Width, u16Height);
     pDevice->SetNotifications(m_pNotifications);
+    pDevice->SetScan(m_pScan);
 
     // The sensor's own parameter file, else the default file, else what the sensor holds.
     _tDeviceParameters parameters{};
@@ -199,6 +200,12 @@ void CScanner_Quorvik::GetImageMaxSize(int& nTop, int& nBottom, int& nLeft, int&
 float CScanner_Quorvik::GetResolution() const
 {
     return m_vecDevices.empty() ? kSensorNativeResolutionDpi : m_vecDevices.front()->GetResolution();
+}
+
+float CScanner_Quorvik::GetResolutionOfNextImage() const
+{
+    const QuorvikDevice* pDevice = NextImageDevice();
+    return pDevice != nullptr ? pDevice->GetImageResolution() : GetResolution();
 }
 
 void CScanner_Quorvik::GetGuiParameters(std::vector<GuiDeviceParameters>& vecDeviceParameters) const

@@ -39,7 +39,8 @@ CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
     logger()->Info("Enter CTWAINDS_Quorvik~CTWAINDS_Quorvik");
     // The dialog may still be shown: an unloaded or exiting host closes nothing. The acquisition threads
     // post to the dialog, so they end first; then the dialog, its window and the Qt application.
-    m_Scanner.CancelPendingAcquisition(false);
+    m_bApplicationEnding = true;
+    m_Scanner.CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
     if (m_pGUI != nullptr)
         m_pGUI->DestroyTWAINGUI();
     m_pGUI.reset();
@@ -202,7 +203,7 @@ TW_INT16 CTWAINDS_Quorvik::enableDS(TW_USERINTERFACE* pData)
             return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_SEQERROR);
         if (!DoXferReadyEvent())
         {
-            m_Scanner.CancelPendingAcquisition(false);
+            m_Scanner.CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
             return backToOpen("!!! CTWAINDS_Quorvik::enableDS: NewState=dsState_Open", TWCC_SEQERROR);
         }
         logger()->Info("Leave CTWAINDS_Quorvik::enableDS success");
@@ -252,9 +253,13 @@ TW_INT16 CTWAINDS_Quorvik::disableDS(TW_USERINTERFACE* /*pData*/)
         setConditionCode(TWCC_SEQERROR);
         return TWRC_FAILURE;
     }
-    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    // The waits below may run the dialog's events (a Cancel, a transfer-ready queued): none of them
+    // may reach the application from inside its own disable.
+    m_bApplicationEnding = true;
+    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui, CScanner_Quorvik::kApplicationEnded);
     logger()->Info("CTWAINDS_Quorvik::disableDS m_pGUI->DestroyTWAINGUI");
     closeDialog();
+    m_bApplicationEnding = false;
     m_CurrentState = dsState_Open;
     logger()->Info("!!! CTWAINDS_Quorvik::disableDS: NewState=dsState_Open");
     logger()->Info("Leave CTWAINDS_Quorvik::disableDS success");
@@ -285,9 +290,34 @@ TW_INT16 CTWAINDS_Quorvik::processEvent(TW_EVENT* pEvent)
     return bOwnEvent ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
 }
 
+bool CTWAINDS_Quorvik::refuseWhileEnding(const char* pszNotification) const
+{
+    if (!m_bApplicationEnding)
+        return false;
+    logger()->Warn("CTWAINDS_Quorvik::{} not sent: the application is ending the acquisition",
+                   pszNotification);
+    return true;
+}
+
+bool CTWAINDS_Quorvik::DoXferReadyEvent()
+{
+    if (refuseWhileEnding("DoXferReadyEvent"))
+        return false;
+    return CTWAINDS_Base::DoXferReadyEvent();
+}
+
+bool CTWAINDS_Quorvik::DoCloseDSRequestEvent()
+{
+    if (refuseWhileEnding("DoCloseDSRequestEvent"))
+        return false;
+    return CTWAINDS_Base::DoCloseDSRequestEvent();
+}
+
 bool CTWAINDS_Quorvik::DoCloseDSOkEvent()
 {
     logger()->Info("Enter DoCloseDSOkEvent");
+    if (refuseWhileEnding("DoCloseDSOkEvent"))
+        return false;
     if (m_CurrentState != dsState_Enabled)
     {
         setConditionCode(TWCC_SEQERROR);
@@ -338,17 +368,23 @@ bool CTWAINDS_Quorvik::StartScanning()
 void CTWAINDS_Quorvik::StopScanning()
 {
     logger()->Info("Enter CTWAINDS_Quorvik::StopScanning");
-    m_bCanceled = true;
-    if (m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring)
+    if (m_bApplicationEnding)
     {
-        // The application has been told of an image: an exposure that a sensor holds or is reading
-        // out is the patient's, and is still transferred. Only the sensors still waiting for an
-        // exposure stop; the series ends at the next MSG_ENDXFER.
-        m_Scanner.CancelAcquisitionAwaitingExposure(m_bScanningFromGui);
+        // Inside the application's disable (or the deletion), whose own cancel stops every sensor and
+        // says which exposure it drops.
+        logger()->Warn("CTWAINDS_Quorvik::StopScanning the application is ending the acquisition: nothing "
+                       "more to stop");
+        return;
     }
-    else
+    m_bCanceled = true;
+    // An exposure that a sensor holds or is reading out is the patient's, and is still transferred,
+    // whether or not the application has heard of it yet: only the sensors still waiting for an
+    // exposure stop, and the series ends at the MSG_ENDXFER of the last exposure kept.
+    m_Scanner.CancelAcquisitionAwaitingExposure(m_bScanningFromGui);
+    if (m_CurrentState == dsState_Enabled && !m_Scanner.HasExposureTaken())
     {
-        m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+        // Nothing was exposed: the scan ends here, and what could not be stopped is released.
+        m_Scanner.CancelPendingAcquisition(m_bScanningFromGui, CScanner_Quorvik::kApplicationEnded);
     }
     logger()->Info("Leave CTWAINDS_Quorvik::StopScanning");
 }

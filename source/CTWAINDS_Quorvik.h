@@ -67,9 +67,11 @@ public:
     TW_INT16 transfer() override;
     // Close-OK after the dialog's Save: only in dsState_Enabled, else TWCC_SEQERROR and false.
     bool DoCloseDSOkEvent() override;
-    // The base's, for the dialog's controller.
-    bool DoXferReadyEvent() override { return CTWAINDS_Base::DoXferReadyEvent(); }
-    bool DoCloseDSRequestEvent() override { return CTWAINDS_Base::DoCloseDSRequestEvent(); }
+    // The base's, for the dialog's controller. None of the three notifications goes out while the
+    // application ends the acquisition (inside its MSG_DISABLEDS, or the source's deletion at its
+    // MSG_CLOSEDS or unload): the application has left the states that take them (false, logged).
+    bool DoXferReadyEvent() override;
+    bool DoCloseDSRequestEvent() override;
     DS_State getCurrentState() const override { return CTWAINDS_Base::getCurrentState(); }
     TW_INT16 dat_capability(TW_UINT16 MSG, TW_CAPABILITY* pCap) override
     {
@@ -78,7 +80,7 @@ public:
     void setConditionCode(TW_INT16 conditionCode) override { CTWAINDS_Base::setConditionCode(conditionCode); }
     // ICAP_XRESOLUTION and ICAP_YRESOLUTION follow the open sensors' binning: each look offers the
     // one resolution they deliver at (GetResolution of the sensor set), the native one before any
-    // sensor is configured.
+    // sensor is configured. In states 6 and 7, once the image is there, it is that image's.
     CTWAINContainer* findCapability(TW_UINT16 capId) override;
     TW_INT16 validateCapabilitySet(TW_UINT16 capId, TW_UINT16 conType, TW_UINT8* pContainer) override;
 
@@ -96,7 +98,11 @@ public:
     {
         return m_Scanner.AnyAcquisitionThreadRunning() || m_Scanner.IsDevicesImageAvailable();
     }
+    bool HasExposureTaken() const override { return m_Scanner.HasExposureTaken(); }
     bool StartScanning() override;
+    // The user's cancel: the sensors still waiting for an exposure stop; an exposure a sensor reads
+    // out or holds is transferred, and the series ends after it. Nothing at all while the application
+    // ends the acquisition (its own disable stops everything).
     void StopScanning() override;
 
     // The ICAP_BITDEPTH container of the current pixel type, or null (without a condition code).
@@ -123,6 +129,9 @@ private:
     TW_INT16 backToOpen(const char* line, TW_INT16 conditionCode);
     // Every drop to dsState_Open closes the dialog: nothing shown may outlive the enabled states.
     void closeDialog();
+    // The application ends the acquisition (see DoXferReadyEvent): logs the refusal of the
+    // notification named, and gives true.
+    bool refuseWhileEnding(const char* pszNotification) const;
 
     // The sensors, scan settings, processing settings and the processing binding.
     CScanner_Quorvik m_Scanner;
@@ -134,6 +143,9 @@ private:
     // sensor holds or reads out is still transferred), the next end of transfer drops the pending
     // ones. Set and read on the application's thread only.
     bool m_bCanceled = false;
+    // Inside the application's MSG_DISABLEDS, or the object's deletion: the dialog's events that the
+    // waits there process send nothing to the application. Application's thread only.
+    bool m_bApplicationEnding = false;
     // The dialog controller that ui/ registered, for the object's life; null without ui/.
     DialogControllerPtr m_pGUI{nullptr, nullptr};
     bool m_bScanningFromGui = false; // the current scan was started from the dialog

@@ -248,8 +248,12 @@ CTWAINContainer* CTWAINDS_Quorvik::findCapability(TW_UINT16 capId)
         // Looked up at every use rather than set at enabling: the dialog's sensor tab changes the
         // binning while the source stays enabled, and the sensors stay configured after disabling.
         // An application's set cannot choose another resolution: the sensors would not deliver it.
+        // Once an image is there for the transfer (states 6 and 7), it is that image's: with two
+        // sensors binned differently, the first sensor's would misstate the image measured on.
+        const bool bTransferring = m_CurrentState == dsState_XferReady || m_CurrentState == dsState_Xferring;
         if (auto* pResolution = dynamic_cast<CTWAINContainerFix32*>(pContainer))
-            pResolution->SetOnlyValue(m_Scanner.GetResolution());
+            pResolution->SetOnlyValue(bTransferring ? m_Scanner.GetResolutionOfNextImage()
+                                                    : m_Scanner.GetResolution());
     }
     return pContainer;
 }

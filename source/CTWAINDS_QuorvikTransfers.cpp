@@ -315,6 +315,15 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         logger()->Warn("CTWAINDS_Quorvik::endXfer User cancelled acquisition=> set m_Xfers.Count = 0");
         m_bCanceled = false;
         m_Xfers.Count = 0;
+        // The cancel kept every exposure already taken: another sensor's image, held or still read
+        // out, is the patient's too, and is transferred before the series ends.
+        if (m_Scanner.HasExposureTaken())
+        {
+            m_Xfers.Count = static_cast<TW_UINT16>(m_Scanner.CountExposuresTaken());
+            logger()->Info(
+                "CTWAINDS_Quorvik::endXfer the cancel kept {} more exposure(s) => m_Xfers.Count = {}",
+                m_Xfers.Count, m_Xfers.Count);
+        }
         // An image exposed before the cancel has been handed over all the same: it counts.
         if (m_bScanningFromGui && bImageHandedOver)
         {
@@ -336,19 +345,23 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
 
     logger()->Info("CTWAINDS_Quorvik::endXfer m_Xfers.Count = {}", m_Xfers.Count);
     bool bRearmFailed = false;
-    if (m_Xfers.Count != 0 && bImageStillAwaited)
+    // Another sensor exposed in the same scan (its image held, or still read out) serves the next
+    // transfer: no sensor is armed again before that image is handed over.
+    const bool bKeepAcquisition = bImageStillAwaited || m_Scanner.HasExposureTaken();
+    if (m_Xfers.Count != 0 && bKeepAcquisition)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: the acquisition still waits for its image => kept for "
                        "the next transfer");
     }
-    else if (m_Scanner.AnyAcquisitionThreadRunning())
+    else if (m_Scanner.AnyAcquisitionThreadRunning() || m_Scanner.IsDevicesImageAvailable())
     {
-        // The series ends while its acquisition still runs, or the skipped image's scan has sensors
-        // still waiting: they are stopped before anything is armed again, or left armed in state 5.
+        // The series ends while its acquisition still runs (an exposure left over is dropped, with a
+        // warning), or the skipped image's scan has sensors still waiting: they are stopped before
+        // anything is armed again, or left armed in state 5.
         logger()->Info("CTWAINDS_Quorvik::endXfer: CancelPendingAcquisition");
-        m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+        m_Scanner.EndScan(m_bScanningFromGui);
     }
-    if (m_Xfers.Count != 0 && !bImageStillAwaited)
+    if (m_Xfers.Count != 0 && !bKeepAcquisition)
     {
         logger()->Info("CTWAINDS_Quorvik::endXfer: => ArmAllDevices");
         if (!ArmAllDevices() || !AcquireAllDevices())
@@ -412,7 +425,7 @@ TW_INT16 CTWAINDS_Quorvik::resetXfer(TW_PENDINGXFERS* pXfers)
     }
     m_Xfers.Count = 0;
     logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: CancelPendingAcquisition");
-    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui);
+    m_Scanner.CancelPendingAcquisition(m_bScanningFromGui, CScanner_Quorvik::kApplicationEnded);
     m_CurrentState = dsState_Enabled;
     logger()->Info("!!! CTWAINDS_Quorvik::resetXfer: NewState=dsState_Enabled");
     // Dropping the pending transfers ends the dialog's scan as the last transfer would: otherwise it

@@ -28,15 +28,18 @@ public:
     virtual bool ArmAllDevices() = 0;
     // Starts one acquisition thread per armed sensor; false when one could not be started.
     virtual bool AcquireAllDevices() = 0;
-    // Cancels the scan and waits for the acquisition threads. Once the application knows of an
-    // image (a transfer pending or under way), an exposure already taken is kept and transferred:
-    // only the sensors still waiting for one are stopped, and the series ends after that transfer.
+    // Cancels the scan: the sensors still waiting for an exposure stop and are waited for. An
+    // exposure already taken (a sensor reads its image out, or holds it) is kept and transferred,
+    // and the series ends after that transfer; its read-out is not waited for.
     virtual void StopScanning() = 0;
     // The error text of the last arming or thread start that failed; "" when none was recorded.
     virtual const std::string& LastScanError() const = 0;
     // The scan is not over: a sensor still waits for its exposure or reads its image out, or holds
     // an image not yet handed over. False once every sensor has ended without an image.
     virtual bool IsAcquisitionPending() const = 0;
+    // A sensor was exposed and its image is not handed over yet (it reads it out, or holds it): a
+    // cancel keeps the scan going until that image is transferred.
+    virtual bool HasExposureTaken() const = 0;
 
     // The notifications to the application; each only in the state TWAIN allows it, else false.
     virtual bool DoXferReadyEvent() = 0;

@@ -26,9 +26,6 @@ void printErrorLine(const std::string& text)
 }
 } // namespace
 
-bool QuorvikDevice::m_bImageAcquired = false;
-std::mutex QuorvikDevice::m_MutexImage;
-
 QuorvikDevice::QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId,
                              std::size_t idCount, unsigned short u16Width, unsigned short u16Height)
     : QThread(nullptr), m_DeviceInfo(info), m_Parameters{}, m_hDevice(hDevice), m_u16Width(u16Width),
@@ -246,6 +243,26 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
     return bEnded;
 }
 
+bool QuorvikDevice::WaitUntilStoppedOrExposed(const QDeadlineTimer& deadline, bool bProcessEvents)
+{
+    const auto settled = [this]
+    { return !m_bThreadRunning.load(std::memory_order_acquire) || HasExposureTaken(); };
+    while (!settled() && !deadline.hasExpired())
+    {
+        if (bProcessEvents && m_pNotifications != nullptr && !m_bDetached)
+            m_pNotifications->ProcessAllEvents();
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
+    }
+    if (m_bThreadRunning.load(std::memory_order_acquire) && HasExposureTaken())
+    {
+        logs::Log::getInstance()->Info("{}::CancelAcquisition device {} was exposed: its read-out goes on",
+                                       GetDeviceTwainName(), GetName());
+        return true;
+    }
+    // Only the thread's own end is left to collect, or it did not end in time (logged there).
+    return WaitForAcquisitionEnd(deadline, bProcessEvents);
+}
+
 bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
 {
     // The thread of the last scan has normally ended before its image was handed over; one still in
@@ -269,6 +286,7 @@ bool QuorvikDevice::LaunchAcquisitionThread()
     m_bThreadStarted = false;
     m_bStopRequested = false;
     m_bReadingOut = false;
+    m_bDropWarned = false;
     m_bThreadRunning = true;
     m_u16ScanWidth = m_u16Width;
     m_u16ScanHeight = m_u16Height;
@@ -302,9 +320,7 @@ bool QuorvikDevice::LaunchAcquisitionThread()
 
 void QuorvikDevice::PrepareAcquisition()
 {
-    // No thread of the scan runs yet; the lock only orders this write after the last scan's.
-    std::lock_guard<std::mutex> lock(m_MutexImage);
-    m_bImageAcquired = false;
+    m_pScan->Open();
 }
 
 void QuorvikDevice::ResetImageAvailable()
@@ -411,30 +427,42 @@ void QuorvikDevice::run()
         m_u16ImageHeight = u16Height;
         m_fImageResolutionDpi = m_fScanResolutionDpi;
 
-        std::lock_guard<std::mutex> lock(m_MutexImage);
-        if (m_bDetached)
+        AcquisitionScan::Arrival arrival = AcquisitionScan::Arrival::Dropped;
         {
-            logs::Log::getInstance()->Info(
-                "{}::run device {} no longer belongs to a sensor set=>discard image", GetDeviceTwainName(),
-                GetName());
-            m_pImage.reset();
+            std::uint64_t u64Order = 0;
+            std::string strDropReason;
+            const std::unique_lock<std::mutex> lock = m_pScan->Lock();
+            arrival = m_pScan->KeepImage(lock, m_bDetached, u64Order, strDropReason);
+            if (arrival == AcquisitionScan::Arrival::Dropped)
+            {
+                if (ClaimDropWarning())
+                    logs::Log::getInstance()->Warn("{}::run an exposed image of device {} is dropped {}",
+                                                   GetDeviceTwainName(), GetName(), strDropReason);
+                m_pImage.reset();
+            }
+            else
+            {
+                m_u64ImageOrder = u64Order;
+                logs::Log::getInstance()->Info("{}::run m_bImageAvailable = true for device {}",
+                                               GetDeviceTwainName(), GetName());
+                m_bImageAvailable = true;
+            }
+            // The image is held (or gone): the read-out is over, never unseen between the two.
+            m_bReadingOut = false;
         }
-        else if (m_bImageAcquired)
+        // Outside the scan's lock, which the application's thread takes to end the scan: the dialog's
+        // notification is no business of that lock.
+        if (arrival == AcquisitionScan::Arrival::First)
         {
-            logs::Log::getInstance()->Info(
-                "{}::run m_bImageAvailable already available=>discard image for device {}",
-                GetDeviceTwainName(), GetName());
-            m_pImage.reset();
-        }
-        else
-        {
-            m_bImageAcquired = true;
-            logs::Log::getInstance()->Info("{}::run m_bImageAvailable = true for device {}",
-                                           GetDeviceTwainName(), GetName());
-            m_bImageAvailable = true;
             logs::Log::getInstance()->Info("{}::run NotifyXferReadyIfNeeded", GetDeviceTwainName());
             if (m_pNotifications != nullptr)
                 m_pNotifications->NotifyXferReadyIfNeeded();
+        }
+        else if (arrival == AcquisitionScan::Arrival::Queued)
+        {
+            logs::Log::getInstance()->Info(
+                "{}::run another image of the scan came first: this one is kept for the next transfer",
+                GetDeviceTwainName());
         }
     }
     catch (const QuorvikException& e)
@@ -450,6 +478,7 @@ void QuorvikDevice::run()
         }
         else
         {
+            m_bFailed = true;
             printErrorLine(strError);
             logs::Log::getInstance()->Error("{}", strError);
             // Nothing else would ever tell the dialog: no one waits for this thread before the

@@ -1,6 +1,7 @@
 // One open sensor of the SDK: arming, acquisition and event threads, parameter and flat-field files.
 #pragma once
 
+#include "source/AcquisitionScan.h"
 #include "source/DeviceImage.h"
 #include "source/Sensa2Types.h"
 #include "source/SensorResolution.h"
@@ -12,8 +13,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class DialogNotifications;
@@ -42,12 +43,15 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 //   thread runs; the sensor's current size and resolution (SetParameters) are not read by run.
 // - m_bArmed, m_bImageAvailable, m_bThreadStarted, m_bThreadRunning and m_bReadingOut are atomic:
 //   written on one thread and read on the other without a lock.
-// - m_MutexImage (process-wide) guards m_bImageAcquired: of the sensors that deliver in one scan,
-//   only the first to take it keeps its image and announces transfer-ready. A thread that ends in
-//   an error announces it without the lock, once it no longer counts as running (m_bThreadRunning
-//   cleared), so that the dialog, asking what still waits, never counts it; it then touches only
-//   copies (the text, the shared notifications). A detached sensor (m_bDetached, atomic, set on the
-//   application's thread) takes and announces nothing from then on.
+// - The scan's lock (AcquisitionScan, one per sensor set) orders the images the set's sensors read
+//   out: the first of a scan announces transfer-ready, a later one is kept for the next transfer, and
+//   once the scan is closed an image is dropped with a warning. The thread decides and raises
+//   m_bImageAvailable under that lock. A thread that ends in an error announces it without the lock,
+//   once it no longer counts as running (m_bThreadRunning cleared), so that the dialog, asking what
+//   still waits, never counts it; it then touches only copies (the text, the shared notifications).
+//   A detached sensor (m_bDetached, atomic, set on the application's thread) takes and announces
+//   nothing from then on. m_bFailed (atomic) is raised by the thread that failed and never cleared:
+//   the sensor set leaves the sensor out.
 //
 // Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
 // event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
@@ -63,6 +67,9 @@ public:
     static constexpr int kThreadEndBoundMs = 1000;
     // How long LaunchAcquisitionThread waits for the new thread to report that it runs.
     static constexpr int kThreadStartBoundMs = 5000;
+    // How long the application's thread waits for a sensor that is reading its image out to finish
+    // (the read-out is the patient's exposure, never cut short): far above any sensor's read-out.
+    static constexpr int kReadOutBoundMs = 10000;
 
     // `pId` holds the sensor's `idCount` identification bytes, which make its serial number.
     QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId, std::size_t idCount,
@@ -80,6 +87,9 @@ public:
     {
         m_pNotifications = std::move(pNotifications);
     }
+    // The scan of the sensor set this sensor belongs to, shared by all its sensors. Set by the sensor
+    // set right after opening, before any thread of the sensor starts; a sensor made alone has its own.
+    void SetScan(std::shared_ptr<AcquisitionScan> pScan) { m_pScan = std::move(pScan); }
     // The sensor no longer belongs to a sensor set (it is kept until its threads end): an image
     // that still comes is dropped without a word to anyone, and never takes the place of the image
     // of a later scan of the sensors that remain.
@@ -87,6 +97,8 @@ public:
 
     // Arms the sensor for one exposure; false (and not armed) when the SDK refuses.
     bool Arm();
+    // Armed and not yet exposed or disarmed (as far as this object knows).
+    bool IsArmed() const { return m_bArmed; }
     // Disarms an armed sensor (no SDK call when it is not armed) and forgets the image-available
     // state; true when the sensor is not armed afterwards.
     bool Disarm();
@@ -101,6 +113,10 @@ public:
     // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
     // the acquisition thread has ended or the deadline has passed. True when it has ended.
     bool WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents);
+    // The waiting half of a stop that spares an exposure: as WaitForAcquisitionEnd, but it also ends
+    // as soon as the sensor reads an image out (an exposure came right before the disarm): that
+    // read-out goes on. True when the thread has ended or reads out.
+    bool WaitUntilStoppedOrExposed(const QDeadlineTimer& deadline, bool bProcessEvents);
     // Waits until the acquisition thread of the last scan has ended, at most until the deadline;
     // false (logged) when it still runs then.
     bool WaitForLastThread(const QDeadlineTimer& deadline);
@@ -108,16 +124,28 @@ public:
     // still ending is waited for first (WaitForLastThread, kThreadEndBoundMs). False (logged) when no
     // thread could be started.
     bool LaunchAcquisitionThread();
-    // Before the threads of a scan are launched: no sensor has kept an image yet.
-    static void PrepareAcquisition();
+    // Before the threads of a scan are launched: no sensor of the scan has kept an image yet (opens
+    // the scan that this sensor shares with its set).
+    void PrepareAcquisition();
     void ResetImageAvailable();
-    // This sensor kept the image of the current scan.
+    // This sensor holds an image of the scan, not yet handed over.
     bool IsImageAvailable() const;
+    // The number the scan gave the image this sensor holds: of two images held, the lower came first.
+    std::uint64_t GetImageOrder() const { return m_u64ImageOrder; }
+    // The sensor failed in this enabling (its acquisition thread ended in an error that no stop asked
+    // for: unplugged, its wait or read-out failed): no later scan arms it. The next search opens it
+    // afresh.
+    bool HasFailed() const { return m_bFailed; }
     // The acquisition thread of the current scan has not ended yet (false when none was launched).
     bool IsAcquisitionThreadRunning() const;
     // The sensor has been exposed and its acquisition thread is fetching the image: the patient's
     // exposure, which only the thread's end (with the image, or failing) settles.
     bool IsReadingOut() const;
+    // The sensor was exposed and its image is not yet handed over: it reads it out, or holds it.
+    bool HasExposureTaken() const { return IsReadingOut() || IsImageAvailable(); }
+    // Whoever drops this scan's exposed image (the acquisition thread, or the application's thread
+    // giving up on a read-out) says so in the log: true for the first to ask, so it is said once.
+    bool ClaimDropWarning() { return !m_bDropWarned.exchange(true); }
     // The acquisition thread or the event thread still runs, in our code or in the SDK's.
     bool HasRunningThreads() const;
     // Waits until both threads have ended, at most until the deadline; true when they have.
@@ -222,11 +250,12 @@ public slots:
     void OnXrayEvent(int nEventCode);
 
 protected:
-    // The acquisition thread: waits for the sensor's image, fetches it and, if first in the scan,
-    // keeps it and announces transfer-ready. A wait or fetch that fails without a stop having been
-    // asked for (an unplugged sensor, an SDK failure) is an error: on the standard error stream, in
-    // the log, and announced to the dialog with its text once the thread counts as ended. The
-    // failed wait that a stop asked for brings is logged as information only.
+    // The acquisition thread: waits for the sensor's image, fetches it and keeps it: the first of the
+    // scan announces transfer-ready, a later one waits for the next transfer, and once the scan is
+    // closed it is dropped with a warning that names the sensor and the reason. A wait or fetch that fails
+    // without a stop having been asked for (an unplugged sensor, an SDK failure) is an error: on the standard
+    // error stream, in the log, and announced to the dialog with its text once the thread counts as ended.
+    // The failed wait that a stop asked for brings is logged as information only.
     void run() override;
 
 private:
@@ -247,8 +276,9 @@ private:
     // Set before the acquisition thread starts, cleared (releasing its writes) at the end of run,
     // before only the announcement of its failure.
     std::atomic<bool> m_bThreadRunning{false};
-    // Set by the acquisition thread once the SDK reports the exposure, cleared at the end of run after
-    // the image (if kept) is available: a thread that reads out is never between the two unseen.
+    // Set by the acquisition thread once the SDK reports the exposure, cleared once the image is kept
+    // (after m_bImageAvailable) or dropped, or at the end of a run that failed: a thread that reads
+    // out is never between the two unseen.
     std::atomic<bool> m_bReadingOut{false};
     // The application's thread asked the current scan's thread to stop (a disarm, a cancel): the
     // SDK's failed wait that follows is that stop, no failure to tell the dialog of.
@@ -282,7 +312,11 @@ private:
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<DialogNotifications> m_pNotifications;
     std::atomic<bool> m_bDetached{false};
-
-    static bool m_bImageAcquired;
-    static std::mutex m_MutexImage;
+    std::atomic<bool> m_bFailed{false};     // see HasFailed
+    std::atomic<bool> m_bDropWarned{false}; // see ClaimDropWarning; cleared at each launch
+    // Shared with the sensor set; written before the threads start, never changed while they run.
+    std::shared_ptr<AcquisitionScan> m_pScan = std::make_shared<AcquisitionScan>();
+    // The scan's number of the image held (GetImageOrder); written by run before m_bImageAvailable,
+    // which publishes it.
+    std::uint64_t m_u64ImageOrder = 0;
 };

@@ -97,7 +97,10 @@ bool CTWAIN_UI::Scan()
 bool CTWAIN_UI::DoXferReady()
 {
     ActionScope scope(*this);
-    return m_pDS->DoXferReadyEvent();
+    const bool bSent = m_pDS->DoXferReadyEvent();
+    if (!bSent)
+        sendHeldCloseRequestIfScanOver();
+    return bSent;
 }
 
 void CTWAIN_UI::Save()
@@ -131,10 +134,11 @@ void CTWAIN_UI::CancelAcquisition(bool bDoCloseRequestEvent)
     if (bDoCloseRequestEvent)
     {
         const DS_State state = m_pDS->getCurrentState();
-        if (state == dsState_XferReady || state == dsState_Xferring)
+        if (state == dsState_XferReady || state == dsState_Xferring || m_pDS->HasExposureTaken())
         {
-            // The application may send the close request only in state 5; sending it now would be
-            // refused and the user's close lost. It goes out when the transfer has ended.
+            // The application may send the close request only in state 5, and an exposure the cancel
+            // kept is transferred first: sent now, the request would be refused, or would close the
+            // source before the image. It goes out when the transfer has ended.
             logger()->Info("CTWAIN_UI::CancelAcquisition() close request held until state 5");
             m_bCloseRequestHeld = true;
             m_bCloseRequested = true;
@@ -145,7 +149,17 @@ void CTWAIN_UI::CancelAcquisition(bool bDoCloseRequestEvent)
             requestClose([this] { return m_pDS->DoCloseDSRequestEvent(); });
         }
     }
+    else
+    {
+        sendHeldCloseRequestIfScanOver();
+    }
     logger()->Info("Leave CTWAIN_UI::CancelAcquisition()");
+}
+
+void CTWAIN_UI::sendHeldCloseRequestIfScanOver()
+{
+    if (m_pDS->getCurrentState() == dsState_Enabled)
+        SendHeldCloseRequest();
 }
 
 template <typename Send> void CTWAIN_UI::requestClose(Send send)
@@ -207,7 +221,9 @@ bool CTWAIN_UI::HasDeferredTeardown() const
 
 void CTWAIN_UI::SendHeldCloseRequest()
 {
-    if (!m_bCloseRequestHeld)
+    // An exposure that the cancel kept is still on its way to the application (read out, or waiting
+    // for its transfer-ready): the request follows its transfer.
+    if (!m_bCloseRequestHeld || m_pDS->HasExposureTaken())
         return;
     m_bCloseRequestHeld = false;
     logger()->Info("CTWAIN_UI::SendHeldCloseRequest m_pDS->DoCloseDSRequestEvent");
@@ -338,6 +354,11 @@ std::string CTWAIN_UI::LastScanError() const
 bool CTWAIN_UI::IsAcquisitionPending() const
 {
     return m_pDS != nullptr && m_pDS->IsAcquisitionPending();
+}
+
+bool CTWAIN_UI::HasExposureTaken() const
+{
+    return m_pDS != nullptr && m_pDS->HasExposureTaken();
 }
 
 DialogNotifications* CTWAIN_UI::Notifications() const

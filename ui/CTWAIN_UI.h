@@ -57,8 +57,9 @@ public:
     // (close-request; state 5 only).
     virtual void CancelConfiguration();
     // Stops a running scan; with bDoCloseRequestEvent also asks the application to close the source.
-    // During a transfer (states 6 and 7) the request is held and sent once the source is back in
-    // state 5 (SendHeldCloseRequest), so it is not lost.
+    // During a transfer (states 6 and 7), and while an exposure taken is still to be transferred, the
+    // request is held and sent once the source is back in state 5 with the scan over
+    // (SendHeldCloseRequest), so it is neither lost nor sent before the image.
     virtual void CancelAcquisition(bool bDoCloseRequestEvent);
 
     // Shows nothing; 0.
@@ -101,6 +102,8 @@ public:
     std::string LastScanError() const;
     // A sensor of the scan still waits, reads its image out or holds it; false without a source.
     bool IsAcquisitionPending() const;
+    // A sensor was exposed and its image is not handed over yet; false without a source.
+    bool HasExposureTaken() const;
 
 protected:
     // Deletes what a nested teardown left for later; called when no bracket is open. The base
@@ -121,6 +124,9 @@ private:
     // Sends a capability triplet built in a manager block of `size` bytes by `fill`; true on success.
     template <typename Fill> bool sendOneValue(TW_UINT16 cap, TW_UINT32 size, Fill fill);
     bool tripletSucceeded(TW_INT16 twrc);
+    // A close request held for an exposure that will not be transferred after all (its read-out
+    // failed, the application refused its transfer-ready) goes out once the scan is over in state 5.
+    void sendHeldCloseRequestIfScanOver();
 
     int m_nTripletDepth = 0;
     int m_nActionDepth = 0;

@@ -359,20 +359,31 @@ bool MainForm::startScan()
     return m_pUI->Scan();
 }
 
-void MainForm::cancelScan(bool bDoCloseRequestEvent)
+bool MainForm::cancelScan(bool bDoCloseRequestEvent)
 {
     if (m_pUI == nullptr)
-        return;
-    // The cancel processes the dialog's events while it waits for the acquisition threads: a
-    // transfer-ready posted before it or during it is stale, and must not be handled there either.
-    m_uScanTag.fetch_add(1);
-    m_vecScanErrors.clear();
+        return false;
+    // The cancel processes the dialog's events while it waits for the acquisition threads: what the
+    // scan posted meanwhile (a transfer-ready, a sensor's failure) waits until it is over
+    // (customEvent), and is then handled or dropped as stale.
     m_bCancelling = true;
     m_pUI->CancelAcquisition(bDoCloseRequestEvent);
     m_bCancelling = false;
-    // Counted again after the cancel, which has waited for the threads: what they posted carries an
-    // older number.
+    if (m_pUI == nullptr)
+        return false;
+    // An exposure taken is the patient's: the cancel kept it, and the scan goes on until it is
+    // transferred, its transfer-ready (posted already, or still to come) included.
+    if (m_pUI->HasExposureTaken())
+    {
+        logger()->Info(
+            "MainForm::cancelScan a sensor was exposed: its image is transferred before the scan ends");
+        return true;
+    }
+    // Counted after the cancel, which has waited for the threads: what they posted carries an older
+    // number.
     m_uScanTag.fetch_add(1);
+    m_vecScanErrors.clear();
+    return false;
 }
 
 void MainForm::backToStandby()
@@ -417,8 +428,8 @@ void MainForm::closeEvent(QCloseEvent* pEvent)
     // The dialog stays until the source is disabled: ask the application for that.
     if (m_pUI != nullptr)
     {
-        cancelScan(true);
-        if (!m_bTransferInProgress)
+        const bool bExposureKept = cancelScan(true);
+        if (m_pUI != nullptr && !m_bTransferInProgress && !bExposureKept)
             backToStandby();
     }
     pEvent->ignore();

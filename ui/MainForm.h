@@ -188,6 +188,9 @@ private:
     void OnEndLastTransferEvent();
     void OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string& strError);
     void OnShowScanErrorsEvent(unsigned int uScanTag, const std::string& strErrors);
+    // Inside a cancel: a transfer-ready or a sensor's failure is posted again, to be handled once the
+    // cancel is over; true when the event was so deferred.
+    bool deferUntilCancelled(QEvent* pEvent);
     // The errors that failed sensors left while the scan went on, one a line, and none kept after.
     std::string takeScanErrors();
     // The scan is over in Standby: the errors it kept come in a box, through a posted event.
@@ -197,8 +200,9 @@ private:
 
     // The controller's Scan for a new scan number; true when the sensors were armed.
     bool startScan();
-    // The controller's CancelAcquisition; what the cancelled scan still posts is stale from then on.
-    void cancelScan(bool bDoCloseRequestEvent);
+    // The controller's CancelAcquisition. True when an exposure taken was kept: the scan goes on until
+    // its image is transferred. Otherwise what the cancelled scan still posts is stale from then on.
+    bool cancelScan(bool bDoCloseRequestEvent);
     // The Standby layout, for every way back from a scan that left no transfer under way: lamp red,
     // "Standby", the settings and About shown, Scan shown exactly when Auto Scan is off (and disabled
     // once a close was asked for), a Scan press taken again.

@@ -71,6 +71,8 @@ void MainForm::customEvent(QEvent* pEvent)
     }
     const int type = pEvent->type();
     logger()->Info("MainForm::customEvent pEvent->type()={}", type);
+    if (m_bCancelling && deferUntilCancelled(pEvent))
+        return;
     switch (type)
     {
     case QEventIncNbOfImagesAcquiredType:
@@ -127,6 +129,33 @@ void MainForm::customEvent(QEvent* pEvent)
     logger()->Info("MainForm::customEvent LEAVE pEvent->type()={}", type);
 }
 
+bool MainForm::deferUntilCancelled(QEvent* pEvent)
+{
+    // Handled inside the cancel, a transfer-ready would be sent from within it, and dropped as stale
+    // it could lose the image of an exposure the cancel keeps: posted again, it comes once the cancel
+    // has decided whether the scan goes on. Qt does not deliver an event posted during the delivery
+    // of the posted events in the same round, so this never spins.
+    QEvent* pAgain = nullptr;
+    switch (pEvent->type())
+    {
+    case QEventDoXferReadyType:
+        pAgain = new QEventDoXferReady(static_cast<QEventDoXferReady*>(pEvent)->ScanTag());
+        break;
+    case QEventAcquisitionFailedType:
+    {
+        const auto* pFailed = static_cast<QEventAcquisitionFailed*>(pEvent);
+        pAgain = new QEventAcquisitionFailed(pFailed->ScanTag(), pFailed->ErrorText());
+        break;
+    }
+    default:
+        return false;
+    }
+    logger()->Info("MainForm::customEvent type {} during a cancel: handled once it is over", pEvent->type());
+    QCoreApplication::postEvent(this, pAgain);
+    pEvent->accept();
+    return true;
+}
+
 // Each call into the source below may end in a notification that the application answers by
 // disabling the source: the dialog is then retired (m_pUI null) but alive until the handler returns.
 // A handler that runs a box does so last, through a DialogLoop: the dialog may even be deleted in the
@@ -143,11 +172,11 @@ void MainForm::OnButtonCancelEvent()
     }
     else
     {
-        cancelScan(true);
+        const bool bExposureKept = cancelScan(true);
         ui->pPushButton_Cancel->setEnabled(true);
         // A transfer under way ends through the source (the cancel makes it drop the pending ones),
-        // which brings the settings back.
-        if (m_pUI != nullptr && !m_bTransferInProgress)
+        // which brings the settings back; so does the transfer of an exposure the cancel kept.
+        if (m_pUI != nullptr && !m_bTransferInProgress && !bExposureKept)
             backToStandby();
     }
     popWaitCursor();
@@ -209,7 +238,7 @@ void MainForm::OnButtonSaveEvent()
 
 void MainForm::OnDoXferReadyEvent(unsigned int uScanTag)
 {
-    if (m_bCancelling || uScanTag != m_uScanTag.load())
+    if (uScanTag != m_uScanTag.load())
     {
         logger()->Info("MainForm::customEvent QEventDoXferReadyType of a cancelled scan: dropped");
         return;
@@ -249,7 +278,7 @@ void MainForm::OnEndLastTransferEvent()
 
 void MainForm::OnAcquisitionFailedEvent(unsigned int uScanTag, const std::string& strError)
 {
-    if (m_bCancelling || uScanTag != m_uScanTag.load())
+    if (uScanTag != m_uScanTag.load())
     {
         logger()->Info("MainForm::customEvent QEventAcquisitionFailedType of a cancelled scan: dropped");
         return;

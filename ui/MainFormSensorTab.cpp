@@ -265,6 +265,13 @@ MainForm::ApplyResult MainForm::ApplyParams()
             "MainForm::OnButtonApplyParams refused: the application was asked to close the source");
         return ApplyResult::NotApplied;
     }
+    // A sensor that was exposed reads its image out or holds it: new parameters would change it
+    // under that image, and re-arming would collide with it. The edits wait for the scan's end.
+    if (m_pUI->HasExposureTaken())
+    {
+        logger()->Warn("MainForm::OnButtonApplyParams refused: an exposure is still to be transferred");
+        return ApplyResult::NotApplied;
+    }
     // Set by hand, not by a guard object: where the dialog went inside a loop, nothing of it may be
     // written on the way out.
     m_bApplying = true;
@@ -282,10 +289,18 @@ MainForm::ApplyResult MainForm::ApplyParams()
         // disable the source meanwhile. "Standby" only afterwards: a Scan click handled in there
         // is still refused as one whose scan runs.
         DialogLoop loop(*this);
-        cancelScan(false);
+        const bool bExposureKept = cancelScan(false);
         loop.ProcessEvents();
         if (!loop.IsDialogAttached())
             return ApplyResult::DialogGone;
+        if (bExposureKept)
+        {
+            // Exposed during the cancel: the scan goes on for that image, the edits stay pending.
+            logger()->Warn("MainForm::OnButtonApplyParams refused: a sensor was exposed meanwhile");
+            popWaitCursor();
+            m_bApplying = false;
+            return ApplyResult::NotApplied;
+        }
         SetSensorState(tSensorState::Standby);
     }
 

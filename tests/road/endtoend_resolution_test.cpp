@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -198,9 +199,10 @@ protected:
     }
 };
 
-// The capabilities name the first sensor's resolution; each image states that of the sensor that
-// took it, also in pixels, where the image information holds 1 dot per pixel and only the bitmap
-// tells the resolution.
+// Before an image is there the capabilities name the first sensor's resolution; each image states
+// that of the sensor that took it, also in pixels, where the image information holds 1 dot per pixel
+// and only the bitmap tells the resolution, and so do the capabilities while it is transferred (states
+// 6 and 7).
 TEST_P(EndToEndTwoBinnings, EachImageStatesTheResolutionOfTheSensorThatTookIt)
 {
     const UnitsCase& u = GetParam();
@@ -226,6 +228,21 @@ TEST_P(EndToEndTwoBinnings, EachImageStatesTheResolutionOfTheSensorThatTookIt)
             ExpectInfo(info, 1, 0, want, what);
         else
             ExpectInfo(info, want.whole, want.frac, want, what);
+        if (u.units == TWUN_INCHES)
+        {
+            ExpectResolutionCaps(app, want, what + ", state 6");
+            // One strip of a memory transfer: state 7, whose image is that sensor's too.
+            std::vector<std::uint8_t> buffer(4096);
+            TW_IMAGEMEMXFER xfer{};
+            xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+            xfer.Memory.Length = static_cast<TW_UINT32>(buffer.size());
+            xfer.Memory.TheMem = buffer.data();
+            ASSERT_EQ(m_Manager.Call(app, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_SUCCESS) << what;
+            ExpectResolutionCaps(app, want, what + ", state 7");
+            TW_PENDINGXFERS xfers{};
+            ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS) << what;
+            continue;
+        }
         Pixels got;
         ASSERT_EQ(Native(app, got, want.pixelsPerMetre), TWRC_XFERDONE)
             << what << " condition " << m_Manager.ConditionCode(app);

@@ -89,4 +89,44 @@ TEST_F(EndToEndTwoApplications, EachGetsItsOwnImagesWithItsOwnSettings)
     EXPECT_TRUE(m_Manager.Dsm().PendingNotifications(second).empty());
 }
 
+// Each application's source with a sensor of its own (the second plugged in after the first source's
+// search), both scanning at once: the first sensor exposed, then the second. Which image is a scan's
+// first belongs to each source's own sensors: the second image is its source's, not a loser to the
+// first source's.
+class EndToEndTwoScans : public qvtest::EndToEndTest
+{
+protected:
+    std::string Scenario() const override
+    {
+        return "sensor id=001AB2FF size=150x200 type=6 exposure=manual\n"
+               "sensor id=001AB300 size=120x160 type=6 exposure=manual appear=2\n";
+    }
+};
+
+TEST_F(EndToEndTwoScans, EachSourceGetsTheImageOfItsOwnSensor)
+{
+    const TW_UINT32 first = OpenApplication("first application");
+    const TW_UINT32 second = OpenApplication("second application");
+    Enable(first);
+    Enable(second);
+    ASSERT_EQ(m_Sim.WaitArmed(0, 20000), 1);
+    ASSERT_EQ(m_Sim.WaitArmed(1, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 1));
+    ASSERT_EQ(m_Sim.Expose(1), 1);
+
+    const std::pair<TW_UINT32, int> apps[] = {{second, 120}, {first, 150}};
+    for (const auto& [app, width] : apps)
+    {
+        const std::string what = app == first ? "first application" : "second application";
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << what << " condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, width) << what;
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS) << what;
+        EXPECT_EQ(xfers.Count, 0) << what;
+        EXPECT_EQ(Disable(app), TWRC_SUCCESS) << what;
+    }
+}
+
 } // namespace

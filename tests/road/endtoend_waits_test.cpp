@@ -244,4 +244,92 @@ TEST_F(EndToEndWaits, ANormalCancelPrintsNoRunErrorARealFailureDoes)
         << log;
 }
 
+// Two sensors exposed close together: sensor A first, whose read-out is long (held here until the
+// test lets it go), then sensor B, whose image is read out first. No read-out is stopped and B's image
+// is not held back: it is the first image, and A's serves the next transfer (its transfer-ready was
+// the series' own). Without a transfer left for A's image (a series of one) it is dropped with a
+// warning that names the sensor, never silently, and nothing is stopped under it.
+TEST_F(EndToEndWaits, AnImageReadOutAfterTheFirstServesTheNextTransferOrIsDroppedWithAWarning)
+{
+    for (const int count : {2, 1})
+    {
+        SCOPED_TRACE("a series of " + std::to_string(count));
+        Start();
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+        const TW_UINT32 app = OpenApplication();
+        ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, count), TWRC_SUCCESS);
+        Enable(app);
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(1), 1);
+
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[1]);
+        EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 0), 1) << "A's read-out still runs";
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, count - 1);
+        EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "nothing armed again before A's image";
+        EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+        if (count == 2)
+        {
+            EXPECT_TRUE(IsXferReady(app));
+            got = Pixels{};
+            ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+            EXPECT_EQ(got.width, kWidths[0]);
+            EXPECT_EQ(got.height, kHeights[0]);
+            ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+            EXPECT_EQ(xfers.Count, 0);
+        }
+        ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 2));
+        EXPECT_TRUE(NothingArmed());
+        EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+        const std::string log = LogAfterClosing();
+        EXPECT_EQ(CountLines(log, {"[warning]", "an exposed image of device Sensor A is dropped because no "
+                                                "transfer is left for it"}),
+                  count == 1 ? 1 : 0)
+            << log;
+        EXPECT_EQ(CountLines(log, {"did not end within"}), 0) << log;
+        EXPECT_EQ(CountLines(log, {"could not be stopped"}), 0) << log;
+        EXPECT_EQ(CountLines(log, {"invalid handle"}), 0) << log;
+    }
+}
+
+// One of two armed sensors is unplugged, the other is exposed, in a series of three: the series goes
+// on with the sensor still usable (the failed one is no longer armed, its error logged once) until
+// its count is done.
+TEST_F(EndToEndWaits, AnUnpluggedSensorIsLeftOutAndTheSeriesGoesOnWithTheOther)
+{
+    Start();
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 3), TWRC_SUCCESS);
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(m_Sim.Unplug(0), 1);
+    for (int image = 1; image <= 3; ++image)
+    {
+        const std::string what = "image " + std::to_string(image);
+        ASSERT_EQ(m_Sim.WaitArmed(1, 20000), 1) << what;
+        ASSERT_EQ(m_Sim.Expose(1), 1) << what;
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << what << " condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[1]) << what;
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS) << what;
+        EXPECT_EQ(xfers.Count, 3 - image) << what;
+        EXPECT_EQ(IsXferReady(app), image < 3) << what;
+    }
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(
+        CountLines(log, {"[error]", " run error in Sensa2_WaitForImage: Sensor A", "device disconnected"}), 1)
+        << log;
+    EXPECT_EQ(CountLines(log, {"re-arming failed"}), 0) << log;
+    EXPECT_EQ(CountLines(log, {"Arm error"}), 0) << log;
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The sensor device's scan: arming, the acquisition thread and its image, its failures, the one
 // winner among sensors that deliver together, and cancelling and destroying while the thread runs.
+#include "source/AcquisitionScan.h"
 #include "source/SensorResolution.h"
 #include "tests/support/DeviceFixture.h"
 
@@ -27,7 +28,7 @@ protected:
     void ArmAndLaunch(QuorvikDevice& device)
     {
         ASSERT_TRUE(device.Arm());
-        QuorvikDevice::PrepareAcquisition();
+        device.PrepareAcquisition();
         device.LaunchAcquisitionThread();
     }
 
@@ -135,8 +136,12 @@ TEST_F(DeviceAcquisition, AnUnpluggedSensorTellsItsFailure)
     ASSERT_TRUE(first && second);
 
     // One scan of both: the second delivers, then the first is unplugged.
+    // One scan of the two, as their sensor set shares it.
+    const auto scan = std::make_shared<AcquisitionScan>();
+    first->SetScan(scan);
+    second->SetScan(scan);
     ASSERT_TRUE(first->Arm() && second->Arm());
-    QuorvikDevice::PrepareAcquisition();
+    scan->Open();
     ASSERT_TRUE(first->LaunchAcquisitionThread() && second->LaunchAcquisitionThread());
     ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
     ASSERT_EQ(sim.Expose(1), 1);
@@ -206,17 +211,22 @@ TEST_F(DeviceAcquisition, ImageSizeBelowTheImageIsAnError)
     EXPECT_EQ(notifications.xferReady.load(), 1);
 }
 
-TEST_F(DeviceAcquisition, TwoSensorsDeliveringTogetherGiveOneWinner)
+// Two sensors of one scan exposed at once: one transfer-ready, and both images kept, numbered in the
+// order they came (the second serves the next transfer).
+TEST_F(DeviceAcquisition, TwoSensorsDeliveringTogetherAnnounceOnceAndKeepBothImages)
 {
     Start(kTwoSensors);
     DevicePtr first = Open(0);
     DevicePtr second = Open(1);
     ASSERT_TRUE(first && second);
+    const auto scan = std::make_shared<AcquisitionScan>();
+    first->SetScan(scan);
+    second->SetScan(scan);
     for (int round = 1; round <= 50; ++round)
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(first->Arm() && second->Arm());
-        QuorvikDevice::PrepareAcquisition();
+        scan->Open();
         first->LaunchAcquisitionThread();
         second->LaunchAcquisitionThread();
         // Both threads wait in the SDK; both exposures follow at once.
@@ -226,15 +236,45 @@ TEST_F(DeviceAcquisition, TwoSensorsDeliveringTogetherGiveOneWinner)
         ASSERT_TRUE(WaitFor(
             [&] { return !first->IsAcquisitionThreadRunning() && !second->IsAcquisitionThreadRunning(); }));
 
-        ASSERT_NE(first->IsImageAvailable(), second->IsImageAvailable());
-        const QuorvikDevice& winner = first->IsImageAvailable() ? *first : *second;
-        const QuorvikDevice& loser = first->IsImageAvailable() ? *second : *first;
-        EXPECT_NE(winner.GetImage(), nullptr);
-        EXPECT_EQ(loser.GetImage(), nullptr);
+        EXPECT_TRUE(first->IsImageAvailable());
+        EXPECT_TRUE(second->IsImageAvailable());
+        EXPECT_NE(first->GetImage(), nullptr);
+        EXPECT_NE(second->GetImage(), nullptr);
+        EXPECT_NE(first->GetImageOrder(), second->GetImageOrder());
         EXPECT_EQ(notifications.xferReady.load(), round);
         first->ResetImageAvailable();
         second->ResetImageAvailable();
     }
+}
+
+// Once the scan is closed (the series is over, the application ends the acquisition), an image still
+// read out is dropped with a warning that names the sensor and says why; nothing is announced.
+TEST_F(DeviceAcquisition, AnImageReadOutAfterTheScanClosedIsDroppedWithAWarning)
+{
+    Start(kOneSensor);
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    const auto scan = std::make_shared<AcquisitionScan>();
+    device->SetScan(scan);
+    ASSERT_EQ(sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+    ASSERT_TRUE(device->Arm());
+    scan->Open();
+    ASSERT_TRUE(device->LaunchAcquisitionThread());
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetImageFile", 1, 20000), 1);
+    EXPECT_TRUE(device->IsReadingOut());
+    EXPECT_TRUE(device->HasExposureTaken());
+
+    scan->Close("because the application ended the acquisition");
+    ASSERT_EQ(sim.ReleaseCalls(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+    EXPECT_FALSE(device->IsImageAvailable());
+    EXPECT_FALSE(device->HasExposureTaken());
+    EXPECT_EQ(device->GetImage(), nullptr);
+    EXPECT_EQ(notifications.xferReady.load(), 0);
+    EXPECT_EQ(qvtest::CountLines(Log(), {"[warning]", "an exposed image of device ",
+                                         "is dropped because the application ended the acquisition"}),
+              1);
 }
 
 // A sensor that has delivered is no longer armed, yet its thread may still be fetching the image:

@@ -37,7 +37,7 @@ protected:
         device = Open();
         ASSERT_TRUE(device);
         ASSERT_TRUE(device->Arm());
-        QuorvikDevice::PrepareAcquisition();
+        device->PrepareAcquisition();
         device->LaunchAcquisitionThread();
         ASSERT_EQ(sim.Expose(0), 1);
         ASSERT_TRUE(WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));

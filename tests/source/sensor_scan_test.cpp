@@ -18,22 +18,61 @@ protected:
     }
 };
 
-TEST_F(SensorScanTest, SecondSensorFailingToArmDisarmsTheFirstAndStartsNoThread)
+// Records the failures told to the dialog.
+class FailureRecorder : public IDialogNotifications
+{
+public:
+    void NotifyXRayCanBeSent(bool) override {}
+    void NotifyXferReadyIfNeeded() override {}
+    void NotifyIncNbOfImagesAcquired() override {}
+    void NotifyEndLastTransfer() override {}
+    void NotifyAcquisitionFailed(const std::string& strError) override { vecFailures.push_back(strError); }
+    void ProcessAllEvents() override {}
+    std::vector<std::string> vecFailures; // the application's thread only: told by armDevices
+};
+
+// A sensor that refuses to be armed is left out of that scan and the other one is armed: its error is
+// told once (standard error, log, dialog). The refusal may pass: the next arming tries it again. Only
+// when no sensor can be armed does the arming fail, with nothing left armed and no thread started.
+TEST_F(SensorScanTest, ASensorRefusingToArmIsLeftOutOfThatScanAndTheOtherScans)
 {
     StartTwo("fail function=Sensa2_ArmDevice sensor=1 text=\"arm refused\"\n");
+    FailureRecorder recorder;
+    scanner->Notifications().SetReceiver(&recorder);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(scanner->armDevices());
+    const std::string strErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(qvtest::CountLines(strErr, {"CScanner_Quorvik::armDevices error: Sensor B arm refused"}), 1)
+        << strErr;
+    EXPECT_EQ(recorder.vecFailures.size(), 1u);
+    EXPECT_EQ(scanner->LastArmError(), "");
+    ASSERT_TRUE(scanner->LaunchAllAcquisitionThreads());
+    EXPECT_TRUE(Device(0)->IsAcquisitionThreadRunning());
+    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, kBoundMs), 1);
+    EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 2, 0), 0);
+
+    // The next scan arms both again.
+    ASSERT_EQ(sim.Expose(0), 1);
+    bool bCanceled = false;
+    ASSERT_TRUE(scanner->WaitForAllAcquisitionThreads(&bCanceled, false));
+    scanner->ResetDevicesImageAvailable();
+    sim.ClearCallLog();
+    EXPECT_TRUE(scanner->armDevices());
+    EXPECT_EQ(sim.CountCalls("Sensa2_ArmDevice"), 2);
+    scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
+
+    // Both refuse: nothing is left armed, and the text is the caller's to show.
+    ASSERT_EQ(sim.FailCall("Sensa2_ArmDevice", -1, 2, "arm refused"), 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(scanner->armDevices());
-    const std::string strErr = testing::internal::GetCapturedStderr();
-
-    EXPECT_NE(strErr.find("CScanner_Quorvik::armDevices error: Sensor B arm refused"), std::string::npos)
-        << strErr;
-    // A armed, B refused, then A disarmed again; B was not armed, so not disarmed.
-    EXPECT_EQ(sim.CountCalls("Sensa2_ArmDevice"), 2);
-    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 1);
-    EXPECT_EQ(sim.CountCalls("Sensa2_WaitForImage"), 0);
-    EXPECT_FALSE(Device(0)->IsAcquisitionThreadRunning());
-    EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
-    EXPECT_NE(LogText().find("[error]Leave CScanner_Quorvik::armDevices error"), std::string::npos);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(scanner->LastArmError().find("armDevices error: Sensor B arm refused"), std::string::npos);
+    EXPECT_EQ(sim.WaitArmed(0, 0), 0);
+    EXPECT_EQ(sim.WaitArmed(1, 0), 0);
+    EXPECT_EQ(recorder.vecFailures.size(), 1u);
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"[error]Leave CScanner_Quorvik::armDevices error"}), 1);
+    scanner->Notifications().RemoveReceiver(&recorder);
 }
 
 TEST_F(SensorScanTest, FirstExposedSensorWinsAndTheOtherIsDisarmedAndAwaited)
@@ -128,7 +167,7 @@ TEST_F(SensorScanTest, CancelledScanEndsTheWaitWithFalse)
     ArmAndLaunch();
 
     // What the dialog's Cancel does: cancel the sensors, then set the flag the wait looks at.
-    scanner->CancelPendingAcquisition(false);
+    scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
     EXPECT_FALSE(Device(0)->IsAcquisitionThreadRunning());
     EXPECT_FALSE(Device(1)->IsAcquisitionThreadRunning());
     bool bCanceled = true;
@@ -248,7 +287,7 @@ TEST_F(SensorScanTest, NoSearchWhileTheThreadsOfAScanRun)
     EXPECT_EQ(sim.CountCalls("Sensa2_CloseDevice"), 0);
     EXPECT_EQ(Devices().size(), 2u);
 
-    scanner->CancelPendingAcquisition(false);
+    scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
     EXPECT_TRUE(scanner->updateDevicesList());
     EXPECT_EQ(Devices().size(), 2u);
 }

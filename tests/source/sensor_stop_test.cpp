@@ -105,7 +105,7 @@ protected:
         if (HasFatalFailure())
             return nullptr;
         QuorvikDevice* pKept = Device(1);
-        scanner->CancelPendingAcquisition(false);
+        scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
         return pKept;
     }
 
@@ -121,7 +121,7 @@ TEST_F(SensorStopTest, ASensorThatCanBeNeitherDisarmedNorClosedIsLeftOpenAndTheO
              "fail function=Sensa2_CloseDevice sensor=1 count=-1 text=\"close refused\"\n");
     ArmAndLaunch();
 
-    scanner->CancelPendingAcquisition(false);
+    scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
     EXPECT_EQ(DeviceNames(), std::vector<std::string>{"Sensor A"});
     EXPECT_EQ(LeftOpenDevices::Count(), 1u);
     EXPECT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 0), 1) << "B's thread still waits in the SDK";
@@ -156,8 +156,9 @@ TEST_F(SensorStopTest, ASensorLeftOpenNotifiesNobodyOnceItsSensorSetIsGone)
     scanner.reset();
     ASSERT_EQ(sim.Expose(1), 1);
     ASSERT_TRUE(WaitUntil([&] { return !pKept->IsAcquisitionThreadRunning(); }));
-    EXPECT_NE(LogText().find("device Sensor B no longer belongs to a sensor set=>discard image"),
-              std::string::npos);
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", "an exposed image of device Sensor B is dropped "
+                                                          "because the application ended the acquisition"}),
+              1);
     EXPECT_EQ(counting.m_nXferReady.load(), 0);
 }
 
@@ -233,8 +234,11 @@ TEST_F(SensorStopTest, TheWaitEndsWithTheWinnersThreadNotTheLosers)
     ASSERT_TRUE(scanner->UpdateImageInfos(true));
     scanner->ResetDevicesImageAvailable();
 
-    ArmAndLaunch();
+    // The loser's read-out failed: it is out of this enabling's scans, and the winner is armed alone.
+    ArmAndLaunch(1);
     EXPECT_EQ(LogText().find("acquisition thread still running"), std::string::npos);
+    EXPECT_TRUE(Device(0)->HasFailed());
+    EXPECT_TRUE(Device(1)->IsAcquisitionThreadRunning());
 }
 
 // A thread that is still running when the sensors are armed again is not skipped without a word:

@@ -354,6 +354,20 @@ TEST_P(OneOfTwoSensorsFails, TheScanGoesOnForTheOtherAndTheErrorIsShownInStandby
     }
     ExpectStandby(false);
     qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName("standby"));
+
+    if (row.then == Then::OtherExposed)
+    {
+        // The failed sensor is out of this enabling's scans: the next Scan arms the other one alone,
+        // and tells no error again.
+        Find<QPushButton>("pPushButton_Scan")->click();
+        ASSERT_TRUE(m_Harness.PumpHostUntil(
+            [&] { return SensorState() == "Armed" && m_pSim->WaitArmed(nOther, 0) == 1; }));
+        EXPECT_EQ(m_pSim->WaitArmed(row.nFailing, 0), 0);
+        for (int round = 0; round < 20; ++round)
+            m_Harness.PumpHostOnce();
+        EXPECT_EQ(m_Harness.AnsweredBoxes().size(), 1u);
+        EXPECT_EQ(SensorState(), "Armed");
+    }
     EXPECT_EQ(m_Harness.Disable(m_App), TWRC_SUCCESS);
 }
 

@@ -851,9 +851,9 @@ TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorA
     EXPECT_TRUE(NoWaitCursor());
     PumpOpenedRounds(10);
     // The disable waits for the acquisition thread while processing the dialog's events, so the
-    // queued Cancel may run first; the stale image never becomes a transfer-ready.
+    // queued Cancel may run there; nothing reaches the application from inside its disable.
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
-    EXPECT_LE(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
     EXPECT_FALSE(IsXferReady(app));
     // Enabled again, the road works.
     ASSERT_EQ(UserInterface(app, MSG_ENABLEDS, 1), TWRC_SUCCESS);
@@ -862,24 +862,161 @@ TEST_F(MainDialog, DisablingWithClicksAndNotificationsStillQueuedLeavesNoCursorA
     ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
 }
 
-// An image that the sensor delivers right before Cancel is handled: its transfer-ready is stale.
-TEST_F(MainDialog, AnImageOfACancelledScanNeverBecomesATransferReady)
+// The exposure is taken before the Cancel clicked just before it is handled: it is the patient's, and
+// its image is announced, transferred, and followed by the close request.
+TEST_F(MainDialog, AnImageExposedBeforeTheCancelIsHandledIsTransferredThenTheCloseRequestFollows)
 {
     ManualExposures();
     const TW_UINT32 app = OpenWithDialog();
     ASSERT_TRUE(ClickScanUntilArmed());
-    // Cancel clicked and the exposure taken before the application's loop runs again: the
-    // acquisition thread posts its transfer-ready behind the Cancel.
+    // Cancel clicked and the exposure taken, its image read, before the application's loop runs
+    // again: the acquisition thread posts its transfer-ready behind the Cancel.
     Find<QPushButton>("pPushButton_Cancel")->click();
     ASSERT_EQ(m_Sim.Expose(0), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the thread post (not asserted on)
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 1));
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
     ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
     PumpOpenedRounds(30);
-    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
     EXPECT_FALSE(IsXferReady(app));
     EXPECT_EQ(SensorState(), "Standby");
-    EXPECT_TRUE(Shown("pPushButton_Scan"));
+    EXPECT_EQ(ImagesAcquired(), "1");
     EXPECT_TRUE(NoWaitCursor());
+}
+
+// ---- A Cancel during the read-out -------------------------------------------------------------
+
+enum class ReadOutCancel
+{
+    CancelButton,
+    Escape,
+    CloseButton
+};
+
+const char* NameOf(ReadOutCancel way)
+{
+    static const char* const kNames[] = {"CancelButton", "Escape", "CloseButton"};
+    return NameIn(kNames, way);
+}
+
+class MainDialogReadOutCancel : public MainDialog, public ::testing::WithParamInterface<ReadOutCancel>
+{
+};
+
+// The sensor was exposed and reads its image out (held here until the test lets it go) when the user
+// cancels, before the application has heard of the image. The read-out goes on and the dialog keeps
+// answering meanwhile; then the image is announced and transferred whole, and the close request
+// follows the end of its transfer.
+TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTheCloseRequest)
+{
+    std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
+    ASSERT_EQ(raws.size(), 1u);
+    m_Folder.EnableLog();
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+
+    QWidget* pDialog = Dialog();
+    switch (GetParam())
+    {
+    case ReadOutCancel::CancelButton:
+        Find<QPushButton>("pPushButton_Cancel")->click();
+        break;
+    case ReadOutCancel::Escape:
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(pDialog, &press);
+        break;
+    }
+    case ReadOutCancel::CloseButton:
+        pDialog->close();
+        break;
+    }
+    // Handled while the read-out still runs: the dialog is not held up by it.
+    ASSERT_TRUE(PumpOpenedUntil(
+        [&] { return NoWaitCursor() && Find<QPushButton>("pPushButton_Cancel")->isEnabled(); }));
+    PumpOpenedRounds(20);
+    EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 0), 1) << "the read-out still runs";
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
+    Screenshot("cancelled-during-the-read-out");
+
+    EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    EXPECT_TRUE(pixels.bytes == ExpectedImages(raws, pixels.depth)[0].bytes);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    ASSERT_TRUE(PumpOpenedUntil(
+        [&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
+    PumpOpenedRounds(20);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 1);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+    EXPECT_EQ(ImagesAcquired(), "1");
+    Screenshot("after-the-transfer");
+
+    for (TW_UINT32 opened : m_Opened)
+        Release(opened);
+    m_Opened.clear();
+    const std::string log = qvtest::ReadTextFile(m_Folder.LogPath());
+    EXPECT_EQ(qvtest::CountLines(log, {"is dropped"}), 0) << log;
+    EXPECT_EQ(qvtest::CountLines(log, {"did not end within"}), 0) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainDialogReadOutCancel,
+                         ::testing::Values(ReadOutCancel::CancelButton, ReadOutCancel::Escape,
+                                           ReadOutCancel::CloseButton),
+                         [](const ::testing::TestParamInfo<ReadOutCancel>& info)
+                         { return std::string(NameOf(info.param)); });
+
+// The application disables the source while the sensor reads an exposure out and a Cancel click is
+// still queued: the disable's wait handles the click, which must send nothing to the application from
+// inside its own disable, and the image the application gave up is dropped with a warning that names
+// the sensor.
+TEST_F(MainDialog, ACancelHandledInsideTheDisableSendsNothingAndTheDroppedImageIsNamed)
+{
+    m_Folder.EnableLog();
+    ManualExposures();
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed());
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+    Find<QPushButton>("pPushButton_Cancel")->click();
+
+    EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_TRUE(NoWaitCursor());
+    EXPECT_TRUE(m_Manager.Dsm().PendingNotifications(app).empty());
+    EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 1));
+    PumpOpenedRounds(10);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
+
+    for (TW_UINT32 opened : m_Opened)
+        Release(opened);
+    m_Opened.clear();
+    const std::string log = qvtest::ReadTextFile(m_Folder.LogPath());
+    EXPECT_EQ(qvtest::CountLines(log, {"StopScanning the application is ending the acquisition"}), 1) << log;
+    EXPECT_EQ(
+        qvtest::CountLines(log, {"[warning]", "an exposed image of device SENSA2 Size1 is dropped because "
+                                              "the application ended the acquisition"}),
+        1)
+        << log;
 }
 
 // The application refuses the transfer-ready: the source stays in state 5 and the dialog comes back.
