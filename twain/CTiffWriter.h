@@ -59,8 +59,8 @@ public:
     void setPhotometricInterp(int photometric);
     void setSamplesPerPixel(int samplesPerPixel);
     void setBytesPerRow(int bytesPerRow); // StripByteCounts = the current ImageLength × bytesPerRow
-    void setXResolution(int numerator, int denominator);
-    void setYResolution(int numerator, int denominator);
+    void setXResolution(TiffRational dotsPerInch);
+    void setYResolution(TiffRational dotsPerInch);
 
 private:
     static constexpr int kEntryCount = 12;
