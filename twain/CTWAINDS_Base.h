@@ -103,9 +103,10 @@ protected:
     void SaveRawImageToFile(const char* data, int size, int width, int height, int bitsPerPixel);
 
     // The pending image's resolution in dots per inch, which bitmaps and TIFF files state whatever
-    // ICAP_UNITS says m_ImageInfo holds. The base undoes the conversion into the current units; in
-    // pixels, where m_ImageInfo holds 1, the current ICAP_XRESOLUTION and ICAP_YRESOLUTION stand in.
-    // A source whose images differ from that (sensors of different binning) knows better.
+    // ICAP_UNITS says m_ImageInfo holds. The base undoes the conversion into the current units, so the
+    // value keeps that unit's TW_FIX32 step (1440/65536 dots per inch in twips); in pixels, where
+    // m_ImageInfo holds 1, the current ICAP_XRESOLUTION and ICAP_YRESOLUTION stand in. A source whose
+    // images differ from that (sensors of different binning) knows better.
     virtual void getImageResolutionDpi(float& xResolution, float& yResolution);
 
     // Forgets the image of the last transfer: the next transfer waits for a new one and memory

@@ -9,6 +9,7 @@
 #include "twain/CTiffWriter.h"
 #include "twain/Conversions.h"
 #include "twain/DSMInterface.h"
+#include "twain/TiffRational.h"
 #include "twain/ValueToText.h"
 
 #include <QDir>
@@ -341,8 +342,8 @@ TW_INT16 CTWAINDS_Base::getTIFFImage(TW_MEMREF& hTIFF)
     getImageResolutionDpi(xDpi, yDpi);
     CTiffWriter writer("", static_cast<long>(g.width), static_cast<long>(g.height),
                        static_cast<int>(g.bitsPerPixel), static_cast<unsigned long>(g.srcRowBytes));
-    writer.setXResolution(static_cast<int>(xDpi), 1);
-    writer.setYResolution(static_cast<int>(yDpi), 1);
+    writer.setXResolution(TiffRational::FromDotsPerInch(xDpi));
+    writer.setYResolution(TiffRational::FromDotsPerInch(yDpi));
     std::stringstream header;
     writer.GetImageHeader(header);
     const std::string headerBytes = header.str();
@@ -575,8 +576,8 @@ TW_INT16 CTWAINDS_Base::saveImageFileAsTIFF(TW_HANDLE hImage, const char* fileNa
         AtomicFile file(fileName);
         CTiffWriter writer(file.WritePath(), static_cast<long>(g.width), static_cast<long>(g.height),
                            static_cast<int>(g.bitsPerPixel), static_cast<unsigned long>(g.srcRowBytes));
-        writer.setXResolution(static_cast<int>(xDpi), 1);
-        writer.setYResolution(static_cast<int>(yDpi), 1);
+        writer.setXResolution(TiffRational::FromDotsPerInch(xDpi));
+        writer.setYResolution(TiffRational::FromDotsPerInch(yDpi));
         // The whole image in one write; close() tells whether it all reached the file.
         bool bWritten = !file.WritePath().empty() && writer.writeImageHeader();
         bWritten = bWritten && writer.WriteTIFFData(reinterpret_cast<char*>(image.data()),

@@ -209,12 +209,12 @@ void CTiffWriter::setBytesPerRow(int bytesPerRow)
         m_IfdEntries[eImageLength].value * static_cast<std::uint32_t>(bytesPerRow);
 }
 
-void CTiffWriter::setXResolution(int numerator, int denominator)
+void CTiffWriter::setXResolution(TiffRational dotsPerInch)
 {
-    m_XResolution = {static_cast<std::uint32_t>(numerator), static_cast<std::uint32_t>(denominator)};
+    m_XResolution = dotsPerInch;
 }
 
-void CTiffWriter::setYResolution(int numerator, int denominator)
+void CTiffWriter::setYResolution(TiffRational dotsPerInch)
 {
-    m_YResolution = {static_cast<std::uint32_t>(numerator), static_cast<std::uint32_t>(denominator)};
+    m_YResolution = dotsPerInch;
 }

@@ -1,6 +1,8 @@
 // CTiffWriter: one uncompressed image as a little-endian TIFF file with a fixed 174-byte header.
 #pragma once
 
+#include "twain/TiffRational.h"
+
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -15,12 +17,6 @@ struct TiffIfdEntry
     std::uint16_t fieldType;
     std::uint32_t count;
     std::uint32_t value;
-};
-
-struct TiffRational
-{
-    std::uint32_t numerator;
-    std::uint32_t denominator;
 };
 
 // Writes the header (one directory of 12 entries, the two resolutions) and then the pixel data
@@ -63,8 +59,8 @@ public:
     void setPhotometricInterp(int photometric);
     void setSamplesPerPixel(int samplesPerPixel);
     void setBytesPerRow(int bytesPerRow); // StripByteCounts = the current ImageLength × bytesPerRow
-    void setXResolution(int numerator, int denominator);
-    void setYResolution(int numerator, int denominator);
+    void setXResolution(TiffRational dotsPerInch);
+    void setYResolution(TiffRational dotsPerInch);
 
 private:
     static constexpr int kEntryCount = 12;

@@ -20,21 +20,23 @@ namespace
 using qvtest::Pixels;
 
 // What an image of a 150 x 200 sensor states at one binning: the TW_FIX32 of the image information in
-// inches, a bitmap's pixels per metre, a TIFF's dots per inch, and its size.
+// inches, a bitmap's pixels per metre, a TIFF's dots per inch as a fraction, and its size.
 struct Resolution
 {
     TW_INT16 whole;
     TW_UINT16 frac;
     std::uint32_t pixelsPerMetre;
-    std::uint32_t tiffDpi;
+    std::uint32_t tiffNumerator;
+    std::uint32_t tiffDenominator;
     int width;
     int height;
 };
 
-// The sensors' 1814.2857666015625 dots per inch, stated as it always was; 2 x 2 binning halves it
-// exactly, to 907.14288330078125.
-constexpr Resolution kUnbinned{1814, 18728, 71428, 1814, 150, 200};
-constexpr Resolution kBinned{907, 9364, 35714, 907, 75, 100};
+// The sensors' 1814.2857666015625 dots per inch (the float nearest 12700/7, of a 14 µm pitch), stated
+// as it always was; 2 x 2 binning halves it exactly, to 907.14288330078125. A TIFF states the pitch's
+// fraction itself, as a bitmap's whole pixels per metre cannot.
+constexpr Resolution kUnbinned{1814, 18728, 71428, 12700, 7, 150, 200};
+constexpr Resolution kBinned{907, 9364, 35714, 6350, 7, 75, 100};
 
 void ExpectFix32(const TW_FIX32& value, TW_INT16 whole, TW_UINT16 frac, const std::string& what)
 {
@@ -145,9 +147,13 @@ TEST_P(EndToEndResolutionByMechanism, TheImageStatesTheResolutionOfItsBinning)
     else if (c.mechanism == TWSX_FILE)
     {
         rc = File(app, c.format, got, want.pixelsPerMetre);
-        const std::uint32_t stated = c.format == TWFF_TIFF ? want.tiffDpi : want.pixelsPerMetre;
+        const bool bTiff = c.format == TWFF_TIFF;
+        const std::uint32_t stated = bTiff ? want.tiffNumerator : want.pixelsPerMetre;
+        const std::uint32_t over = bTiff ? want.tiffDenominator : 1;
         EXPECT_EQ(got.xResolution, stated);
+        EXPECT_EQ(got.xDenominator, over);
         EXPECT_EQ(got.yResolution, stated);
+        EXPECT_EQ(got.yDenominator, over);
     }
     else
     {

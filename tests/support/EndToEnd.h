@@ -33,9 +33,11 @@ struct Pixels
     int depth = 0;
     std::vector<std::uint8_t> bytes;
     // The resolution the file states: pixels per metre in a bitmap, dots per inch in a TIFF (its
-    // rationals over 1); 0 where nothing states one (memory strips).
+    // rationals' numerators, over the denominators below); 0 where nothing states one (memory strips).
     std::uint32_t xResolution = 0;
     std::uint32_t yResolution = 0;
+    std::uint32_t xDenominator = 1;
+    std::uint32_t yDenominator = 1;
 };
 
 // The sensors' native 1814.2857 dots per inch in a bitmap's header.
@@ -140,16 +142,16 @@ inline Pixels DecodeTiffFile(const std::vector<std::uint8_t>& file)
     const int count = ReadLe16(file.data() + ifd);
     std::size_t stripOffset = 0;
     int compression = 1;
-    // A rational's numerator, checked to be over 1.
-    auto rational = [&](std::uint32_t offset) -> std::uint32_t
+    // A rational's numerator and denominator.
+    auto rational = [&](std::uint32_t offset, std::uint32_t& numerator, std::uint32_t& denominator)
     {
         if (offset + 8 > file.size())
         {
             ADD_FAILURE() << "resolution past the end";
-            return 0;
+            return;
         }
-        EXPECT_EQ(ReadLe32(file.data() + offset + 4), 1u);
-        return ReadLe32(file.data() + offset);
+        numerator = ReadLe32(file.data() + offset);
+        denominator = ReadLe32(file.data() + offset + 4);
     };
     for (int i = 0; i < count && ifd + 2 + 12 * (i + 1) <= file.size(); ++i)
     {
@@ -175,10 +177,10 @@ inline Pixels DecodeTiffFile(const std::vector<std::uint8_t>& file)
             stripOffset = value;
             break;
         case 282:
-            out.xResolution = rational(value);
+            rational(value, out.xResolution, out.xDenominator);
             break;
         case 283:
-            out.yResolution = rational(value);
+            rational(value, out.yResolution, out.yDenominator);
             break;
         default:
             break;

@@ -1,5 +1,5 @@
-// What an image file that twain-acquire wrote holds: its format, size and depth from its header,
-// whether it has every pixel the header promises, and whether the pixels show anything.
+// What an image file that twain-acquire wrote holds: its format, size, depth and resolution from its
+// header, whether it has every pixel the header promises, and whether the pixels show anything.
 #pragma once
 
 #include "tests/support/TempHome.h"
@@ -37,6 +37,12 @@ struct ImageFileInfo
     int bits = 0;
     bool bComplete = false; // the file holds every pixel its header promises
     bool bHasContrast = false;
+    // The resolution it states: pixels per metre in a BMP (over 1), a TIFF's dots per inch as its
+    // rationals' numerators over their denominators.
+    std::uint32_t xResolution = 0;
+    std::uint32_t xDenominator = 1;
+    std::uint32_t yResolution = 0;
+    std::uint32_t yDenominator = 1;
 };
 
 inline ImageFileInfo readImageFile(const std::string& path)
@@ -51,6 +57,8 @@ inline ImageFileInfo readImageFile(const std::string& path)
         info.width = get32(bytes, 18);
         info.height = get32(bytes, 22);
         info.bits = get16(bytes, 28);
+        info.xResolution = get32(bytes, 38);
+        info.yResolution = get32(bytes, 42);
         pixelsAt = get32(bytes, 10);
         pixelBytes = (info.width * info.bits / 8 + 3) / 4 * 4 * info.height;
         // An 8-bit grey bitmap needs its palette of 256 grey levels between the headers and the pixels.
@@ -82,6 +90,16 @@ inline ImageFileInfo readImageFile(const std::string& path)
                 pixelsAt = value;
             else if (tag == 279)
                 stripBytes = value;
+            else if (tag == 282)
+            {
+                info.xResolution = get32(bytes, value);
+                info.xDenominator = get32(bytes, value + 4);
+            }
+            else if (tag == 283)
+            {
+                info.yResolution = get32(bytes, value);
+                info.yDenominator = get32(bytes, value + 4);
+            }
         }
         pixelBytes = std::size_t{info.width} * info.height * info.bits / 8;
         info.bComplete =

@@ -100,6 +100,15 @@ TEST_P(AcquisitionTable, WritesTheImageAndPrintsItsLine)
     EXPECT_EQ(file.bits, c.depth);
     EXPECT_TRUE(file.bComplete);
     EXPECT_TRUE(file.bHasContrast);
+    // The sensor's 14 µm pitch: a BMP's nearest whole pixels per metre, a TIFF's exact 12700/7 dots per
+    // inch, whoever wrote the file.
+    const bool bTiff = extension == "tif";
+    const std::uint32_t resolution = bTiff ? 12700 : 71428;
+    const std::uint32_t denominator = bTiff ? 7 : 1;
+    EXPECT_EQ(file.xResolution, resolution);
+    EXPECT_EQ(file.xDenominator, denominator);
+    EXPECT_EQ(file.yResolution, resolution);
+    EXPECT_EQ(file.yDenominator, denominator);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -120,7 +120,7 @@ TEST_F(TiffWriterTest, TheThreeByTwoExampleIsWrittenByteForByte)
         int bitsPerPixel;
         unsigned long bytesPerRow;
         HeaderFields fields;
-        bool setResolution; // 1814 × 1 and 300 × 1, as a file transfer sets them
+        bool setResolution; // 1814/1 and 300/1
         bool rowByRow;
     };
     const Case cases[] = {
@@ -139,8 +139,8 @@ TEST_F(TiffWriterTest, TheThreeByTwoExampleIsWrittenByteForByte)
             CTiffWriter writer(path, 3, 2, c.bitsPerPixel, c.bytesPerRow);
             if (c.setResolution)
             {
-                writer.setXResolution(1814, 1);
-                writer.setYResolution(300, 1);
+                writer.setXResolution({1814, 1});
+                writer.setYResolution({300, 1});
             }
             EXPECT_TRUE(writer.writeImageHeader());
             char* data = reinterpret_cast<char*>(pixels.data());
@@ -165,7 +165,7 @@ TEST_F(TiffWriterTest, TheThreeByTwoExampleIsWrittenByteForByte)
 TEST_F(TiffWriterTest, GetImageHeaderGivesTheFileHeaderWithoutTouchingAFile)
 {
     CTiffWriter writer(PathOf("never.tiff"), 640, 480, 16, 1280);
-    writer.setXResolution(1814, 1);
+    writer.setXResolution({1814, 1});
     std::stringstream header;
     writer.GetImageHeader(header);
     HeaderFields fields{640, 480, 16, 1, 1, 480, 614400, 1814, 1};
@@ -216,8 +216,8 @@ TEST_F(TiffWriterTest, SettersChangeOnlyTheirOwnEntry)
         {"resolutions",
          [](CTiffWriter& w)
          {
-             w.setXResolution(600, 2);
-             w.setYResolution(72, 3);
+             w.setXResolution({600, 2});
+             w.setYResolution({72, 3});
          },
          [](HeaderFields& f)
          {
@@ -251,7 +251,7 @@ TEST_F(TiffWriterTest, AnExistingFileIsTruncatedAndASecondHeaderRewinds)
     CTiffWriter writer(path, 3, 2, 8, 4);
     ASSERT_TRUE(writer.writeImageHeader());
     ASSERT_TRUE(writer.WriteTIFFData(first, 8));
-    writer.setXResolution(200, 1);
+    writer.setXResolution({200, 1});
     ASSERT_TRUE(writer.writeImageHeader()); // rewinds: data position back to 174
     ASSERT_TRUE(writer.WriteTIFFData(second, 8));
     EXPECT_TRUE(writer.close());

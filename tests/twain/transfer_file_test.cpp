@@ -61,8 +61,10 @@ void expectTiffOf(const std::vector<unsigned char>& file, const Image& image,
     EXPECT_EQ(u16At(file, 34 + 8), image.bitsPerPixel);                       // BitsPerSample
     EXPECT_EQ(u16At(file, 70 + 8), 174);                                      // StripOffsets
     EXPECT_EQ(u32At(file, 106 + 8), static_cast<std::uint32_t>(raw.size()));  // StripByteCounts
-    EXPECT_EQ(u32At(file, 158), 1814u);
-    EXPECT_EQ(u32At(file, 166), 1814u);
+    EXPECT_EQ(u32At(file, 158), 12700u); // XResolution: 12700/7 dots per inch
+    EXPECT_EQ(u32At(file, 162), 7u);
+    EXPECT_EQ(u32At(file, 166), 12700u); // YResolution
+    EXPECT_EQ(u32At(file, 170), 7u);
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), file.begin() + 174));
 }
 

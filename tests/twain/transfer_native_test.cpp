@@ -63,13 +63,17 @@ TEST_F(NativeTransfer, BuildsTheBitmapOfTheImageWithRowsBottomUp)
 
 TEST_F(NativeTransfer, StatesTheTrueResolutionWhateverTheUnits)
 {
+    // unitsPerInch: how many of the unit make an inch, which scales the TW_FIX32 step in which the
+    // image information holds the resolution; 0 where it is held as finely as the float itself.
     struct Case
     {
         int units;
         const char* name;
+        double unitsPerInch;
     };
-    const Case cases[] = {{TWUN_INCHES, "inches"}, {TWUN_CENTIMETERS, "centimetres"}, {TWUN_PIXELS, "pixels"},
-                          {TWUN_PICAS, "picas"},   {TWUN_POINTS, "points"},           {TWUN_TWIPS, "twips"}};
+    const Case cases[] = {{TWUN_INCHES, "inches", 0},  {TWUN_CENTIMETERS, "centimetres", 2.54},
+                          {TWUN_PIXELS, "pixels", 0},  {TWUN_PICAS, "picas", 6},
+                          {TWUN_POINTS, "points", 72}, {TWUN_TWIPS, "twips", 1440}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -80,14 +84,24 @@ TEST_F(NativeTransfer, StatesTheTrueResolutionWhateverTheUnits)
         EXPECT_EQ(u32At(bitmap, 24), 71428u);
         EXPECT_EQ(u32At(bitmap, 28), 71428u);
 
-        // The TIFF of the same image says 1814 dots per inch.
+        // The TIFF of the same image says 12700/7 dots per inch (a 14 µm pitch), or as near it as the
+        // unit's TW_FIX32 and a float at 1814 dots per inch (steps of 1/8192) leave it.
         TW_MEMREF hTiff = nullptr;
         ASSERT_EQ(source.getTIFFImage(hTiff), TWRC_SUCCESS);
         const std::vector<unsigned char> tiff = take(hTiff);
-        EXPECT_EQ(u32At(tiff, 158), 1814u);
-        EXPECT_EQ(u32At(tiff, 162), 1u);
-        EXPECT_EQ(u32At(tiff, 166), 1814u);
-        EXPECT_EQ(u32At(tiff, 170), 1u);
+        for (std::size_t at : {158u, 166u})
+        {
+            if (c.unitsPerInch == 0)
+            {
+                EXPECT_EQ(u32At(tiff, at), 12700u) << at;
+                EXPECT_EQ(u32At(tiff, at + 4), 7u) << at;
+            }
+            else
+            {
+                const double stated = double(u32At(tiff, at)) / u32At(tiff, at + 4);
+                EXPECT_NEAR(stated, 12700.0 / 7.0, c.unitsPerInch / 65536.0 + 1.0 / 8192.0) << at;
+            }
+        }
         EXPECT_EQ(endTransfer(), TWRC_SUCCESS);
     }
     // Looking the units up left no condition code behind.

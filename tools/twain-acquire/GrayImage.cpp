@@ -1,6 +1,8 @@
 // GrayImage: one grey image of 8 or 16 bits per pixel as twain-acquire receives it, and its files.
 #include "tools/twain-acquire/GrayImage.h"
 
+#include "twain/TiffRational.h"
+
 #include <cstring>
 #include <utility>
 
@@ -41,7 +43,7 @@ std::uint16_t get16(const unsigned char* p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// The resolution as a whole number for the files' fields; 0 (unknown) for one that makes no sense.
+// The resolution as a whole number for a BMP's field; 0 (unknown) for one that makes no sense.
 std::uint32_t wholeDots(float dots)
 {
     return dots > 0.0f && dots < 1.0e6f ? static_cast<std::uint32_t>(dots + 0.5f) : 0;
@@ -135,7 +137,7 @@ std::string GrayImage::Tiff() const
 {
     constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
     const auto stripBytes = static_cast<std::uint32_t>(Pixels.size());
-    const std::uint32_t dpi = wholeDots(DotsPerInch);
+    const TiffRational dpi = TiffRational::FromDotsPerInch(DotsPerInch);
 
     std::string bytes = "II";
     put16(bytes, 42);
@@ -169,8 +171,8 @@ std::string GrayImage::Tiff() const
     put32(bytes, 0);                                              // no further directory
     for (int i = 0; i < 2; ++i)
     {
-        put32(bytes, dpi);
-        put32(bytes, 1);
+        put32(bytes, dpi.numerator);
+        put32(bytes, dpi.denominator);
     }
     bytes.append(reinterpret_cast<const char*>(Pixels.data()), Pixels.size());
     return bytes;

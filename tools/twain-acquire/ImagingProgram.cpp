@@ -429,7 +429,6 @@ bool ImagingProgram::transferMemory(const TW_IMAGEINFO& info, GrayImage& image)
     image.Width = static_cast<std::uint32_t>(info.ImageWidth);
     image.Height = static_cast<std::uint32_t>(info.ImageLength);
     image.BitsPerPixel = info.BitsPerPixel;
-    image.DotsPerInch = info.XResolution.Whole + info.XResolution.Frac / 65536.0f;
     const std::size_t rowBytes = image.RowBytes();
     image.Pixels.assign(rowBytes * image.Height, 0);
     std::vector<unsigned char> buffer(bufferSize);
@@ -561,6 +560,9 @@ int ImagingProgram::transferImage(int index)
         if (!(m_Options.Mechanism == XferMechanism::Native ? transferNative(image)
                                                            : transferMemory(info, image)))
             return kExitFailure;
+        // The image information's, also for a bitmap: its whole pixels per metre would not give a TIFF
+        // the exact fraction.
+        image.DotsPerInch = info.XResolution.Whole + info.XResolution.Frac / 65536.0f;
         const std::string bytes = m_Options.Format == ImageFileFormat::Tiff ? image.Tiff() : image.Bmp();
         if (bytes.empty())
         {
