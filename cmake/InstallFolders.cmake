@@ -71,20 +71,22 @@ endforeach()
 
 # What an earlier install left in the folders, when its data folders were writable by every user: the
 # files there go to root and the group (the user who made one could otherwise still change it in
-# place), settings/ to root alone, and nothing stays writable by others. Symbolic links are neither
-# followed nor changed, nor are files with more than one name (the other name could be anything), and
-# the changes only take permissions away (chmod follows a link that someone puts in place meanwhile).
+# place), settings/ to root alone, and nothing stays writable by others. Symbolic links and files with
+# more than one name are left as they are, owner, group and mode: a link leads, and the other name of a
+# file may lie, anywhere (a user's file elsewhere). The changes only take permissions away (chmod
+# follows a link that someone puts in place meanwhile).
+set(qv_left_alone "(" -type l -o ! -type d -links +1 ")")
 if(qv_root)
   qv_run(find "${qv_app}/settings" -mindepth 1 "(" -type d -o -type f -links 1 ")"
          -exec chown -h root:root {} +)
-  qv_run(find "${qv_app}/settings" -mindepth 1 ! -type l -perm -g+w -exec chmod g-w {} +)
+  qv_run(find "${qv_app}/settings" -mindepth 1 ! ${qv_left_alone} -perm -g+w -exec chmod g-w {} +)
   foreach(qv_sub IN LISTS qv_data_folders)
     qv_run(find "${qv_app}/${qv_sub}" -mindepth 1 "(" -type d -o -type f -links 1 ")"
            -exec chown -h "root:${QV_INSTALL_GROUP}" {} +)
   endforeach()
 endif()
-qv_run(find "${qv_app}" -mindepth 1 ! -type l -perm -o+w -exec chmod o-w {} +)
-execute_process(COMMAND find "${qv_app}" -mindepth 1 "(" -type l -o -type f -links +1 ")" -print
+qv_run(find "${qv_app}" -mindepth 1 ! ${qv_left_alone} -perm -o+w -exec chmod o-w {} +)
+execute_process(COMMAND find "${qv_app}" -mindepth 1 ${qv_left_alone} -print
                 OUTPUT_VARIABLE qv_left OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(qv_left)
   string(REPLACE "\n" "\n  " qv_left "${qv_left}")

@@ -263,8 +263,10 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
     }
     const std::string link = AppFolder() + "/sensors_parameters/01020304.bin";
     const std::string linked = AppFolder() + "/sensors_ffc/01020304.FFC";
+    const std::string linkedSetting = AppFolder() + "/settings/second.ini";
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
     ASSERT_EQ(::link(second.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(::link(second.c_str(), linkedSetting.c_str()), 0);
     chmod((AppFolder() + "/quorvik_sdk/x64").c_str(), 0777);
     for (const std::string& folder : {AppFolder() + "/sensors_ffc", AppFolder() + "/settings"})
     {
@@ -281,22 +283,27 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
     EXPECT_EQ(Owner(settingsIni), 0u);
     EXPECT_EQ(Group(settingsIni), 0u);
     EXPECT_EQ(Mode(settingsIni), 0644u);
-    // Neither the link nor the second name is followed to the user's file to give it away; the second
-    // name (the same file) only loses the others' write permission.
+    // Neither the link nor the file with second names is changed in any way, as the warning says: the
+    // user's files elsewhere keep their owner and mode.
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Owner(outside), static_cast<uid_t>(qvtest::kUnprivilegedId));
-    EXPECT_EQ(Mode(outside), 0666u);
-    EXPECT_EQ(Owner(linked), static_cast<uid_t>(qvtest::kUnprivilegedId));
-    EXPECT_EQ(Mode(linked), 0664u);
+    for (const std::string& file : {outside, second})
+    {
+        EXPECT_EQ(Owner(file), static_cast<uid_t>(qvtest::kUnprivilegedId)) << file;
+        EXPECT_EQ(Group(file), static_cast<gid_t>(qvtest::kUnprivilegedId)) << file;
+        EXPECT_EQ(Mode(file), 0666u) << std::oct << file << " has mode " << Mode(file);
+    }
     const std::string said = again.out + again.err;
     EXPECT_NE(said.find("Left as they are"), std::string::npos) << said;
-    EXPECT_NE(said.find(link), std::string::npos) << said;
-    EXPECT_NE(said.find(linked), std::string::npos) << said;
+    for (const std::string& left : {link, linked, linkedSetting})
+    {
+        EXPECT_NE(said.find(left), std::string::npos) << said;
+    }
 
-    // Nothing under the application folder is writable by others (a link's own mode means nothing).
+    // Nothing else under the application folder is writable by others (a link's own mode means
+    // nothing).
     for (const auto& entry : fs::recursive_directory_iterator(AppFolder()))
     {
-        if (!entry.is_symlink())
+        if (!entry.is_symlink() && (entry.is_directory() || entry.hard_link_count() == 1))
         {
             EXPECT_EQ(Mode(entry.path().string()) & 02, 0u) << entry.path();
         }
