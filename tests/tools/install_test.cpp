@@ -458,7 +458,9 @@ TEST_F(StagedInstall, UninstallKeepsTheFoldersThatHoldWhatTheInstallDidNotPutThe
     EXPECT_FALSE(Exists(AppFolder() + "/sensors_ffc"));
     EXPECT_FALSE(Exists(UninstallCommand()));
     EXPECT_NE(purged.out.find("Kept: " + AppFolder() + "/processing/x64/"), std::string::npos) << purged.out;
-    // Without --remove-group the group stays.
+    // Without --remove-group the group stays, and the command says so and how to remove it.
     EXPECT_NE(GroupId(m_Group), kNoGroup);
+    EXPECT_NE(purged.out.find("Kept: the group " + m_Group), std::string::npos) << purged.out;
+    EXPECT_NE(purged.out.find("groupdel " + m_Group), std::string::npos) << purged.out;
 }
 } // namespace
