@@ -1,6 +1,7 @@
 # Run by cmake --install once the files are in place (see Install.cmake), with QV_APP_DIR, QV_TWAIN_DIR,
 # QV_INSTALL_GROUP and QV_UNINSTALL_TEMPLATE set: the group of the users who may change the shared
-# data, the owners and modes of the application folder, and the uninstall command.
+# data, the owners and modes of the application folder, the uninstall command, and this install in the
+# application folder's list of installs.
 #
 # The folders end as follows, also when an earlier install, a person or a user's program changed them:
 # - the application folder, its library folders (quorvik_sdk/x64, processing/x64) and settings/ (the
@@ -126,3 +127,17 @@ configure_file("${QV_UNINSTALL_TEMPLATE}" "${qv_stage}${qv_uninstall}" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${qv_uninstall}")
+
+# This install in the list of the installs that share the application folder, one prefix a line: the
+# uninstall command of each leaves the folder to the others and only the last one's removes it.
+set(qv_installs "${qv_app}/installs")
+set(qv_listed "")
+if(EXISTS "${qv_installs}")
+  file(STRINGS "${qv_installs}" qv_listed)
+endif()
+list(FIND qv_listed "${CMAKE_INSTALL_PREFIX}" qv_found)
+if(qv_found EQUAL -1)
+  message(STATUS "Installing: ${qv_installs} (${CMAKE_INSTALL_PREFIX} added)")
+  file(APPEND "${qv_installs}" "${CMAKE_INSTALL_PREFIX}\n")
+endif()
+file(CHMOD "${qv_installs}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
