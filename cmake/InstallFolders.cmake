@@ -1,6 +1,7 @@
 # Run by cmake --install once the files are in place (see Install.cmake), with QV_APP_DIR, QV_TWAIN_DIR,
 # QV_INSTALL_GROUP and QV_UNINSTALL_TEMPLATE set: the group of the users who may change the shared
-# data, the owners and modes of the application folder, and the uninstall command.
+# data, the owners and modes of the application folder, the uninstall command, and this install in the
+# application folder's list of installs.
 #
 # The folders end as follows, also when an earlier install, a person or a user's program changed them:
 # - the application folder, its library folders (quorvik_sdk/x64, processing/x64) and settings/ (the
@@ -71,20 +72,22 @@ endforeach()
 
 # What an earlier install left in the folders, when its data folders were writable by every user: the
 # files there go to root and the group (the user who made one could otherwise still change it in
-# place), settings/ to root alone, and nothing stays writable by others. Symbolic links are neither
-# followed nor changed, nor are files with more than one name (the other name could be anything), and
-# the changes only take permissions away (chmod follows a link that someone puts in place meanwhile).
+# place), settings/ to root alone, and nothing stays writable by others. Symbolic links and files with
+# more than one name are left as they are, owner, group and mode: a link leads, and the other name of a
+# file may lie, anywhere (a user's file elsewhere). The changes only take permissions away (chmod
+# follows a link that someone puts in place meanwhile).
+set(qv_left_alone "(" -type l -o ! -type d -links +1 ")")
 if(qv_root)
   qv_run(find "${qv_app}/settings" -mindepth 1 "(" -type d -o -type f -links 1 ")"
          -exec chown -h root:root {} +)
-  qv_run(find "${qv_app}/settings" -mindepth 1 ! -type l -perm -g+w -exec chmod g-w {} +)
+  qv_run(find "${qv_app}/settings" -mindepth 1 ! ${qv_left_alone} -perm -g+w -exec chmod g-w {} +)
   foreach(qv_sub IN LISTS qv_data_folders)
     qv_run(find "${qv_app}/${qv_sub}" -mindepth 1 "(" -type d -o -type f -links 1 ")"
            -exec chown -h "root:${QV_INSTALL_GROUP}" {} +)
   endforeach()
 endif()
-qv_run(find "${qv_app}" -mindepth 1 ! -type l -perm -o+w -exec chmod o-w {} +)
-execute_process(COMMAND find "${qv_app}" -mindepth 1 "(" -type l -o -type f -links +1 ")" -print
+qv_run(find "${qv_app}" -mindepth 1 ! ${qv_left_alone} -perm -o+w -exec chmod o-w {} +)
+execute_process(COMMAND find "${qv_app}" -mindepth 1 ${qv_left_alone} -print
                 OUTPUT_VARIABLE qv_left OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(qv_left)
   string(REPLACE "\n" "\n  " qv_left "${qv_left}")
@@ -124,3 +127,17 @@ configure_file("${QV_UNINSTALL_TEMPLATE}" "${qv_stage}${qv_uninstall}" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${qv_uninstall}")
+
+# This install in the list of the installs that share the application folder, one prefix a line: the
+# uninstall command of each leaves the folder to the others and only the last one's removes it.
+set(qv_installs "${qv_app}/installs")
+set(qv_listed "")
+if(EXISTS "${qv_installs}")
+  file(STRINGS "${qv_installs}" qv_listed)
+endif()
+list(FIND qv_listed "${CMAKE_INSTALL_PREFIX}" qv_found)
+if(qv_found EQUAL -1)
+  message(STATUS "Installing: ${qv_installs} (${CMAKE_INSTALL_PREFIX} added)")
+  file(APPEND "${qv_installs}" "${CMAKE_INSTALL_PREFIX}\n")
+endif()
+file(CHMOD "${qv_installs}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -36,11 +36,16 @@ template <typename T> decltype(auto) FormatArg(const T& value)
 // logger of any name stays the host's, and ours cannot be dropped or re-patterned by the host),
 // its pattern is its own formatter's and its periodic flush its own thread's (PeriodicFlusher).
 //
-// Threads: getInstance and Destroy run on the application's thread (the first getInstance before
-// any worker exists). Info, Warn, Error and Flush may run on any thread. m_instance and the
-// current logger are guarded by one mutex of the module, held only to read or change them; the
-// logger itself is shared, so a worker that logs while Destroy runs writes into a logger that
-// lives until its call is done. The sink's mutex and the atomic levels guard the writes.
+// Threads: getInstance (every logger() call), Info, Warn, Error and Flush run on any thread, the
+// sensors' acquisition and event threads included. Destroy and Finish run on the application's
+// thread: DS_Entry destroys the object once the last source object is gone and no sensor's thread
+// runs, Finish comes with the library's unloading. m_instance and the current logger are guarded
+// by one mutex of the module, held only to read or change them (getInstance builds the object
+// under it); the logger itself is shared, so a worker that logs while Destroy runs writes into a
+// logger that lives until its call is done, or finds none and drops the line. A log call after
+// Destroy, on whatever thread, builds the object again (the file is rotated once more and a new
+// flusher thread starts), which lives until the next Destroy or Finish; after Finish the line is
+// dropped. The sink's mutex and the atomic levels guard the writes.
 class Log
 {
 public:

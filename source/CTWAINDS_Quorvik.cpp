@@ -351,6 +351,7 @@ bool CTWAINDS_Quorvik::AcquireAllDevices()
         logger()->Error("Leave CTWAINDS_Quorvik::AcquireAllDevices error");
         return false;
     }
+    // The text keeps the call's old form, m_pGUI->NotifyXrayCanBeSent, on purpose.
     logger()->Info("CTWAINDS_Quorvik::AcquireAllDevices m_pGUI->NotifyXrayCanBeSent(true)");
     m_Scanner.Notifications().NotifyXRayCanBeSent(true);
     logger()->Info("Leave CTWAINDS_Quorvik::AcquireAllDevices");

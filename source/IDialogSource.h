@@ -11,7 +11,7 @@ class DialogNotifications;
 // The concrete source as its dialog controller (ui/) sees it: the scan control, the notifications
 // to the application that the dialog's buttons ask for, the state they depend on, the capability
 // access of the controller's helpers, the way to the dialog's own notifications and the text of the
-// last failed scan. ui/ reaches the source through this interface only, so it never needs the
+// last failed scan. ui/ calls the source object through this interface only, so it never needs the
 // concrete source's header; CTWAINDS_Quorvik implements it.
 //
 // Threads: the application's thread only, as every call of the concrete source.

@@ -545,6 +545,7 @@ bool CTWAINDS_Base::DoXferReadyEvent()
     if (m_CurrentState != dsState_Enabled)
     {
         setConditionCode(TWCC_SEQERROR);
+        // The misspelt "DoXferReadyEventds" is the log's own text, kept on purpose.
         logger()->Error("Leave CTWAINDS_Base::DoXferReadyEventds State_Enabled != m_CurrentState\n");
         logger()->Error("Leave CTWAINDS_Base::DoXferReadyEvent bRC=false\n");
         return false;

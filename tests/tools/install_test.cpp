@@ -2,7 +2,8 @@
 // modes of what it installs (also when installing again over changed ones), the debug information it
 // leaves out, users in and outside the group taking images with the installed program and source
 // (a member through the dialog, offscreen and on the X server of the tests labelled x11, flat-field
-// download included), and the installed uninstall command with and without --purge and --remove-group.
+// download included), and the installed uninstall command with and without --purge and --remove-group,
+// also beside a second install with another prefix that shares the application folder.
 // Each test installs with a group of its own, which it removes at the end.
 #include "tests/support/TempHome.h"
 #include "tests/tools/RunTool.h"
@@ -100,28 +101,33 @@ protected:
     }
 
     // The install script of this build tree (what cmake --install runs), staged, with the test's group.
-    qvtest::RunResult Install()
+    qvtest::RunResult Install(const std::string& prefix = kPrefix)
     {
         const qvtest::RunResult result = qvtest::RunCommand(
             "DESTDIR=" + qvtest::quoted(m_Stage) + " " + qvtest::quoted(QV_CMAKE_COMMAND) +
-                " -DCMAKE_INSTALL_PREFIX=/usr/local -DQV_INSTALL_GROUP=" + m_Group + " -P " +
-                qvtest::quoted(std::string(QV_BUILD_DIR) + "/cmake_install.cmake"),
+                " -DCMAKE_INSTALL_PREFIX=" + qvtest::quoted(prefix) + " -DQV_INSTALL_GROUP=" + m_Group +
+                " -P " + qvtest::quoted(std::string(QV_BUILD_DIR) + "/cmake_install.cmake"),
             m_Stage + "/install-errors.txt");
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         return result;
     }
 
-    // The installed uninstall command on the staged install.
-    qvtest::RunResult Uninstall(const std::string& options)
+    // The uninstall command installed with the prefix, on the staged install.
+    qvtest::RunResult Uninstall(const std::string& options, const std::string& prefix = kPrefix)
     {
         return qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " +
-                                      qvtest::quoted(UninstallCommand()) + " " + options,
+                                      qvtest::quoted(UninstallCommand(prefix)) + " " + options,
                                   m_Stage + "/uninstall-errors.txt");
     }
 
-    std::string Prefix() const { return m_Stage + "/usr/local"; }
+    // The prefix of the install that SetUp makes.
+    static constexpr const char* kPrefix = "/usr/local";
+    std::string Prefix(const std::string& prefix = kPrefix) const { return m_Stage + prefix; }
     std::string AppFolder() const { return m_Stage + QV_INSTALL_APP_DIR; }
-    std::string UninstallCommand() const { return Prefix() + "/sbin/quorvik-twain-uninstall"; }
+    std::string UninstallCommand(const std::string& prefix = kPrefix) const
+    {
+        return Prefix(prefix) + "/sbin/quorvik-twain-uninstall";
+    }
     // The common application-data folder that holds the application folder.
     std::string CommonAppData() const { return fs::path(AppFolder()).parent_path().string(); }
     std::string Program() const { return Prefix() + "/bin/twain-acquire"; }
@@ -263,8 +269,10 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
     }
     const std::string link = AppFolder() + "/sensors_parameters/01020304.bin";
     const std::string linked = AppFolder() + "/sensors_ffc/01020304.FFC";
+    const std::string linkedSetting = AppFolder() + "/settings/second.ini";
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
     ASSERT_EQ(::link(second.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(::link(second.c_str(), linkedSetting.c_str()), 0);
     chmod((AppFolder() + "/quorvik_sdk/x64").c_str(), 0777);
     for (const std::string& folder : {AppFolder() + "/sensors_ffc", AppFolder() + "/settings"})
     {
@@ -281,22 +289,27 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
     EXPECT_EQ(Owner(settingsIni), 0u);
     EXPECT_EQ(Group(settingsIni), 0u);
     EXPECT_EQ(Mode(settingsIni), 0644u);
-    // Neither the link nor the second name is followed to the user's file to give it away; the second
-    // name (the same file) only loses the others' write permission.
+    // Neither the link nor the file with second names is changed in any way, as the warning says: the
+    // user's files elsewhere keep their owner and mode.
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Owner(outside), static_cast<uid_t>(qvtest::kUnprivilegedId));
-    EXPECT_EQ(Mode(outside), 0666u);
-    EXPECT_EQ(Owner(linked), static_cast<uid_t>(qvtest::kUnprivilegedId));
-    EXPECT_EQ(Mode(linked), 0664u);
+    for (const std::string& file : {outside, second})
+    {
+        EXPECT_EQ(Owner(file), static_cast<uid_t>(qvtest::kUnprivilegedId)) << file;
+        EXPECT_EQ(Group(file), static_cast<gid_t>(qvtest::kUnprivilegedId)) << file;
+        EXPECT_EQ(Mode(file), 0666u) << std::oct << file << " has mode " << Mode(file);
+    }
     const std::string said = again.out + again.err;
     EXPECT_NE(said.find("Left as they are"), std::string::npos) << said;
-    EXPECT_NE(said.find(link), std::string::npos) << said;
-    EXPECT_NE(said.find(linked), std::string::npos) << said;
+    for (const std::string& left : {link, linked, linkedSetting})
+    {
+        EXPECT_NE(said.find(left), std::string::npos) << said;
+    }
 
-    // Nothing under the application folder is writable by others (a link's own mode means nothing).
+    // Nothing else under the application folder is writable by others (a link's own mode means
+    // nothing).
     for (const auto& entry : fs::recursive_directory_iterator(AppFolder()))
     {
-        if (!entry.is_symlink())
+        if (!entry.is_symlink() && (entry.is_directory() || entry.hard_link_count() == 1))
         {
             EXPECT_EQ(Mode(entry.path().string()) & 02, 0u) << entry.path();
         }
@@ -451,7 +464,42 @@ TEST_F(StagedInstall, UninstallKeepsTheFoldersThatHoldWhatTheInstallDidNotPutThe
     EXPECT_FALSE(Exists(AppFolder() + "/sensors_ffc"));
     EXPECT_FALSE(Exists(UninstallCommand()));
     EXPECT_NE(purged.out.find("Kept: " + AppFolder() + "/processing/x64/"), std::string::npos) << purged.out;
-    // Without --remove-group the group stays.
+    // Without --remove-group the group stays, and the command says so and how to remove it.
     EXPECT_NE(GroupId(m_Group), kNoGroup);
+    EXPECT_NE(purged.out.find("Kept: the group " + m_Group), std::string::npos) << purged.out;
+    EXPECT_NE(purged.out.find("groupdel " + m_Group), std::string::npos) << purged.out;
+}
+
+// Two installs with different prefixes share the machine's one application folder. The uninstall of
+// one leaves the folder, the users' data and the group to the other, whatever it is asked, and the
+// last one removes them all.
+TEST_F(StagedInstall, AnUninstallLeavesTheApplicationFolderToAnotherInstallAndTheLastRemovesIt)
+{
+    const std::string other = "/opt/quorvik";
+    Install(other);
+    const std::string processingIni = AppFolder() + "/processing_parameters/processing.ini";
+    qvtest::WriteTextFile(processingIni, "[Settings]\n");
+
+    const qvtest::RunResult first = Uninstall("--purge --remove-group", other);
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    for (const std::string& gone : {std::string("/bin/twain-acquire"), std::string("/" QV_INSTALL_TWAIN_DIR),
+                                    std::string("/sbin/quorvik-twain-uninstall")})
+    {
+        EXPECT_FALSE(Exists(Prefix(other) + gone)) << gone;
+    }
+    EXPECT_TRUE(Exists(processingIni));
+    EXPECT_NE(GroupId(m_Group), kNoGroup);
+    // It names the install that keeps them.
+    EXPECT_NE(first.out.find(kPrefix), std::string::npos) << first.out;
+    // The other install still takes images, with the SDK and the bridge in the application folder.
+    const qvtest::RunResult images =
+        RunInstalled("", m_Stage, "", "--output " + qvtest::quoted(m_Stage + "/images/"));
+    EXPECT_EQ(images.status, 0) << images.out << images.err;
+
+    const qvtest::RunResult last = Uninstall("--purge --remove-group");
+    EXPECT_EQ(last.status, 0) << last.out << last.err;
+    EXPECT_FALSE(Exists(AppFolder())) << last.out;
+    EXPECT_FALSE(Exists(UninstallCommand()));
+    EXPECT_EQ(GroupId(m_Group), kNoGroup);
 }
 } // namespace
