@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -83,6 +84,14 @@ MainForm::MainForm(QT_UI* pUI, GuiParameters* pGuiParameters, QWidget* parent)
     SetNbImagesAcquired(true);
     ui->pPushButton_Help->hide();
     ui->lineEditSensorState->setEnabled(false);
+    // The compact layout of a scan squeezes the field: it keeps room for the longer of its two words,
+    // which would otherwise show cut ("med" for "Armed").
+    const QFontMetrics metrics(ui->lineEditSensorState->font());
+    const int textWidth =
+        std::max(metrics.horizontalAdvance(QCoreApplication::translate("MainForm", "Standby")),
+                 metrics.horizontalAdvance(QCoreApplication::translate("MainForm", "Armed")));
+    ui->lineEditSensorState->setMinimumWidth(
+        std::min(textWidth + 2 * metrics.averageCharWidth() + 8, ui->lineEditSensorState->maximumWidth()));
 
     connect(ui->pPushButton_Scan, &QPushButton::clicked, this, &MainForm::OnPushButton_Scan_clicked);
     connect(ui->pPushButton_Save, &QPushButton::clicked, this, &MainForm::OnPushButton_Save_clicked);

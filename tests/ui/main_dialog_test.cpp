@@ -57,6 +57,25 @@ const char* NameOf(Mechanism mechanism)
     return NameIn(kNames, mechanism);
 }
 
+// The ways the user closes the acquisition dialog: its Cancel (in state 5, 6 or 7), the window's close
+// button, Escape, and minimising it.
+enum class CloseWay
+{
+    CancelIn5,
+    CancelIn6,
+    CancelIn7,
+    CloseButton,
+    Escape,
+    Minimise
+};
+
+const char* NameOf(CloseWay way)
+{
+    static const char* const kNames[] = {"CancelInState5", "CancelInState6", "CancelInState7",
+                                         "CloseButton",    "Escape",         "Minimise"};
+    return NameIn(kNames, way);
+}
+
 // One sensor that exposes only when the test says so (after the exposures that TakeExposures takes
 // on its own), through our manager; the application's loop played by PumpOpened.
 class MainDialog : public qvtest::DialogEndToEndTest
@@ -125,6 +144,39 @@ protected:
     static void Screenshot(const std::string& what)
     {
         qvtest::SaveScreenshot(Dialog(), qvtest::ScreenshotName(what));
+    }
+    // Closes the dialog the given way (a Cancel click whatever the state).
+    static void CloseBy(CloseWay way, QWidget* pDialog)
+    {
+        switch (way)
+        {
+        case CloseWay::CancelIn5:
+        case CloseWay::CancelIn6:
+        case CloseWay::CancelIn7:
+            Find<QPushButton>("pPushButton_Cancel", pDialog)->click();
+            break;
+        case CloseWay::CloseButton:
+            pDialog->close();
+            break;
+        case CloseWay::Escape:
+        {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(pDialog, &press);
+            break;
+        }
+        case CloseWay::Minimise:
+            pDialog->showMinimized();
+            break;
+        }
+    }
+    // Releases every application (the last close destroys the logger, which writes out every entry)
+    // and gives the source's log.
+    std::string LogAfterReleasing()
+    {
+        for (TW_UINT32 opened : m_Opened)
+            Release(opened);
+        m_Opened.clear();
+        return qvtest::ReadTextFile(m_Folder.LogPath());
     }
 
     // Enabled with the dialog, in Standby.
@@ -506,23 +558,6 @@ TEST_F(MainDialog, SetupShowsNoAcquisitionEnablesSaveWithTheFirstChangeAndScansN
 
 // ---- Closing ----------------------------------------------------------------------------------
 
-enum class CloseWay
-{
-    CancelIn5,
-    CancelIn6,
-    CancelIn7,
-    CloseButton,
-    Escape,
-    Minimise
-};
-
-const char* NameOf(CloseWay way)
-{
-    static const char* const kNames[] = {"CancelInState5", "CancelInState6", "CancelInState7",
-                                         "CloseButton",    "Escape",         "Minimise"};
-    return NameIn(kNames, way);
-}
-
 class MainDialogClose : public MainDialog, public ::testing::WithParamInterface<CloseWay>
 {
 };
@@ -552,26 +587,7 @@ TEST_P(MainDialogClose, AsksForTheCloseExactlyOnceAndStaysUntilDisabled)
         }
     }
 
-    switch (way)
-    {
-    case CloseWay::CancelIn5:
-    case CloseWay::CancelIn6:
-    case CloseWay::CancelIn7:
-        Find<QPushButton>("pPushButton_Cancel")->click();
-        break;
-    case CloseWay::CloseButton:
-        pDialog->close();
-        break;
-    case CloseWay::Escape:
-    {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(pDialog, &press);
-        break;
-    }
-    case CloseWay::Minimise:
-        pDialog->showMinimized();
-        break;
-    }
+    CloseBy(way, pDialog);
 
     if (bTransfer)
     {
@@ -893,20 +909,7 @@ TEST_F(MainDialog, AnImageExposedBeforeTheCancelIsHandledIsTransferredThenTheClo
 
 // ---- A Cancel during the read-out -------------------------------------------------------------
 
-enum class ReadOutCancel
-{
-    CancelButton,
-    Escape,
-    CloseButton
-};
-
-const char* NameOf(ReadOutCancel way)
-{
-    static const char* const kNames[] = {"CancelButton", "Escape", "CloseButton"};
-    return NameIn(kNames, way);
-}
-
-class MainDialogReadOutCancel : public MainDialog, public ::testing::WithParamInterface<ReadOutCancel>
+class MainDialogReadOutCancel : public MainDialog, public ::testing::WithParamInterface<CloseWay>
 {
 };
 
@@ -926,22 +929,7 @@ TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTh
     ASSERT_EQ(m_Sim.Expose(0), 1);
     ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
 
-    QWidget* pDialog = Dialog();
-    switch (GetParam())
-    {
-    case ReadOutCancel::CancelButton:
-        Find<QPushButton>("pPushButton_Cancel")->click();
-        break;
-    case ReadOutCancel::Escape:
-    {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(pDialog, &press);
-        break;
-    }
-    case ReadOutCancel::CloseButton:
-        pDialog->close();
-        break;
-    }
+    CloseBy(GetParam(), Dialog());
     // Handled while the read-out still runs: the dialog is not held up by it.
     ASSERT_TRUE(PumpOpenedUntil(
         [&] { return NoWaitCursor() && Find<QPushButton>("pPushButton_Cancel")->isEnabled(); }));
@@ -949,6 +937,10 @@ TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTh
     EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 0), 1) << "the read-out still runs";
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
     EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
+    // The compact layout of a scan still shows the whole state.
+    QLineEdit* pState = Find<QLineEdit>("lineEditSensorState");
+    EXPECT_EQ(pState->text(), "Armed");
+    EXPECT_GE(pState->width(), pState->fontMetrics().horizontalAdvance(pState->text()));
     Screenshot("cancelled-during-the-read-out");
 
     EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
@@ -968,18 +960,15 @@ TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTh
     EXPECT_EQ(ImagesAcquired(), "1");
     Screenshot("after-the-transfer");
 
-    for (TW_UINT32 opened : m_Opened)
-        Release(opened);
-    m_Opened.clear();
-    const std::string log = qvtest::ReadTextFile(m_Folder.LogPath());
+    const std::string log = LogAfterReleasing();
     EXPECT_EQ(qvtest::CountLines(log, {"is dropped"}), 0) << log;
     EXPECT_EQ(qvtest::CountLines(log, {"did not end within"}), 0) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MainDialogReadOutCancel,
-                         ::testing::Values(ReadOutCancel::CancelButton, ReadOutCancel::Escape,
-                                           ReadOutCancel::CloseButton),
-                         [](const ::testing::TestParamInfo<ReadOutCancel>& info)
+                         ::testing::Values(CloseWay::CancelIn5, CloseWay::CloseButton, CloseWay::Escape,
+                                           CloseWay::Minimise),
+                         [](const ::testing::TestParamInfo<CloseWay>& info)
                          { return std::string(NameOf(info.param)); });
 
 // The application disables the source while the sensor reads an exposure out and a Cancel click is
@@ -1007,10 +996,7 @@ TEST_F(MainDialog, ACancelHandledInsideTheDisableSendsNothingAndTheDroppedImageI
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
     EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
 
-    for (TW_UINT32 opened : m_Opened)
-        Release(opened);
-    m_Opened.clear();
-    const std::string log = qvtest::ReadTextFile(m_Folder.LogPath());
+    const std::string log = LogAfterReleasing();
     EXPECT_EQ(qvtest::CountLines(log, {"StopScanning the application is ending the acquisition"}), 1) << log;
     EXPECT_EQ(
         qvtest::CountLines(log, {"[warning]", "an exposed image of device SENSA2 Size1 is dropped because "
