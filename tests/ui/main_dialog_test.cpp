@@ -169,6 +169,16 @@ protected:
             break;
         }
     }
+    // Scan clicked, and the sensor exposed: its image is read out until the test lets the SDK's call go
+    // on (ReleaseCalls).
+    void ScanAndExposeHoldingTheReadOut()
+    {
+        ASSERT_EQ(m_Sim.SetExposureDelay(0, -1), 1);
+        ASSERT_TRUE(ClickScanUntilArmed());
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+    }
     // Releases every application (the last close destroys the logger, which writes out every entry)
     // and gives the source's log.
     std::string LogAfterReleasing()
@@ -922,12 +932,8 @@ TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTh
     std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
     ASSERT_EQ(raws.size(), 1u);
     m_Folder.EnableLog();
-    ManualExposures();
     const TW_UINT32 app = OpenWithDialog();
-    ASSERT_TRUE(ClickScanUntilArmed());
-    ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
-    ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+    ASSERT_NO_FATAL_FAILURE(ScanAndExposeHoldingTheReadOut());
 
     CloseBy(GetParam(), Dialog());
     // Handled while the read-out still runs: the dialog is not held up by it.
@@ -978,12 +984,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, MainDialogReadOutCancel,
 TEST_F(MainDialog, ACancelHandledInsideTheDisableSendsNothingAndTheDroppedImageIsNamed)
 {
     m_Folder.EnableLog();
-    ManualExposures();
     const TW_UINT32 app = OpenWithDialog();
-    ASSERT_TRUE(ClickScanUntilArmed());
-    ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
-    ASSERT_EQ(m_Sim.Expose(0), 1);
-    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+    ASSERT_NO_FATAL_FAILURE(ScanAndExposeHoldingTheReadOut());
     Find<QPushButton>("pPushButton_Cancel")->click();
 
     EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
