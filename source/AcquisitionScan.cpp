@@ -2,8 +2,6 @@
 // it.
 #include "source/AcquisitionScan.h"
 
-#include <cassert>
-
 void AcquisitionScan::Open()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -21,11 +19,11 @@ void AcquisitionScan::Close(const std::string& strReason)
     m_strCloseReason = strReason;
 }
 
-AcquisitionScan::Arrival AcquisitionScan::KeepImage(const std::unique_lock<std::mutex>& lock, bool bDetached,
-                                                    std::uint64_t& u64Order, std::string& strReason)
+AcquisitionScan::Arrival AcquisitionScan::KeepImage(bool bDetached,
+                                                    const std::function<void(std::uint64_t u64Order)>& keep,
+                                                    std::string& strReason)
 {
-    assert(lock.owns_lock() && lock.mutex() == &m_Mutex);
-    (void)lock;
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_bOpen)
     {
         strReason = m_strCloseReason.empty() ? "because the scan had ended" : m_strCloseReason;
@@ -38,7 +36,7 @@ AcquisitionScan::Arrival AcquisitionScan::KeepImage(const std::unique_lock<std::
         strReason = "because the device no longer belongs to a sensor set";
         return Arrival::Dropped;
     }
-    u64Order = ++m_u64NextOrder;
+    keep(++m_u64NextOrder);
     if (m_bImageAcquired)
         return Arrival::Queued;
     m_bImageAcquired = true;

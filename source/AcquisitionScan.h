@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -16,7 +17,7 @@
 // Each kept image gets a number in the order the images came, so that they are handed over in that order.
 //
 // Threads: Open and Close run on the application's thread; KeepImage on an acquisition thread, which
-// holds the lock that Lock gives while it also raises its sensor's image flag, so that the application's
+// raises its sensor's image flag (the `keep` it passes) under the scan's lock, so that the application's
 // thread, once Close has returned, sees every image kept before it and no image kept after it. Nothing
 // else is done under the lock (the dialog is notified after it).
 //
@@ -29,7 +30,7 @@ public:
     {
         First,  // the scan's first image: it is announced
         Queued, // a later image, kept for the next transfer
-        Dropped // the scan is closed: the image goes, for the reason CloseReason gives
+        Dropped // the scan is closed (or the sensor left its set): the image goes
     };
 
     AcquisitionScan() = default;
@@ -42,12 +43,10 @@ public:
     // the warning line of such an image ("because ...").
     void Close(const std::string& strReason);
 
-    // For an acquisition thread: the lock under which it takes its image's fate and raises its flag.
-    std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(m_Mutex); }
-    // What becomes of an image just read out; with the lock held. A sensor `bDetached` from its set
-    // keeps nothing. A kept image's number goes to `u64Order`; a dropped one's reason ("because ...")
-    // to `strReason`.
-    Arrival KeepImage(const std::unique_lock<std::mutex>& lock, bool bDetached, std::uint64_t& u64Order,
+    // What becomes of an image just read out. A sensor `bDetached` from its set keeps nothing. A kept
+    // image's number, in the order they came, is handed to `keep`, which runs under the lock; a
+    // dropped one's reason ("because ...") goes to `strReason`.
+    Arrival KeepImage(bool bDetached, const std::function<void(std::uint64_t u64Order)>& keep,
                       std::string& strReason);
 
 private:

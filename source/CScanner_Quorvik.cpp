@@ -134,6 +134,12 @@ bool CScanner_Quorvik::armDevices()
     // (unplugged, its read-out failed) is left out: the scan goes on with the others. So does a sensor
     // that refuses to be armed, for this scan only (the refusal may pass).
     std::vector<std::string> vecRefused;
+    const auto refuse = [&vecRefused](const QuorvikException& error)
+    {
+        vecRefused.push_back(error.GetErrorText());
+        std::cerr << vecRefused.back() << std::endl;
+        logger()->Error("CScanner_Quorvik::armDevices: {}", vecRefused.back());
+    };
     bool bArmed = false;
     bool bTried = false;
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
@@ -151,26 +157,12 @@ bool CScanner_Quorvik::armDevices()
             pDevice->WaitForLastThread(QDeadlineTimer(QuorvikDevice::kReadOutBoundMs));
         logger()->Info("CScanner_Quorvik::armDevices Sensa2_ArmDevice for device {}", NameOf(*pDevice));
         if (pDevice->Arm())
-        {
             bArmed = true;
-            continue;
-        }
-        vecRefused.push_back(
-            QuorvikException("CScanner_Quorvik::armDevices error: " + NameOf(*pDevice), true, "")
-                .GetErrorText());
-        std::cerr << vecRefused.back() << std::endl;
-        logger()->Error("CScanner_Quorvik::armDevices: {}", vecRefused.back());
+        else
+            refuse(QuorvikException("CScanner_Quorvik::armDevices error: " + NameOf(*pDevice), true, ""));
     }
     if (!bTried)
-    {
-        vecRefused.push_back(
-            QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm")
-                .GetErrorText());
-        std::cerr << vecRefused.back() << std::endl;
-        logger()->Error("CScanner_Quorvik::armDevices: {}", vecRefused.back());
-    }
-    if (!bArmed)
-        m_strLastArmError = vecRefused.back();
+        refuse(QuorvikException("CScanner_Quorvik::armDevices error:", false, "no sensor to arm"));
     if (bArmed)
     {
         // The scan goes on without the refused sensors; the dialog shows their errors once it is over.
@@ -179,6 +171,7 @@ bool CScanner_Quorvik::armDevices()
     }
     else
     {
+        m_strLastArmError = vecRefused.back();
         disarmDevices();
         logger()->Error("Leave CScanner_Quorvik::armDevices error");
     }
@@ -241,7 +234,7 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
         // The sensors that armDevices armed: one that failed or refused is not part of this scan.
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         {
-            if (!TakesPart(*pDevice) || !pDevice->IsArmed())
+            if (!pDevice->IsArmed())
                 continue;
             if (!pDevice->LaunchAcquisitionThread())
             {
@@ -418,10 +411,7 @@ void CScanner_Quorvik::CancelAcquisitionAwaitingExposure(bool bProcessEvents)
 
 void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents, const char* pszReason)
 {
-    // No image of this scan is taken from now on: one a sensor holds goes now, one still read out when
-    // it is there; each with a warning that names its sensor and says why.
-    m_pScan->Close(pszReason);
-    DropImagesHeld(pszReason);
+    CloseScan(pszReason);
     // Every sensor is asked to stop before any is waited for, so one bound covers them all.
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         pDevice->RequestAcquisitionStop();
@@ -432,10 +422,8 @@ void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents, const char*
     // A read-out that outlasts the wait is given up with its sensor, which is released below.
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
     {
-        if (pDevice->IsReadingOut() && pDevice->ClaimDropWarning())
-            logger()->Warn(
-                "CScanner_Quorvik::CancelPendingAcquisition an exposed image of device {} is dropped {}",
-                NameOf(*pDevice), pszReason);
+        if (pDevice->IsReadingOut())
+            pDevice->TellImageDropped(pszReason);
     }
     ReleaseUnusableDevices(false);
 }
@@ -443,8 +431,7 @@ void CScanner_Quorvik::CancelPendingAcquisition(bool bProcessEvents, const char*
 void CScanner_Quorvik::EndScan(bool bProcessEvents)
 {
     logger()->Info("Enter CScanner_Quorvik::EndScan");
-    m_pScan->Close(kNoTransferLeft);
-    DropImagesHeld(kNoTransferLeft);
+    CloseScan(kNoTransferLeft);
     // A read-out goes on to its end (its image then dropped by its thread); the sensor stays in the
     // set, and is armed again once it has ended.
     CancelAcquisitionAwaitingExposure(bProcessEvents);
@@ -452,16 +439,16 @@ void CScanner_Quorvik::EndScan(bool bProcessEvents)
     logger()->Info("Leave CScanner_Quorvik::EndScan");
 }
 
-void CScanner_Quorvik::DropImagesHeld(const char* pszReason)
+void CScanner_Quorvik::CloseScan(const char* pszReason)
 {
+    // No image of this scan is taken from now on: one a sensor holds goes now, one still read out when
+    // it is there; each with a warning that names its sensor and says why.
+    m_pScan->Close(pszReason);
     for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
     {
         if (!pDevice->IsImageAvailable())
             continue;
-        if (pDevice->ClaimDropWarning())
-            logger()->Warn(
-                "CScanner_Quorvik::CancelPendingAcquisition an exposed image of device {} is dropped {}",
-                NameOf(*pDevice), pszReason);
+        pDevice->TellImageDropped(pszReason);
         pDevice->ResetImageAvailable();
         pDevice->ReleaseImage();
     }
@@ -470,9 +457,7 @@ void CScanner_Quorvik::DropImagesHeld(const char* pszReason)
 
 bool CScanner_Quorvik::HasExposureTaken() const
 {
-    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
-                       [](const std::unique_ptr<QuorvikDevice>& pDevice)
-                       { return pDevice->HasExposureTaken(); });
+    return CountExposuresTaken() != 0;
 }
 
 int CScanner_Quorvik::CountExposuresTaken() const

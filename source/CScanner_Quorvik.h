@@ -184,8 +184,9 @@ private:
     // Releases the sensors that a cancel could not stop, or that are unusable after it; with
     // `bSpareExposures`, not one that reads an exposure out or holds its image.
     void ReleaseUnusableDevices(bool bSpareExposures);
-    // Drops every image a sensor holds, each with a warning that ends with `pszReason`; none is current.
-    void DropImagesHeld(const char* pszReason);
+    // Closes the scan: from now on no image is kept. Every image a sensor holds is dropped, each with a
+    // warning that ends with `pszReason`; none is current.
+    void CloseScan(const char* pszReason);
     // The sensor whose image the next transfer hands over: the current one while it holds its image,
     // else the one whose image came first; null when none holds one.
     QuorvikDevice* NextImageDevice() const;

@@ -263,6 +263,13 @@ bool QuorvikDevice::WaitUntilStoppedOrExposed(const QDeadlineTimer& deadline, bo
     return WaitForAcquisitionEnd(deadline, bProcessEvents);
 }
 
+void QuorvikDevice::TellImageDropped(const std::string& strReason)
+{
+    if (!m_bDropWarned.exchange(true))
+        logs::Log::getInstance()->Warn("{}::TellImageDropped an exposed image of device {} is dropped {}",
+                                       GetDeviceTwainName(), GetName(), strReason);
+}
+
 bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
 {
     // The thread of the last scan has normally ended before its image was handed over; one still in
@@ -427,28 +434,26 @@ void QuorvikDevice::run()
         m_u16ImageHeight = u16Height;
         m_fImageResolutionDpi = m_fScanResolutionDpi;
 
-        AcquisitionScan::Arrival arrival = AcquisitionScan::Arrival::Dropped;
-        {
-            std::uint64_t u64Order = 0;
-            std::string strDropReason;
-            const std::unique_lock<std::mutex> lock = m_pScan->Lock();
-            arrival = m_pScan->KeepImage(lock, m_bDetached, u64Order, strDropReason);
-            if (arrival == AcquisitionScan::Arrival::Dropped)
-            {
-                if (ClaimDropWarning())
-                    logs::Log::getInstance()->Warn("{}::run an exposed image of device {} is dropped {}",
-                                                   GetDeviceTwainName(), GetName(), strDropReason);
-                m_pImage.reset();
-            }
-            else
+        std::string strDropReason;
+        const AcquisitionScan::Arrival arrival = m_pScan->KeepImage(
+            m_bDetached,
+            [this](std::uint64_t u64Order)
             {
                 m_u64ImageOrder = u64Order;
-                logs::Log::getInstance()->Info("{}::run m_bImageAvailable = true for device {}",
-                                               GetDeviceTwainName(), GetName());
                 m_bImageAvailable = true;
-            }
-            // The image is held (or gone): the read-out is over, never unseen between the two.
-            m_bReadingOut = false;
+            },
+            strDropReason);
+        // The image is held (or gone): the read-out is over, never unseen between the two.
+        m_bReadingOut = false;
+        if (arrival == AcquisitionScan::Arrival::Dropped)
+        {
+            TellImageDropped(strDropReason);
+            m_pImage.reset();
+        }
+        else
+        {
+            logs::Log::getInstance()->Info("{}::run m_bImageAvailable = true for device {}",
+                                           GetDeviceTwainName(), GetName());
         }
         // Outside the scan's lock, which the application's thread takes to end the scan: the dialog's
         // notification is no business of that lock.

@@ -143,9 +143,10 @@ public:
     bool IsReadingOut() const;
     // The sensor was exposed and its image is not yet handed over: it reads it out, or holds it.
     bool HasExposureTaken() const { return IsReadingOut() || IsImageAvailable(); }
-    // Whoever drops this scan's exposed image (the acquisition thread, or the application's thread
-    // giving up on a read-out) says so in the log: true for the first to ask, so it is said once.
-    bool ClaimDropWarning() { return !m_bDropWarned.exchange(true); }
+    // Says in the log, as a warning, that this scan's exposed image is dropped, with the reason
+    // ("because ..."): once, whoever drops it (the acquisition thread, or the application's thread
+    // giving up a held image or a read-out). Either thread.
+    void TellImageDropped(const std::string& strReason);
     // The acquisition thread or the event thread still runs, in our code or in the SDK's.
     bool HasRunningThreads() const;
     // Waits until both threads have ended, at most until the deadline; true when they have.
@@ -313,7 +314,7 @@ private:
     std::shared_ptr<DialogNotifications> m_pNotifications;
     std::atomic<bool> m_bDetached{false};
     std::atomic<bool> m_bFailed{false};     // see HasFailed
-    std::atomic<bool> m_bDropWarned{false}; // see ClaimDropWarning; cleared at each launch
+    std::atomic<bool> m_bDropWarned{false}; // see TellImageDropped; cleared at each launch
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<AcquisitionScan> m_pScan = std::make_shared<AcquisitionScan>();
     // The scan's number of the image held (GetImageOrder); written by run before m_bImageAvailable,
