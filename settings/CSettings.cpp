@@ -72,8 +72,8 @@ void PrepareSharedFile(const QString& fileName, const std::string& path, platfor
     if (kind == platform::FileKind::Absent)
     {
         if (!platform::MakeSharedFileIfAbsent(path, reason))
-            logs::Log::getInstance()->Warn("CSettings cannot make {}; changed settings are not saved",
-                                           CTwainAppFolder::FileNotWritten(path, reason));
+            logs::logger()->Warn("CSettings cannot make {}; changed settings are not saved",
+                                 CTwainAppFolder::FileNotWritten(path, reason));
         return;
     }
     struct stat info
@@ -88,12 +88,11 @@ void PrepareSharedFile(const QString& fileName, const std::string& path, platfor
     file.close();
     if (platform::ReplaceFile(path, content.constData(), static_cast<std::size_t>(content.size()), reason) ==
         platform::ReplaceResult::Replaced)
-        logs::Log::getInstance()->Info(
+        logs::logger()->Info(
             "CSettings {} was not writable by this user or its group: replaced by a copy that is", path);
     else
-        logs::Log::getInstance()->Warn(
-            "CSettings cannot write nor replace {}; changed settings are not saved",
-            CTwainAppFolder::FileNotWritten(path, reason));
+        logs::logger()->Warn("CSettings cannot write nor replace {}; changed settings are not saved",
+                             CTwainAppFolder::FileNotWritten(path, reason));
 }
 
 // The store on the file, or none when something other than a regular file of a sensible size lies
@@ -105,8 +104,8 @@ std::unique_ptr<QSettings> OpenStore(const QString& fileName)
     const platform::FileKind kind = platform::RegularFileOfAtMost(path, kMaxFileBytes);
     if (kind == platform::FileKind::NotRegular || kind == platform::FileKind::TooLarge)
     {
-        logs::Log::getInstance()->Warn("CSettings skipped {}: {}; the defaults are used and nothing is saved",
-                                       path, platform::FileKindText(kind));
+        logs::logger()->Warn("CSettings skipped {}: {}; the defaults are used and nothing is saved", path,
+                             platform::FileKindText(kind));
         return nullptr;
     }
     PrepareSharedFile(fileName, path, kind);
@@ -213,7 +212,7 @@ void CSettings::SaveBank(int bank)
                      { store(m_pQSettings.get(), GetProcessingKeyName(key, bank), QVariant(member)); });
     m_strSaveError = WriteOut();
     if (!m_strSaveError.empty())
-        logs::Log::getInstance()->Error("CSettings::SaveBank bank {} not saved: {}", bank, m_strSaveError);
+        logs::logger()->Error("CSettings::SaveBank bank {} not saved: {}", bank, m_strSaveError);
 }
 
 std::string CSettings::WriteOut()

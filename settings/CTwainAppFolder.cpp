@@ -40,16 +40,15 @@ bool CTwainAppFolder::CreateDefaultFolders()
         std::string reason;
         if (!platform::MakeFolders(path, reason))
         {
-            logs::Log::getInstance()->Error("CTwainAppFolder::CreateDefaultFolders cannot make {}: {}", path,
-                                            reason);
+            logs::logger()->Error("CTwainAppFolder::CreateDefaultFolders cannot make {}: {}", path, reason);
             bAllCreated = false;
             continue;
         }
         // Made earlier but not writable: opening still works, the files written later will fail.
         reason = platform::WhyNotWritable(path);
         if (!reason.empty())
-            logs::Log::getInstance()->Warn("CTwainAppFolder::CreateDefaultFolders {} is not writable: {}",
-                                           path, ReasonWithRemedy(path, reason));
+            logs::logger()->Warn("CTwainAppFolder::CreateDefaultFolders {} is not writable: {}", path,
+                                 ReasonWithRemedy(path, reason));
     }
     return bAllCreated;
 }
@@ -91,7 +90,7 @@ std::string CTwainAppFolder::Get(const std::string& sub, bool bSlash)
 {
     if (!IsSafeSubFolder(sub))
     {
-        logs::Log::getInstance()->Error("CTwainAppFolder::Get refused sub-folder {}", sub);
+        logs::logger()->Error("CTwainAppFolder::Get refused sub-folder {}", sub);
         return std::string();
     }
     std::string path = m_strTwainFolder + sub;

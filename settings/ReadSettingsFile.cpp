@@ -34,14 +34,13 @@ std::optional<std::string> ReadFileText(const std::string& path)
     const platform::FileKind kind = platform::RegularFileOfAtMost(path, kMaxFileBytes);
     if (kind == platform::FileKind::NotRegular || kind == platform::FileKind::TooLarge)
     {
-        logs::Log::getInstance()->Warn("ReadSettingsFile=>{} skipped: {}", path,
-                                       platform::FileKindText(kind));
+        logs::logger()->Warn("ReadSettingsFile=>{} skipped: {}", path, platform::FileKindText(kind));
         return std::nullopt;
     }
     std::ifstream file(path, std::ios::binary);
     if (kind == platform::FileKind::Absent || !file)
     {
-        logs::Log::getInstance()->Info("ReadSettingsFile=>{} not found", path);
+        logs::logger()->Info("ReadSettingsFile=>{} not found", path);
         return std::nullopt;
     }
     // One byte more than the bound tells a file that grew since it was looked at.
@@ -50,8 +49,8 @@ std::optional<std::string> ReadFileText(const std::string& path)
     text.resize(static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxFileBytes)
     {
-        logs::Log::getInstance()->Warn("ReadSettingsFile=>{} skipped: {}", path,
-                                       platform::FileKindText(platform::FileKind::TooLarge));
+        logs::logger()->Warn("ReadSettingsFile=>{} skipped: {}", path,
+                             platform::FileKindText(platform::FileKind::TooLarge));
         return std::nullopt;
     }
     return text;
@@ -131,22 +130,19 @@ void ReadSettingsFile()
         return;
     const SettingsValues reader(*text);
     for (const std::string& key : reader.Duplicates())
-        logs::Log::getInstance()->Warn("ReadSettingsFile=> {} is given more than once: the last value counts",
-                                       key);
+        logs::logger()->Warn("ReadSettingsFile=> {} is given more than once: the last value counts", key);
 
     gbSaveImagesToFile = reader.GetBoolean("Debug", "SaveImagesToFile", false);
-    logs::Log::getInstance()->Info("ReadSettingsFile=> SaveImagesToFile={}",
-                                   static_cast<int>(gbSaveImagesToFile));
+    logs::logger()->Info("ReadSettingsFile=> SaveImagesToFile={}", static_cast<int>(gbSaveImagesToFile));
     gbAllowGuiXferCountChange = reader.GetBoolean("General", "AllowGuiXferCountChange", false);
-    logs::Log::getInstance()->Info("ReadSettingsFile=> AllowGuiXferCountChange={}",
-                                   static_cast<int>(gbAllowGuiXferCountChange));
+    logs::logger()->Info("ReadSettingsFile=> AllowGuiXferCountChange={}",
+                         static_cast<int>(gbAllowGuiXferCountChange));
     gbShift16bitMs = reader.GetBoolean("General", "16bitImageMsbAlign", false);
-    logs::Log::getInstance()->Info("ReadSettingsFile=> 16bitImageMsbAlign={}",
-                                   static_cast<int>(gbShift16bitMs));
+    logs::logger()->Info("ReadSettingsFile=> 16bitImageMsbAlign={}", static_cast<int>(gbShift16bitMs));
 
     const long location = reader.GetInteger("General", "FfcBankIndex", static_cast<long>(geFfcLocation));
     // ReadParameterInit is the old name of this reading: the log text keeps it on purpose.
-    logs::Log::getInstance()->Info("CTWAINDS_Quorvik::ReadParameterInit=> FfcBankIndex={}", location);
+    logs::logger()->Info("CTWAINDS_Quorvik::ReadParameterInit=> FfcBankIndex={}", location);
     // Compared unsigned, so negative values fall back to the first location as well.
     geFfcLocation = static_cast<unsigned long>(location) > 1 ? Sensa2FfcLocation0
                                                              : static_cast<tSensa2FfcLocation>(location);

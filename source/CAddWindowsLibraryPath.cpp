@@ -11,8 +11,7 @@ CAddWindowsLibraryPath::CAddWindowsLibraryPath(const QString& folder)
     if (m_strPrevious.empty())
     {
         m_bWasEmpty = true;
-        logs::Log::getInstance()->Info(
-            "CAddWindowsLibraryPath::CAddWindowsLibraryPath GetDllDirectory is empty");
+        logs::logger()->Info("CAddWindowsLibraryPath::CAddWindowsLibraryPath GetDllDirectory is empty");
     }
     // Paths that the source builds use '/' only, whatever separators the caller mixed in.
     QString directory = folder;

@@ -125,6 +125,16 @@ bool CScanner_Quorvik::AnyAcquisitionThreadRunning() const
                        { return pDevice->IsAcquisitionThreadRunning(); });
 }
 
+bool CScanner_Quorvik::HasIdleSensor() const
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       [](const std::unique_ptr<QuorvikDevice>& pDevice)
+                       {
+                           return TakesPart(*pDevice) && !pDevice->IsArmed() &&
+                                  !pDevice->IsAcquisitionThreadRunning() && !pDevice->IsImageAvailable();
+                       });
+}
+
 bool CScanner_Quorvik::armDevices()
 {
     logger()->Info("Enter CScanner_Quorvik::armDevices");
@@ -146,8 +156,19 @@ bool CScanner_Quorvik::armDevices()
     {
         if (!TakesPart(*pDevice))
         {
-            logger()->Info("CScanner_Quorvik::armDevices device {} failed earlier: left out",
-                           NameOf(*pDevice));
+            // Its failure may have left it armed in the SDK (its disarm failed too): disarmed now it
+            // stays out; still armed, it may still be exposed, and that exposure is the patient's: its
+            // acquisition thread is launched with the scan (LaunchAllAcquisitionThreads), so that the
+            // image is read out and served like any other.
+            if (pDevice->IsUsable() && pDevice->IsArmed() && !pDevice->Disarm())
+                logger()->Warn(
+                    "CScanner_Quorvik::armDevices device {} failed earlier and cannot be disarmed: "
+                    "not armed again, but it may still be exposed, so its image is still "
+                    "waited for",
+                    NameOf(*pDevice));
+            else
+                logger()->Info("CScanner_Quorvik::armDevices device {} failed earlier: left out",
+                               NameOf(*pDevice));
             continue;
         }
         bTried = true;

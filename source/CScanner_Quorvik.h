@@ -29,11 +29,15 @@ class QuorvikDevice;
 // Releasing a sensor: its SDK handle is closed first, then its threads are waited for (bounded) and
 // the object deleted. A sensor whose handle the SDK refuses to close, or whose threads do not end
 // within their bound, is logged and handed to LeftOpenDevices, which deletes it once its threads have
-// ended. A sensor that a cancel could not stop is released from the set at once.
+// ended. A sensor that a stop of the whole scan could not stop (the application ending it, the losers
+// stopped after the first image, the end of a series) is released from the set at once; the user's
+// cancel releases none (it may run inside a wait that walks the list), the next of those stops does.
 //
 // Threads: every member runs on the application's thread. The sensors' acquisition threads touch
-// only their own sensor; the sensor set reads a sensor's image and flags only after its thread has
-// ended or while polling its atomic flags, so it takes no lock.
+// their own sensor and the scan they share with the set (AcquisitionScan, under its own lock); the
+// sensors' event threads mark their own sensor exposed, under the sensor's lock. The set reads a
+// sensor's image and flags only after its thread has ended or while polling its atomic flags; of the
+// locks it takes only the scan's (opening and closing it) and, through a sensor's stop, that sensor's.
 //
 // Files: CScanner_Quorvik.cpp construction, the release of the sensors, arming and the acquisition
 // threads; CScanner_QuorvikSearch.cpp the search and configuration of the sensors;
@@ -122,6 +126,9 @@ public:
     // An acquisition thread of the scan has not ended yet: its sensor waits for the exposure, or reads
     // its image out.
     bool AnyAcquisitionThreadRunning() const;
+    // A sensor that could take the next exposure sits idle: it has not failed, is not armed and runs
+    // no acquisition thread (it was stopped when another sensor's image came first).
+    bool HasIdleSensor() const;
     // A sensor was exposed and its image is not handed over yet: it reads it out, or holds it.
     bool HasExposureTaken() const;
     // How many sensors are so.

@@ -46,20 +46,33 @@ CTWAINDS_Quorvik::~CTWAINDS_Quorvik()
     m_pGUI.reset();
 }
 
+bool CTWAINDS_Quorvik::IsInCall() const
+{
+    return m_nTripletDepth > 0 || (m_pGUI != nullptr && m_pGUI->IsInCall());
+}
+
 TW_UINT16 CTWAINDS_Quorvik::DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                                      TW_MEMREF pData)
 {
+    // Counted on every way out: a close nested in this call leaves the object to the entry point
+    // until the count is back to 0.
+    struct DepthScope
+    {
+        int& nDepth;
+        explicit DepthScope(int& n) : nDepth(n) { ++nDepth; }
+        ~DepthScope() { --nDepth; }
+    } depth(m_nTripletDepth);
     if (m_pGUI == nullptr)
         return CTWAINDS_Base::DS_Entry(pOrigin, DG, DAT, MSG, pData);
 
     if (m_pGUI->IsInCall() && DG == DG_CONTROL)
     {
-        // Closing would delete this object and its controller under the frames that called back;
-        // enabling would build a second dialog while the first is still waiting for its deletion.
-        const bool bClose = DAT == DAT_IDENTITY && MSG == MSG_CLOSEDS;
+        // Enabling would build a second dialog while the first is still waiting for its deletion.
+        // (A close is taken: the entry point deletes this object once the frames that called back
+        // have returned.)
         const bool bEnable = DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY) &&
                              m_pGUI->HasDeferredTeardown();
-        if (bClose || bEnable)
+        if (bEnable)
         {
             logger()->Error("CTWAINDS_Quorvik::DS_Entry refused nested DAT={} MSG={}: the dialog's "
                             "call is still running",
@@ -73,12 +86,13 @@ TW_UINT16 CTWAINDS_Quorvik::DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT
     struct TripletBracket
     {
         IDialogController* pGUI;
-        explicit TripletBracket(IDialogController* p) : pGUI(p) { pGUI->BeginTriplet(); }
-        ~TripletBracket() { pGUI->EndTriplet(); }
-    } bracket(m_pGUI.get());
+        bool bEvents;
+        TripletBracket(IDialogController* p, bool b) : pGUI(p), bEvents(b) { pGUI->BeginTriplet(bEvents); }
+        ~TripletBracket() { pGUI->EndTriplet(bEvents); }
+    } bracket(m_pGUI.get(), DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT);
     const TW_UINT16 twrc = CTWAINDS_Base::DS_Entry(pOrigin, DG, DAT, MSG, pData);
     if (m_CurrentState == dsState_Enabled)
-        m_pGUI->SendHeldCloseRequest();
+        m_pGUI->PostHeldCloseRequest();
     return twrc;
 }
 

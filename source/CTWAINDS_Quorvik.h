@@ -42,12 +42,15 @@ public:
     CTWAINDS_Quorvik& operator=(const CTWAINDS_Quorvik&) = delete;
 
     // The base's dispatcher inside the controller's bracket. Nested in a triplet or a dialog action
-    // of this source, MSG_CLOSEDS (it would delete this object) and enabling while a closed dialog
-    // still waits for its deletion answer TWRC_FAILURE with TWCC_SEQERROR. A close request that the
-    // dialog made during a transfer goes to the application once a triplet leaves the source in
-    // dsState_Enabled.
+    // of this source, enabling while a closed dialog still waits for its deletion answers
+    // TWRC_FAILURE with TWCC_SEQERROR; a nested MSG_CLOSEDS is taken, and the entry point deletes
+    // the object once IsInCall is false. A close request that the dialog made during a transfer
+    // goes to the application, from the dialog's event processing, once a triplet leaves the source
+    // in dsState_Enabled.
     TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                        TW_MEMREF pData) override;
+    // A triplet of this object, or an action of its dialog, is on the stack.
+    bool IsInCall() const override;
 
     void fillIdentityStructure(TW_IDENTITY& identity) override;
     // Called once by the entry point right after construction: loads the processing bridge and
@@ -149,5 +152,6 @@ private:
     // The dialog controller that ui/ registered, for the object's life; null without ui/.
     DialogControllerPtr m_pGUI{nullptr, nullptr};
     bool m_bScanningFromGui = false; // the current scan was started from the dialog
+    int m_nTripletDepth = 0;         // DS_Entry calls on the stack (see IsInCall)
     GuiParameters m_GuiParameters;   // what the dialog receives: one entry per open sensor, the settings
 };

@@ -61,8 +61,7 @@ int settingsXferCount(const CSettings& settings)
 {
     const int count = XferCountOfSettings(settings);
     if (!IsXferCountUnlimited(settings) && count != settings.getXferCount())
-        logs::Log::getInstance()->Warn("CTWAINDS_Quorvik transfer count {} out of range => 1",
-                                       settings.getXferCount());
+        logs::logger()->Warn("CTWAINDS_Quorvik transfer count {} out of range => 1", settings.getXferCount());
     return count;
 }
 

@@ -20,7 +20,22 @@ using logs::logger;
 TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
 {
     logger()->Info("Enter CTWAINDS_Quorvik::WaitForImage bGetImageInfo={}", bGetImageInfo);
-    if (m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui))
+    bool bImage = m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui);
+    // The exposure this transfer counted on is gone (another sensor's read-out, kept for it, failed)
+    // while a sensor that can still be exposed sits idle, stopped when the last image came: it is
+    // armed again, as when a sensor is unplugged while armed, and the next exposure serves the
+    // transfer. Once: the sensors armed now are all there is to wait for.
+    if (!bImage && !m_bCanceled && !m_bApplicationEnding && m_Scanner.HasIdleSensor())
+    {
+        logger()->Warn("CTWAINDS_Quorvik::WaitForImage the exposure awaited is lost: the other sensors "
+                       "are armed again for this transfer");
+        if (ArmAllDevices() && AcquireAllDevices())
+            bImage = m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui);
+        else
+            logger()->Error("CTWAINDS_Quorvik::WaitForImage arming again failed: {}",
+                            m_Scanner.LastArmError());
+    }
+    if (bImage)
     {
         // The sensor set refuses an image whose pixels cannot be made to match the size it
         // reports (a failed rotation): sending it would shear it.
@@ -314,15 +329,21 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
     {
         logger()->Warn("CTWAINDS_Quorvik::endXfer User cancelled acquisition=> set m_Xfers.Count = 0");
         m_bCanceled = false;
+        const TW_UINT16 u16Left = m_Xfers.Count; // what the series would still have taken
         m_Xfers.Count = 0;
-        // The cancel kept every exposure already taken: another sensor's image, held or still read
-        // out, is the patient's too, and is transferred before the series ends.
+        // The cancel kept every exposure already taken that the series would have transferred:
+        // another sensor's image, held or still read out, is the patient's too, and is transferred
+        // before the series ends. Never more than the series had left: one beyond it is dropped
+        // with a warning, as without the cancel.
         if (m_Scanner.HasExposureTaken())
         {
-            m_Xfers.Count = static_cast<TW_UINT16>(m_Scanner.CountExposuresTaken());
+            const int nKept = m_Scanner.CountExposuresTaken();
+            const TW_UINT16 u16Count =
+                static_cast<TW_UINT16>(u16Left == 65535 ? nKept : std::min<int>(u16Left, nKept));
+            m_Xfers.Count = u16Count;
             logger()->Info(
-                "CTWAINDS_Quorvik::endXfer the cancel kept {} more exposure(s) => m_Xfers.Count = {}",
-                m_Xfers.Count, m_Xfers.Count);
+                "CTWAINDS_Quorvik::endXfer the cancel kept {} more exposure(s) => m_Xfers.Count = {}", nKept,
+                u16Count);
         }
         // An image exposed before the cancel has been handed over all the same: it counts.
         if (m_bScanningFromGui && bImageHandedOver)

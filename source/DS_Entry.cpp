@@ -15,12 +15,16 @@
 #include "source/UiThread.h"
 #include "twain/DSMInterface.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 // The two builds differ in the folder of the libraries they load and in the identity's version text.
 #if defined(__LP64__)
@@ -48,6 +52,24 @@ std::list<_DS_inst>& g_lstDS = *new std::list<_DS_inst>;
 
 namespace
 {
+// Source objects that their application closed from inside a call of theirs (its callback answering
+// a notification that the object sent): no longer listed, so no triplet reaches them, and deleted
+// once no call of theirs is on the stack (CTWAINDS_Base::IsInCall). Lives as g_lstDS does.
+std::vector<CTWAINDS_Base*>& g_vecClosing = *new std::vector<CTWAINDS_Base*>;
+
+// How many calls of DS_Entry are on the stack: a close deferred with none of them there (from an
+// action of the dialog that the host's own event loop runs) is finished from that loop instead.
+int g_nEntryDepth = 0;
+
+// While an action of the dialog still runs, the deferred deletion looks again after this pause.
+constexpr int kClosingRetryMs = 50;
+
+// No source object is left, listed or waiting to be deleted: the process-wide services are free.
+bool noSourceLeft()
+{
+    return g_lstDS.empty() && g_vecClosing.empty();
+}
+
 // Which of the two ends of the library's life has begun: from then on nothing is set up again.
 enum class Ending
 {
@@ -186,7 +208,7 @@ CTWAINDS_Base* createSource(const TW_IDENTITY& app)
         pDS.reset();
         // Alone, it leaves no service for anyone: release the binding (the SDK is not terminated
         // and the logger stays), so the next call sets everything up again. Other objects keep both.
-        if (g_lstDS.empty())
+        if (noSourceLeft())
             ReleaseDsGlobals();
         return nullptr;
     }
@@ -194,8 +216,51 @@ CTWAINDS_Base* createSource(const TW_IDENTITY& app)
     return pDS.release();
 }
 
+void deleteClosedSourcesFromHostLoop();
+
+// Keeps a closed object whose call is still on the stack for deleteClosedSources. The manager may
+// unload the library as soon as the close returns, under the frames still running in it: from now
+// on it stays loaded (deliberate, logged).
+void deferDeletion(CTWAINDS_Base* pDS)
+{
+    logger()->Warn("ds: DS_Entry the application closed the source from inside a call of the source: it is "
+                   "deleted once that call has returned, and this library stays loaded");
+    g_vecClosing.push_back(pDS);
+    static bool s_bPinned = false;
+    if (!s_bPinned)
+    {
+        s_bPinned = platform::PinLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&DS_Entry)));
+        if (!s_bPinned)
+            logger()->Error("ds: DS_Entry cannot keep this library loaded: {}", platform::LastLibraryError());
+    }
+    // No DS_Entry below to finish it: the call on the stack is the dialog's, run by the host's loop.
+    if (g_nEntryDepth == 0 && QCoreApplication::instance() != nullptr)
+        QTimer::singleShot(0, QCoreApplication::instance(), &deleteClosedSourcesFromHostLoop);
+}
+
+// Deletes the closed objects whose calls have all returned; true when one went.
+bool deleteClosedSources()
+{
+    bool bDeleted = false;
+    for (auto it = g_vecClosing.begin(); it != g_vecClosing.end();)
+    {
+        if ((*it)->IsInCall())
+        {
+            ++it;
+            continue;
+        }
+        logger()->Info("\nds: DS_Entry => delete DS closed earlier");
+        CTWAINDS_Base* pDS = *it;
+        it = g_vecClosing.erase(it);
+        delete pDS;
+        bDeleted = true;
+    }
+    return bDeleted;
+}
+
 // Deletes the application's objects; with bOnlyUnopened only those still in dsState_Loaded, so
-// that a refused open never takes an open source away from its application. True when one went.
+// that a refused open never takes an open source away from its application. An object whose call
+// is still on the stack is unlisted now and deleted later (deferDeletion). True when one went.
 bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
 {
     bool bDeleted = false;
@@ -206,10 +271,17 @@ bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
             ++it;
             continue;
         }
-        logger()->Info("\nds: DS_Entry => delete DS");
-        delete it->pDS;
+        if (it->pDS->IsInCall())
+        {
+            deferDeletion(it->pDS);
+        }
+        else
+        {
+            logger()->Info("\nds: DS_Entry => delete DS");
+            delete it->pDS;
+            bDeleted = true;
+        }
         it = g_lstDS.erase(it);
-        bDeleted = true;
     }
     return bDeleted;
 }
@@ -219,13 +291,29 @@ bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
 void deleteAllSources(const char* pszWhy)
 {
     // Sensors left open by an earlier teardown whose threads did not end get one more chance too.
-    if (g_lstDS.empty() && LeftOpenDevices::Count() == 0)
+    if (noSourceLeft() && LeftOpenDevices::Count() == 0)
         return;
-    logger()->Warn("ds: {} with {} source(s) still open => delete them", pszWhy, g_lstDS.size());
+    logger()->Warn("ds: {} with {} source(s) still open => delete them", pszWhy,
+                   g_lstDS.size() + g_vecClosing.size());
     for (const _DS_inst& inst : g_lstDS)
         delete inst.pDS;
     g_lstDS.clear();
+    for (CTWAINDS_Base* pDS : g_vecClosing)
+        delete pDS;
+    g_vecClosing.clear();
     tearDownProcess();
+}
+
+// Finishes, from the host's own event loop, a close that an action of the dialog had on the stack;
+// looks again a little later while such an action (a box, say) still runs.
+void deleteClosedSourcesFromHostLoop()
+{
+    if (g_Ending != Ending::None || g_nEntryDepth > 0)
+        return; // the teardown, or the DS_Entry under way, takes care of it
+    if (deleteClosedSources() && noSourceLeft())
+        tearDownProcess();
+    if (!g_vecClosing.empty() && QCoreApplication::instance() != nullptr)
+        QTimer::singleShot(kClosingRetryMs, QCoreApplication::instance(), &deleteClosedSourcesFromHostLoop);
 }
 
 // Registered as an exit handler of this library after each set-up. Runs among the process's exit handlers
@@ -295,21 +383,33 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
             std::cerr << "DS_Entry: the process is ending: no source object is made" << std::endl;
             return TWRC_FAILURE;
         }
-        if (g_lstDS.empty() && !setUpProcess())
+        if (noSourceLeft() && !setUpProcess())
             return TWRC_FAILURE;
         pDS = createSource(*pOrigin);
         if (pDS == nullptr)
             return TWRC_FAILURE;
     }
 
-    const TW_UINT16 twrc = pDS->DS_Entry(pOrigin, DG, DAT, MSG, pData);
+    struct EntryDepth
+    {
+        EntryDepth() { ++g_nEntryDepth; }
+        ~EntryDepth() { --g_nEntryDepth; }
+    };
+    TW_UINT16 twrc = TWRC_FAILURE;
+    {
+        const EntryDepth depth;
+        twrc = pDS->DS_Entry(pOrigin, DG, DAT, MSG, pData);
+    }
 
     bool bDeleted = false;
     if (isIdentity(DG, DAT, MSG, MSG_OPENDS) && twrc != TWRC_SUCCESS)
         bDeleted = deleteSources(pOrigin->Id, true);
     else if (isIdentity(DG, DAT, MSG, MSG_CLOSEDS) && twrc == TWRC_SUCCESS)
         bDeleted = deleteSources(pOrigin->Id, false);
-    if (bDeleted && g_lstDS.empty())
+    // A source closed from inside this call (or an earlier one) goes once its calls have returned.
+    if (!g_vecClosing.empty())
+        bDeleted = deleteClosedSources() || bDeleted;
+    if (bDeleted && noSourceLeft())
         tearDownProcess();
     return twrc;
 }
@@ -333,6 +433,7 @@ __attribute__((destructor)) void unloadDataSourceLibrary()
     }
     unLoadDSMLib();
     delete &g_lstDS;
+    delete &g_vecClosing;
 }
 } // namespace
 

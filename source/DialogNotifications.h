@@ -20,8 +20,9 @@
 // only after it.
 //
 // Ownership: the receiver is borrowed: the dialog installs itself when it is shown and removes itself
-// before it is destroyed. The sensor set that holds this object outlives its sensors and every
-// dialog of its source.
+// before it is destroyed. The sensor set and its sensors share this object (shared_ptr): a sensor
+// left open (LeftOpenDevices) outlives its set, and its threads still reach the object, never a
+// destroyed one. Every dialog of the source is gone before the set.
 class DialogNotifications
 {
 public:

@@ -88,14 +88,13 @@ bool DynamicLoadQuorvik::Load(const QString& folder)
         path += QLatin1Char('/');
     path += QStringLiteral("libsensa2usb.so");
     const std::string localPath = platform::ToLocalPath(path);
-    logs::Log::getInstance()->Info("DynamicLoad{}::Load {}", GetDeviceTwainName(), localPath);
+    logs::logger()->Info("DynamicLoad{}::Load {}", GetDeviceTwainName(), localPath);
 
     m_pLibrary = platform::LoadLibraryByPath(localPath);
     if (m_pLibrary == nullptr)
     {
-        logs::Log::getInstance()->Error("DynamicLoad{}::Load m_pLibrary->load()", GetDeviceTwainName());
-        logs::Log::getInstance()->Error("DynamicLoad{}::Load {}", GetDeviceTwainName(),
-                                        platform::LastLibraryError());
+        logs::logger()->Error("DynamicLoad{}::Load m_pLibrary->load()", GetDeviceTwainName());
+        logs::logger()->Error("DynamicLoad{}::Load {}", GetDeviceTwainName(), platform::LastLibraryError());
         return false;
     }
 
@@ -109,12 +108,12 @@ bool DynamicLoadQuorvik::Load(const QString& folder)
             if (member == nullptr)
             {
                 bAllResolved = false;
-                logs::Log::getInstance()->Error("DynamicLoad{}::Load missing {}", GetDeviceTwainName(), name);
+                logs::logger()->Error("DynamicLoad{}::Load missing {}", GetDeviceTwainName(), name);
             }
         });
     if (!bAllResolved)
     {
-        logs::Log::getInstance()->Error("DynamicLoad{}::Load m_pLibrary->resolve()", GetDeviceTwainName());
+        logs::logger()->Error("DynamicLoad{}::Load m_pLibrary->resolve()", GetDeviceTwainName());
         Close();
         return false;
     }

@@ -36,15 +36,19 @@ public:
     virtual bool processEvent(TW_EVENT* pEvent) = 0;
 
     // Bracket of one triplet of the application; the outermost end deletes a deferred dialog.
-    virtual void BeginTriplet() = 0;
-    virtual void EndTriplet() = 0;
+    // `bEventProcessing`: the triplet is MSG_PROCESSEVENT, the time the application gives the
+    // dialog's event loop, in which the dialog may speak to the application.
+    virtual void BeginTriplet(bool bEventProcessing) = 0;
+    virtual void EndTriplet(bool bEventProcessing) = 0;
     // A triplet or a dialog action of this source is on the stack.
     virtual bool IsInCall() const = 0;
     // A destroyed dialog waits for the outermost bracket to be deleted.
     virtual bool HasDeferredTeardown() const = 0;
-    // The application asked, through the dialog, to close while a transfer was pending; sent once the
-    // source is back in state 5 (the source calls this after each triplet in that state).
-    virtual void SendHeldCloseRequest() = 0;
+    // The user asked, through the dialog, to close while a transfer was pending or an exposure was
+    // still to be transferred: once the source is back in state 5 (the source calls this after each
+    // triplet in that state) the request goes out from the dialog's own event processing, after the
+    // application's call has returned, never from inside it.
+    virtual void PostHeldCloseRequest() = 0;
 };
 
 // A controller together with the deletion of the library part that made it (ui/'s DestroyUI);

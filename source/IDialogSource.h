@@ -24,7 +24,8 @@ public:
     // Scan control. Marks the next scan as the dialog's and takes its image count from the
     // settings; true.
     virtual bool StartScanning() = 0;
-    // Arms every open sensor; false when one could not be armed.
+    // Arms every open sensor that has not failed in this enabling; one that refuses is left out of
+    // this scan. False only when no sensor was armed.
     virtual bool ArmAllDevices() = 0;
     // Starts one acquisition thread per armed sensor; false when one could not be started.
     virtual bool AcquireAllDevices() = 0;

@@ -26,8 +26,8 @@ void LeftOpenDevices::Keep(std::unique_ptr<QuorvikDevice> pDevice)
     if (g_pDevices == nullptr)
         g_pDevices = new std::vector<std::unique_ptr<QuorvikDevice>>;
     g_pDevices->push_back(std::move(pDevice));
-    logs::Log::getInstance()->Warn("LeftOpenDevices::Keep {} sensor(s) wait for their threads to end",
-                                   g_pDevices->size());
+    logs::logger()->Warn("LeftOpenDevices::Keep {} sensor(s) wait for their threads to end",
+                         g_pDevices->size());
 }
 
 bool LeftOpenDevices::DeleteEnded(const QDeadlineTimer& deadline)
@@ -41,8 +41,8 @@ bool LeftOpenDevices::DeleteEnded(const QDeadlineTimer& deadline)
     // Erasing deletes them: their threads have ended.
     g_pDevices->erase(g_pDevices->begin(), firstKept);
     if (count > 0)
-        logs::Log::getInstance()->Info("LeftOpenDevices::DeleteEnded {} sensor(s) deleted, {} left", count,
-                                       g_pDevices->size());
+        logs::logger()->Info("LeftOpenDevices::DeleteEnded {} sensor(s) deleted, {} left", count,
+                             g_pDevices->size());
     if (!g_pDevices->empty())
         return false;
     delete g_pDevices;

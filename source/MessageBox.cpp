@@ -39,6 +39,6 @@ void MessageBox::Show(_tErrorType eKind, const QString& strText)
     if (pAlerts != nullptr && pAlerts->ShowBox(eKind, strTitle, strText))
         return;
     const std::string strLine = strTitle.toStdString() + ": " + strText.toLocal8Bit().toStdString();
-    logs::Log::getInstance()->Error("MessageBox::Show no display for the box: {}", strLine);
+    logs::logger()->Error("MessageBox::Show no display for the box: {}", strLine);
     std::cerr << strLine << std::endl;
 }

@@ -43,19 +43,19 @@ QuorvikDevice::~QuorvikDevice()
     // the bounded waits below only collect what is left of their ends.
     const QDeadlineTimer deadline(kThreadEndBoundMs);
     if (!wait(deadline))
-        logs::Log::getInstance()->Error("{}::~{} the acquisition thread still runs", GetDeviceTwainName(),
-                                        GetDeviceTwainName());
+        logs::logger()->Error("{}::~{} the acquisition thread still runs", GetDeviceTwainName(),
+                              GetDeviceTwainName());
     // run's last store released the image it wrote; reading the flag acquires it, whatever
     // QThread::wait's own lock guarantees.
     m_bThreadRunning.load(std::memory_order_acquire);
     if (m_ThreadXrayDetected != nullptr)
     {
-        logs::Log::getInstance()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
-                                       GetDeviceTwainName());
+        logs::logger()->Info("{}::~{} waiting for m_ThreadXrayDetected end", GetDeviceTwainName(),
+                             GetDeviceTwainName());
         m_ThreadXrayDetected->wait(deadline);
         m_ThreadXrayDetected.reset();
-        logs::Log::getInstance()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
-                                       GetDeviceTwainName());
+        logs::logger()->Info("{}::~{} m_ThreadXrayDetected terminated", GetDeviceTwainName(),
+                             GetDeviceTwainName());
     }
 }
 
@@ -110,6 +110,13 @@ void QuorvikDevice::Int2HexStr(unsigned long value, int width, char* pszOut, std
 bool QuorvikDevice::Arm()
 {
     m_bArmed = false;
+    m_bFailureTold = false;
+    {
+        // Before the SDK's arming: an exposure taken at once may be reported before it returns.
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        m_bXrayDetected = false;
+        m_bAwaitingExposure = true;
+    }
     try
     {
         // "CancelAcquisition" in the text is an old function name, kept on purpose.
@@ -119,14 +126,18 @@ bool QuorvikDevice::Arm()
         if (gpDynamicLoadQuorvik->m_Sensa2_ArmDevice(m_hDevice, 0) != SENSA2_SUCCESS)
             throw QuorvikException(GetDeviceTwainName() + " Arm error: " + GetName(), true, "");
         m_bArmed = true;
-        logs::Log::getInstance()->Info("{}::Arm success for {}", GetDeviceTwainName(), GetName());
+        logs::logger()->Info("{}::Arm success for {}", GetDeviceTwainName(), GetName());
         return true;
     }
     catch (const QuorvikException& e)
     {
         m_bArmed = false;
+        {
+            std::lock_guard<std::mutex> lock(m_MutexExposure);
+            m_bAwaitingExposure = false;
+        }
         printErrorLine(e.GetErrorText());
-        logs::Log::getInstance()->Error("{}::Arm {}", GetDeviceTwainName(), e.GetErrorText());
+        logs::logger()->Error("{}::Arm {}", GetDeviceTwainName(), e.GetErrorText());
         return false;
     }
 }
@@ -139,21 +150,40 @@ bool QuorvikDevice::Disarm()
         if (GetHandle() == nullptr)
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
-        if (m_bArmed)
+        bool bArmed = false;
         {
-            m_bStopRequested = true;
+            std::lock_guard<std::mutex> lock(m_MutexExposure);
+            // The X-ray came: disarming now would drop the patient's exposure in the SDK.
+            if (IsReadingOut())
+            {
+                logs::logger()->Info("{}::Disarm {} was exposed: not disarmed, its read-out goes on",
+                                     GetDeviceTwainName(), GetName());
+                return true;
+            }
+            // Decided: an X-ray reported from now on is one that the disarm drops.
+            m_bAwaitingExposure = false;
+            bArmed = m_bArmed;
+            if (bArmed)
+                m_bStopRequested = true;
+        }
+        if (bArmed)
+        {
             if (gpDynamicLoadQuorvik->m_Sensa2_DisarmDevice(m_hDevice) != SENSA2_SUCCESS)
                 throw QuorvikException(GetDeviceTwainName() + " Disarm error: " + GetName(), true, "");
             m_bArmed = false;
-            logs::Log::getInstance()->Info("{}::Disarm success for {}", GetDeviceTwainName(), GetName());
+            logs::logger()->Info("{}::Disarm success for {}", GetDeviceTwainName(), GetName());
         }
     }
     catch (const QuorvikException& e)
     {
-        // The sensor may still expose: it counts as armed.
+        // The sensor may still expose: it counts as armed, and an X-ray exposes it again.
         m_bArmed = true;
+        {
+            std::lock_guard<std::mutex> lock(m_MutexExposure);
+            m_bAwaitingExposure = true;
+        }
         printErrorLine(e.GetErrorText());
-        logs::Log::getInstance()->Error("{}::Disarm {}", GetDeviceTwainName(), e.GetErrorText());
+        logs::logger()->Error("{}::Disarm {}", GetDeviceTwainName(), e.GetErrorText());
     }
     m_bImageAvailable = false;
     return !m_bArmed;
@@ -168,14 +198,14 @@ bool QuorvikDevice::CancelAcquisition(bool bProcessEvents)
 void QuorvikDevice::RequestAcquisitionStop()
 {
     // Its texts say CancelAcquisition, the call it is the first half of, on purpose.
-    logs::Log::getInstance()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(),
-                                   GetName());
+    logs::logger()->Info("Enter {}::CancelAcquisition for device {}", GetDeviceTwainName(), GetName());
     // Before the disarm: the thread's wait fails right after it, and must not count as a failure.
     m_bStopRequested = true;
+    // An exposed sensor is not disarmed (Disarm says so): its read-out goes on.
     bool bDisarmFailed = false;
     if (m_bArmed)
     {
-        logs::Log::getInstance()->Info("{}::CancelAcquisition disarms {}", GetDeviceTwainName(), GetName());
+        logs::logger()->Info("{}::CancelAcquisition disarms {}", GetDeviceTwainName(), GetName());
         try
         {
             if (!Disarm())
@@ -187,7 +217,7 @@ void QuorvikDevice::RequestAcquisitionStop()
         {
             bDisarmFailed = true;
             printErrorLine(e.GetErrorText());
-            logs::Log::getInstance()->Error("{}::CancelAcquisition", GetDeviceTwainName());
+            logs::logger()->Error("{}::CancelAcquisition", GetDeviceTwainName());
         }
     }
     if (!bDisarmFailed || !m_bThreadRunning || GetHandle() == nullptr)
@@ -197,14 +227,14 @@ void QuorvikDevice::RequestAcquisitionStop()
     // that ends every pending wait on it (the event thread's as well). Either way the sensor is
     // beyond use: the sensor set releases it, and the next enabling searches again.
     m_bUnusable = true;
-    logs::Log::getInstance()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
-                                    GetDeviceTwainName(), GetName());
+    logs::logger()->Error("{}::CancelAcquisition closes the handle of {} to end its wait",
+                          GetDeviceTwainName(), GetName());
     if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
     {
         const QuorvikException error(
             GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(), true, "");
         printErrorLine(error.GetErrorText());
-        logs::Log::getInstance()->Error("{}", error.GetErrorText());
+        logs::logger()->Error("{}", error.GetErrorText());
         return;
     }
     // The SDK may give the number to the next handle it opens: never close it again.
@@ -220,7 +250,7 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
     const bool bWasRunning = m_bThreadRunning.load(std::memory_order_acquire);
     if (bWasRunning)
     {
-        logs::Log::getInstance()->Info(
+        logs::logger()->Info(
             "{}::CancelAcquisition Wait until acquisition thread is finished to synchronize for device={}",
             GetDeviceTwainName(), GetName());
         while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
@@ -233,13 +263,13 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
     // Once run has returned, only the thread's own end is left to wait for.
     const bool bEnded = !m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline);
     if (!bEnded)
-        logs::Log::getInstance()->Error(
+        logs::logger()->Error(
             "{}::CancelAcquisition acquisition thread of device={} did not end within {} ms",
             GetDeviceTwainName(), GetName(), kThreadEndBoundMs);
     else if (bWasRunning)
-        logs::Log::getInstance()->Info("{}::CancelAcquisition acquisition thread is finished for device={}",
-                                       GetDeviceTwainName(), GetName());
-    logs::Log::getInstance()->Info("Leave {}::CancelAcquisition", GetDeviceTwainName());
+        logs::logger()->Info("{}::CancelAcquisition acquisition thread is finished for device={}",
+                             GetDeviceTwainName(), GetName());
+    logs::logger()->Info("Leave {}::CancelAcquisition", GetDeviceTwainName());
     return bEnded;
 }
 
@@ -255,8 +285,8 @@ bool QuorvikDevice::WaitUntilStoppedOrExposed(const QDeadlineTimer& deadline, bo
     }
     if (m_bThreadRunning.load(std::memory_order_acquire) && HasExposureTaken())
     {
-        logs::Log::getInstance()->Info("{}::CancelAcquisition device {} was exposed: its read-out goes on",
-                                       GetDeviceTwainName(), GetName());
+        logs::logger()->Info("{}::CancelAcquisition device {} was exposed: its read-out goes on",
+                             GetDeviceTwainName(), GetName());
         return true;
     }
     // Only the thread's own end is left to collect, or it did not end in time (logged there).
@@ -266,8 +296,8 @@ bool QuorvikDevice::WaitUntilStoppedOrExposed(const QDeadlineTimer& deadline, bo
 void QuorvikDevice::TellImageDropped(const std::string& strReason)
 {
     if (!m_bDropWarned.exchange(true))
-        logs::Log::getInstance()->Warn("{}::TellImageDropped an exposed image of device {} is dropped {}",
-                                       GetDeviceTwainName(), GetName(), strReason);
+        logs::logger()->Warn("{}::TellImageDropped an exposed image of device {} is dropped {}",
+                             GetDeviceTwainName(), GetName(), strReason);
 }
 
 bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
@@ -278,15 +308,14 @@ bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
         QThread::msleep(1);
     if (!m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline))
         return true;
-    logs::Log::getInstance()->Error("{}::WaitForLastThread acquisition thread still running for device {}",
-                                    GetDeviceTwainName(), GetName());
+    logs::logger()->Error("{}::WaitForLastThread acquisition thread still running for device {}",
+                          GetDeviceTwainName(), GetName());
     return false;
 }
 
 bool QuorvikDevice::LaunchAcquisitionThread()
 {
-    logs::Log::getInstance()->Info("Enter {}::LaunchAcquisitionThread for device {}", GetDeviceTwainName(),
-                                   GetName());
+    logs::logger()->Info("Enter {}::LaunchAcquisitionThread for device {}", GetDeviceTwainName(), GetName());
     if (!WaitForLastThread(QDeadlineTimer(kThreadEndBoundMs)))
         return false;
     m_bImageAvailable = false;
@@ -306,22 +335,21 @@ bool QuorvikDevice::LaunchAcquisitionThread()
         if (!isRunning() && !m_bThreadStarted)
         {
             m_bThreadRunning = false;
-            logs::Log::getInstance()->Error(
-                "{}::LaunchAcquisitionThread cannot start the thread for device {}", GetDeviceTwainName(),
-                GetName());
+            logs::logger()->Error("{}::LaunchAcquisitionThread cannot start the thread for device {}",
+                                  GetDeviceTwainName(), GetName());
             return false;
         }
         // It may still start later, armed: the caller cancels the scan, which stops it.
         if (startDeadline.hasExpired())
         {
-            logs::Log::getInstance()->Error(
+            logs::logger()->Error(
                 "{}::LaunchAcquisitionThread the thread did not start within {} ms for device {}",
                 GetDeviceTwainName(), kThreadStartBoundMs, GetName());
             return false;
         }
         QThread::msleep(1); // a thread starts within a millisecond or two; every re-arming waits for it
     }
-    logs::Log::getInstance()->Info("Leave {}::LaunchAcquisitionThread", GetDeviceTwainName());
+    logs::logger()->Info("Leave {}::LaunchAcquisitionThread", GetDeviceTwainName());
     return true;
 }
 
@@ -347,7 +375,22 @@ bool QuorvikDevice::IsAcquisitionThreadRunning() const
 
 bool QuorvikDevice::IsReadingOut() const
 {
-    return m_bReadingOut;
+    // An X-ray reported before the thread was launched (an exposure at arming) counts from the
+    // launch on; one of a sensor whose thread has ended is settled.
+    return m_bReadingOut || (m_bXrayDetected && m_bThreadRunning.load(std::memory_order_acquire));
+}
+
+void QuorvikDevice::TakeXrayDetected()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        if (!m_bAwaitingExposure)
+            return;
+        m_bAwaitingExposure = false;
+        m_bXrayDetected = true;
+    }
+    logs::logger()->Info("{}::TakeXrayDetected device {} was exposed: its image is read out",
+                         GetDeviceTwainName(), GetName());
 }
 
 bool QuorvikDevice::HasRunningThreads() const
@@ -393,15 +436,25 @@ void QuorvikDevice::run()
     // A failure to tell the dialog of, and where to tell it; kept for after the thread's end is published.
     std::string strError;
     std::shared_ptr<DialogNotifications> pNotifications;
-    logs::Log::getInstance()->Info("Enter {}::run for device {}", GetDeviceTwainName(), GetName());
+    logs::logger()->Info("Enter {}::run for device {}", GetDeviceTwainName(), GetName());
     m_bThreadStarted = true;
     try
     {
-        if (gpDynamicLoadQuorvik->m_Sensa2_WaitForImage(hDevice, SENSA2_INFINITE) != SENSA2_SUCCESS)
+        const bool bWaited =
+            gpDynamicLoadQuorvik->m_Sensa2_WaitForImage(hDevice, SENSA2_INFINITE) == SENSA2_SUCCESS;
+        {
+            // The wait is over either way: an X-ray reported later is not this scan's.
+            std::lock_guard<std::mutex> lock(m_MutexExposure);
+            m_bAwaitingExposure = false;
+            if (bWaited)
+            {
+                m_bReadingOut = true;
+                m_bArmed = false;
+            }
+        }
+        if (!bWaited)
             throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_WaitForImage: " + GetName(),
                                    true, "");
-        m_bReadingOut = true;
-        m_bArmed = false;
 
         int size = 0;
         if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFileSize(hDevice, &size) != SENSA2_SUCCESS)
@@ -445,6 +498,7 @@ void QuorvikDevice::run()
             strDropReason);
         // The image is held (or gone): the read-out is over, never unseen between the two.
         m_bReadingOut = false;
+        m_bXrayDetected = false;
         if (arrival == AcquisitionScan::Arrival::Dropped)
         {
             TellImageDropped(strDropReason);
@@ -452,20 +506,20 @@ void QuorvikDevice::run()
         }
         else
         {
-            logs::Log::getInstance()->Info("{}::run m_bImageAvailable = true for device {}",
-                                           GetDeviceTwainName(), GetName());
+            logs::logger()->Info("{}::run m_bImageAvailable = true for device {}", GetDeviceTwainName(),
+                                 GetName());
         }
         // Outside the scan's lock, which the application's thread takes to end the scan: the dialog's
         // notification is no business of that lock.
         if (arrival == AcquisitionScan::Arrival::First)
         {
-            logs::Log::getInstance()->Info("{}::run NotifyXferReadyIfNeeded", GetDeviceTwainName());
+            logs::logger()->Info("{}::run NotifyXferReadyIfNeeded", GetDeviceTwainName());
             if (m_pNotifications != nullptr)
                 m_pNotifications->NotifyXferReadyIfNeeded();
         }
         else if (arrival == AcquisitionScan::Arrival::Queued)
         {
-            logs::Log::getInstance()->Info(
+            logs::logger()->Info(
                 "{}::run another image of the scan came first: this one is kept for the next transfer",
                 GetDeviceTwainName());
         }
@@ -478,22 +532,27 @@ void QuorvikDevice::run()
         // normal end: no error, nothing on the standard error stream, nothing for the dialog.
         if (m_bStopRequested)
         {
-            logs::Log::getInstance()->Info("{}::run ended by the stop asked for: {}", GetDeviceTwainName(),
-                                           strError);
+            logs::logger()->Info("{}::run ended by the stop asked for: {}", GetDeviceTwainName(), strError);
         }
         else
         {
             m_bFailed = true;
-            printErrorLine(strError);
-            logs::Log::getInstance()->Error("{}", strError);
-            // Nothing else would ever tell the dialog: no one waits for this thread before the
-            // transfer-ready. A detached sensor belongs to no dialog any more.
-            if (!m_bDetached)
-                pNotifications = m_pNotifications;
+            logs::logger()->Error("{}", strError);
+            // A sensor that failed earlier and stayed armed (its disarm failed), not armed again
+            // since, and failed again has been told of: the log is enough.
+            if (!m_bFailureTold.exchange(true))
+            {
+                printErrorLine(strError);
+                // Nothing else would ever tell the dialog: no one waits for this thread before the
+                // transfer-ready. A detached sensor belongs to no dialog any more.
+                if (!m_bDetached)
+                    pNotifications = m_pNotifications;
+            }
         }
     }
-    logs::Log::getInstance()->Info("Leave {}::run", GetDeviceTwainName());
+    logs::logger()->Info("Leave {}::run", GetDeviceTwainName());
     m_bReadingOut = false;
+    m_bXrayDetected = false;
     m_bThreadRunning.store(false, std::memory_order_release);
     // Told once the thread no longer counts as running: the dialog then asks whether another sensor
     // still waits, and this one must not be among them. Only the copies taken above are used here.
@@ -516,7 +575,7 @@ bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bAp
     Sensa2_SENSOR_INFO info{};
     if (gpDynamicLoadQuorvik->m_Sensa2_GetSensorInfo(m_hDevice, &info) != SENSA2_SUCCESS)
     {
-        logs::Log::getInstance()->Error("{}::SetParameters error Sensa2_GetSensorInfo", GetDeviceTwainName());
+        logs::logger()->Error("{}::SetParameters error Sensa2_GetSensorInfo", GetDeviceTwainName());
         return true;
     }
     m_u16Width = info.u16Width;
@@ -524,10 +583,9 @@ bool QuorvikDevice::SetParameters(const _tDeviceParameters& parameters, bool bAp
     // The size just read is the binning's: the resolution goes with it, never with a record that
     // did not reach the sensor.
     m_fResolutionDpi = SensorResolutionDpi(m_Parameters.Binning);
-    logs::Log::getInstance()->Info("{}::SetParameters m_u16Width={} m_u16Height={}", GetDeviceTwainName(),
-                                   m_u16Width, m_u16Height);
-    logs::Log::getInstance()->Info("{}::SetParameters resolution={} dpi", GetDeviceTwainName(),
-                                   m_fResolutionDpi);
+    logs::logger()->Info("{}::SetParameters m_u16Width={} m_u16Height={}", GetDeviceTwainName(), m_u16Width,
+                         m_u16Height);
+    logs::logger()->Info("{}::SetParameters resolution={} dpi", GetDeviceTwainName(), m_fResolutionDpi);
     return true;
 }
 
@@ -546,18 +604,16 @@ void QuorvikDevice::OnXrayEvent(int nEventCode)
     switch (nEventCode)
     {
     case SENSA2_EVENT_XRAY_DETECTED:
-        logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_XRAY_DETECTED", GetDeviceTwainName());
+        logs::logger()->Info("{}::OnXrayEvent SENSA2_EVENT_XRAY_DETECTED", GetDeviceTwainName());
         if (m_pNotifications != nullptr && !m_bDetached)
             m_pNotifications->NotifyXRayCanBeSent(false);
         break;
     case SENSA2_EVENT_MAX_TEMPERATURE_ALERT:
-        logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_MAX_TEMPERATURE_ALERT",
-                                       GetDeviceTwainName());
+        logs::logger()->Info("{}::OnXrayEvent SENSA2_EVENT_MAX_TEMPERATURE_ALERT", GetDeviceTwainName());
         SystemBeep::Beep();
         break;
     case SENSA2_EVENT_TEMPERATURE_BELOW_MAX:
-        logs::Log::getInstance()->Info("{}::OnXrayEvent SENSA2_EVENT_TEMPERATURE_BELOW_MAX",
-                                       GetDeviceTwainName());
+        logs::logger()->Info("{}::OnXrayEvent SENSA2_EVENT_TEMPERATURE_BELOW_MAX", GetDeviceTwainName());
         SystemBeep::Beep();
         break;
     default:

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class DialogNotifications;
@@ -33,16 +34,21 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 // scan (run); its event thread lives as long as the handle is open.
 //
 // Threads:
-// - The application's thread runs everything but run and the event thread: construction, arming,
-//   launching, cancelling, the parameters, the flat field, OnXrayEvent (queued from the event thread)
-//   and destruction.
+// - The application's thread runs everything but run, TakeXrayDetected and the event thread:
+//   construction, arming, launching, cancelling, the parameters, the flat field, OnXrayEvent (queued
+//   from the event thread) and destruction. The event thread calls TakeXrayDetected.
 // - run (the acquisition thread) writes m_pImage, its size and the flags; the application's thread
 //   reads the image only after IsImageAvailable gave true or the thread has ended
 //   (IsAcquisitionThreadRunning false), both of which publish what the thread wrote. m_hDevice, the
 //   device information and the scan's size and resolution are written only while no acquisition
 //   thread runs; the sensor's current size and resolution (SetParameters) are not read by run.
-// - m_bArmed, m_bImageAvailable, m_bThreadStarted, m_bThreadRunning and m_bReadingOut are atomic:
-//   written on one thread and read on the other without a lock.
+// - m_bArmed, m_bImageAvailable, m_bThreadStarted, m_bThreadRunning, m_bReadingOut and
+//   m_bXrayDetected are atomic: written on one thread and read on the other without a lock.
+// - The exposure lock (m_MutexExposure) makes the moment the sensor is exposed and the decision to
+//   stop it one or the other: the event thread (TakeXrayDetected) and the acquisition thread (its
+//   wait's end) mark the exposure under it, and a stop (Disarm, RequestAcquisitionStop) decides
+//   under it; an exposed sensor is never disarmed, and once a stop has decided, an X-ray no longer
+//   counts (the disarm drops it in the SDK anyway). No SDK call is made under that lock.
 // - The scan's lock (AcquisitionScan, one per sensor set) orders the images the set's sensors read
 //   out: the first of a scan announces transfer-ready, a later one is kept for the next transfer, and
 //   once the scan is closed an image is dropped with a warning. The thread decides and raises
@@ -51,7 +57,7 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 //   still waits, never counts it; it then touches only copies (the text, the shared notifications).
 //   A detached sensor (m_bDetached, atomic, set on the application's thread) takes and announces
 //   nothing from then on. m_bFailed (atomic) is raised by the thread that failed and never cleared:
-//   the sensor set leaves the sensor out.
+//   the sensor set arms the sensor no more (HasFailed).
 //
 // Stopping: the acquisition thread is stopped by disarming the sensor (or closing its handle), the
 // event thread by closing the handle (or terminating the SDK); then each is waited for, never longer
@@ -100,15 +106,17 @@ public:
     // Armed and not yet exposed or disarmed (as far as this object knows).
     bool IsArmed() const { return m_bArmed; }
     // Disarms an armed sensor (no SDK call when it is not armed) and forgets the image-available
-    // state; true when the sensor is not armed afterwards.
+    // state; true when the sensor is not armed afterwards. A sensor that was exposed is left as it is
+    // (true: it is no longer armed, and its read-out goes on).
     bool Disarm();
     // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms up to
     // kThreadEndBoundMs, processing the dialog's events in between when `bProcessEvents`. True when no
     // acquisition thread runs afterwards. The two halves follow.
     bool CancelAcquisition(bool bProcessEvents);
-    // The asking half of the cancel: disarms an armed sensor. When the disarm fails while the thread
-    // still waits in the SDK, the handle is closed so that the wait ends; the sensor is then unusable
-    // (IsUsable false) and, once its thread has ended, GetHandle gives null.
+    // The asking half of the cancel: disarms an armed sensor that was not exposed. When the disarm
+    // fails while the thread still waits in the SDK, the handle is closed so that the wait ends; the
+    // sensor is then unusable (IsUsable false) and, once its thread has ended, GetHandle gives null.
+    // A failure of the thread from now on is the stop's, not the sensor's.
     void RequestAcquisitionStop();
     // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
     // the acquisition thread has ended or the deadline has passed. True when it has ended.
@@ -133,14 +141,20 @@ public:
     // The number the scan gave the image this sensor holds: of two images held, the lower came first.
     std::uint64_t GetImageOrder() const { return m_u64ImageOrder; }
     // The sensor failed in this enabling (its acquisition thread ended in an error that no stop asked
-    // for: unplugged, its wait or read-out failed): no later scan arms it. The next search opens it
-    // afresh.
+    // for: unplugged, its wait or read-out failed): no later scan of the enabling arms it again. One
+    // that stayed armed in the SDK (its disarm failed too) may still be exposed: the sensor set keeps
+    // launching its acquisition thread, so that such an exposure is read out. The next search opens
+    // it afresh.
     bool HasFailed() const { return m_bFailed; }
     // The acquisition thread of the current scan has not ended yet (false when none was launched).
     bool IsAcquisitionThreadRunning() const;
-    // The sensor has been exposed and its acquisition thread is fetching the image: the patient's
-    // exposure, which only the thread's end (with the image, or failing) settles.
+    // The sensor has been exposed (the SDK reported its X-ray, or its wait ended with the image) and
+    // its acquisition thread has not yet kept the image: the patient's exposure, which nothing stops
+    // and only the thread's end (with the image, or failing) settles.
     bool IsReadingOut() const;
+    // On the event thread, as soon as the SDK reports the sensor's X-ray: an armed sensor that no stop
+    // has been decided for is exposed from now on, whatever its acquisition thread is doing.
+    void TakeXrayDetected();
     // The sensor was exposed and its image is not yet handed over: it reads it out, or holds it.
     bool HasExposureTaken() const { return IsReadingOut() || IsImageAvailable(); }
     // Says in the log, as a warning, that this scan's exposed image is dropped, with the reason
@@ -277,10 +291,18 @@ private:
     // Set before the acquisition thread starts, cleared (releasing its writes) at the end of run,
     // before only the announcement of its failure.
     std::atomic<bool> m_bThreadRunning{false};
-    // Set by the acquisition thread once the SDK reports the exposure, cleared once the image is kept
-    // (after m_bImageAvailable) or dropped, or at the end of a run that failed: a thread that reads
-    // out is never between the two unseen.
+    // Set by the acquisition thread once its wait ends with the exposure, cleared once the image is
+    // kept (after m_bImageAvailable) or dropped, or at the end of a run that failed: a thread that
+    // reads out is never between the two unseen. Set under m_MutexExposure.
     std::atomic<bool> m_bReadingOut{false};
+    // Guards the sensor's passage from armed to exposed against a stop (see the class comment).
+    std::mutex m_MutexExposure;
+    // Guarded by m_MutexExposure: armed for this scan, and no stop decided: an X-ray now exposes it.
+    bool m_bAwaitingExposure = false;
+    // Set (under m_MutexExposure) by the event thread when the X-ray came while the sensor awaited
+    // it; cleared when the next arming begins and when the acquisition thread ends or has kept the
+    // image. Counts only while the thread runs (IsReadingOut).
+    std::atomic<bool> m_bXrayDetected{false};
     // The application's thread asked the current scan's thread to stop (a disarm, a cancel): the
     // SDK's failed wait that follows is that stop, no failure to tell the dialog of.
     std::atomic<bool> m_bStopRequested{false};
@@ -313,7 +335,10 @@ private:
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<DialogNotifications> m_pNotifications;
     std::atomic<bool> m_bDetached{false};
-    std::atomic<bool> m_bFailed{false};     // see HasFailed
+    std::atomic<bool> m_bFailed{false}; // see HasFailed
+    // The acquisition thread has told a failure since the last arming: a sensor left armed after its
+    // failure and relaunched tells a repeated failure only in the log. Cleared by Arm.
+    std::atomic<bool> m_bFailureTold{false};
     std::atomic<bool> m_bDropWarned{false}; // see TellImageDropped; cleared at each launch
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<AcquisitionScan> m_pScan = std::make_shared<AcquisitionScan>();

@@ -49,9 +49,8 @@ bool ReplaceDataFile(const QString& path, const QByteArray& bytes, const char* n
     if (result == platform::ReplaceResult::Replaced)
         return true;
     failure = CTwainAppFolder::FileNotWritten(localPath, reason);
-    logs::Log::getInstance()->Error("{}::{} {}", GetDeviceTwainName(),
-                                    result == platform::ReplaceResult::NotCreated ? notCreated : notWritten,
-                                    failure);
+    logs::logger()->Error("{}::{} {}", GetDeviceTwainName(),
+                          result == platform::ReplaceResult::NotCreated ? notCreated : notWritten, failure);
     return false;
 }
 
@@ -78,8 +77,8 @@ bool IsSkipped(const char* function, const std::string& path, std::uint64_t maxB
     const platform::FileKind kind = platform::RegularFileOfAtMost(path, maxBytes);
     if (kind != platform::FileKind::NotRegular && kind != platform::FileKind::TooLarge)
         return false;
-    logs::Log::getInstance()->Warn("{}::{} skipped {}: {}", GetDeviceTwainName(), function, path,
-                                   platform::FileKindText(kind));
+    logs::logger()->Warn("{}::{} skipped {}: {}", GetDeviceTwainName(), function, path,
+                         platform::FileKindText(kind));
     return true;
 }
 
@@ -132,7 +131,7 @@ QString QuorvikDevice::GetParameterFilePath(const std::string& strName) const
 
 bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
 {
-    logs::Log::getInstance()->Info("Enter {}::LoadParameters for device {}", GetDeviceTwainName(), GetName());
+    logs::logger()->Info("Enter {}::LoadParameters for device {}", GetDeviceTwainName(), GetName());
     for (const std::string& strName : {m_strSerialNumber, std::string("default_sensor_parameters")})
     {
         const QString path = GetParameterFilePath(strName);
@@ -142,22 +141,21 @@ bool QuorvikDevice::LoadParameters(_tDeviceParameters& parameters)
         bool bOpened = false;
         if (ReadParameterFile(path, parameters, bOpened))
         {
-            logs::Log::getInstance()->Info("{}::LoadParameters open file {}", GetDeviceTwainName(), strPath);
+            logs::logger()->Info("{}::LoadParameters open file {}", GetDeviceTwainName(), strPath);
             return true;
         }
         if (bOpened)
-            logs::Log::getInstance()->Warn("{}::LoadParameters file shorter than {} bytes {}",
-                                           GetDeviceTwainName(), kParameterFileSize, strPath);
+            logs::logger()->Warn("{}::LoadParameters file shorter than {} bytes {}", GetDeviceTwainName(),
+                                 kParameterFileSize, strPath);
         else
-            logs::Log::getInstance()->Warn("{}::LoadParameters cannot open file {}", GetDeviceTwainName(),
-                                           strPath);
+            logs::logger()->Warn("{}::LoadParameters cannot open file {}", GetDeviceTwainName(), strPath);
     }
     return false;
 }
 
 bool QuorvikDevice::SaveParameters(const _tDeviceParameters& parameters)
 {
-    logs::Log::getInstance()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
+    logs::logger()->Info("Enter {}::SaveParameters for device {}", GetDeviceTwainName(), GetName());
     m_strFileError.clear();
     const QString path = GetParameterFilePath(m_strSerialNumber);
     // Written beside the file and renamed over it, so a failed write leaves the old file whole; another
@@ -179,15 +177,15 @@ QString QuorvikDevice::GetFfcFilePath() const
 
 bool QuorvikDevice::CheckFfcExist() const
 {
-    logs::Log::getInstance()->Info("Enter QuorvikDevice::CheckFfcExist for device {}", GetName());
+    logs::logger()->Info("Enter QuorvikDevice::CheckFfcExist for device {}", GetName());
     const bool bExists = QFileInfo::exists(GetFfcFilePath());
-    logs::Log::getInstance()->Info("{}::CheckFfcExist FFC found: {}", GetDeviceTwainName(), bExists);
+    logs::logger()->Info("{}::CheckFfcExist FFC found: {}", GetDeviceTwainName(), bExists);
     return bExists;
 }
 
 bool QuorvikDevice::LoadFfc()
 {
-    logs::Log::getInstance()->Info("Enter {}::LoadFfc for device {}", GetDeviceTwainName(), GetName());
+    logs::logger()->Info("Enter {}::LoadFfc for device {}", GetDeviceTwainName(), GetName());
     m_bFfcLoaded = false;
     const QString path = GetFfcFilePath();
     const std::string localPath = platform::ToLocalPath(path);
@@ -198,26 +196,25 @@ bool QuorvikDevice::LoadFfc()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
-        logs::Log::getInstance()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(), localPath);
+        logs::logger()->Error("{}::LoadFfc error opening file {}", GetDeviceTwainName(), localPath);
         return false;
     }
     if (gpDynamicLoadQuorvik->m_Sensa2_LoadCorrectionImageFile(m_hDevice, localPath.c_str()) !=
         SENSA2_SUCCESS)
     {
-        logs::Log::getInstance()->Error("{}::LoadFfc error Sensa2_LoadCorrectionImageFile {}",
-                                        GetDeviceTwainName(), localPath);
+        logs::logger()->Error("{}::LoadFfc error Sensa2_LoadCorrectionImageFile {}", GetDeviceTwainName(),
+                              localPath);
         return false;
     }
     m_bFfcLoaded = true;
-    logs::Log::getInstance()->Info("Leave {}::LoadFfc success for device {}", GetDeviceTwainName(),
-                                   GetName());
+    logs::logger()->Info("Leave {}::LoadFfc success for device {}", GetDeviceTwainName(), GetName());
     return true;
 }
 
 bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
 {
-    logs::Log::getInstance()->Info("Enter {}::DownloadFfcFromFlash for device {} eFfcLocation={}",
-                                   GetDeviceTwainName(), GetName(), static_cast<int>(eFfcLocation));
+    logs::logger()->Info("Enter {}::DownloadFfcFromFlash for device {} eFfcLocation={}", GetDeviceTwainName(),
+                         GetName(), static_cast<int>(eFfcLocation));
     m_bFfcLoaded = false;
     m_strFileError.clear();
 
@@ -226,15 +223,15 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
     if (gpDynamicLoadQuorvik->m_Sensa2_GetFfcSize(m_hDevice, &size) != SENSA2_SUCCESS)
     {
         m_strFileError = SdkLastErrorText();
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}{}",
-                                        GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
+        logs::logger()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}{}",
+                              GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
         return false;
     }
     if (size <= 0)
     {
         m_strFileError = "the sensor reports a flat-field image of " + std::to_string(size) + " bytes";
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}: {}",
-                                        GetDeviceTwainName(), GetName(), m_strFileError);
+        logs::logger()->Error("{}::DownloadFfcFromFlash error Sensa2_GetFfcSize for device {}: {}",
+                              GetDeviceTwainName(), GetName(), m_strFileError);
         return false;
     }
     const std::unique_ptr<char[]> pBuffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
@@ -243,8 +240,8 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
     {
         m_strFileError =
             pBuffer ? SdkLastErrorText() : "not enough memory for " + std::to_string(size) + " bytes";
-        logs::Log::getInstance()->Error("{}::DownloadFfcFromFlash error Sensa2_DownloadFfc for device {}{}",
-                                        GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
+        logs::logger()->Error("{}::DownloadFfcFromFlash error Sensa2_DownloadFfc for device {}{}",
+                              GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
         return false;
     }
 
@@ -263,7 +260,7 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
         SENSA2_SUCCESS)
     {
         m_strFileError = SdkLastErrorText();
-        logs::Log::getInstance()->Error(
+        logs::logger()->Error(
             "{}::DownloadFfcFromFlash error Sensa2_LoadCorrectionImageBuffer for device {}{}",
             GetDeviceTwainName(), GetName(), SdkReasonSuffix(m_strFileError));
         return false;
@@ -272,13 +269,12 @@ bool QuorvikDevice::DownloadFfcFromFlash(tSensa2FfcLocation eFfcLocation)
     if (!bStored)
     {
         m_strFileError = storeFailure;
-        logs::Log::getInstance()->Warn(
-            "{}::DownloadFfcFromFlash for device {}: the flat-field image is loaded "
-            "until the sensor is closed but not stored",
-            GetDeviceTwainName(), GetName());
+        logs::logger()->Warn("{}::DownloadFfcFromFlash for device {}: the flat-field image is loaded "
+                             "until the sensor is closed but not stored",
+                             GetDeviceTwainName(), GetName());
     }
-    logs::Log::getInstance()->Info("Leave {}::DownloadFfcFromFlash success for device {}",
-                                   GetDeviceTwainName(), GetName());
+    logs::logger()->Info("Leave {}::DownloadFfcFromFlash success for device {}", GetDeviceTwainName(),
+                         GetName());
     return true;
 }
 

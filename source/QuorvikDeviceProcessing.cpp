@@ -70,7 +70,7 @@ bool QuorvikDevice::DoProcessing(imageprocessing* pProcessing, int width, int he
         check(pProcessing->m_Proc_LoadBuffer(reinterpret_cast<std::uint16_t*>(m_pImage.get()), width, height,
                                              16, mask.get()));
 
-        logs::Log::getInstance()->Info(
+        logs::logger()->Info(
             "{}::DoProcessing\t\t\t\t\t\nbEnableHistoStretching={}\t\t\t\t\t\nbEnableSharpnessEnhancement={}"
             "\t\t\t\t\t\nbEnableContrastEnhancement={}\t\t\t\t\t\nbEnableDisplayEnhancement={}\t\t\t\t\t\n"
             "bEnableInvertImage={}\t\t\t\t\t\nbEnableGammaCorrection={}\t\t\t\t\t\nbEnableImageFlip={}"
@@ -84,7 +84,7 @@ bool QuorvikDevice::DoProcessing(imageprocessing* pProcessing, int width, int he
             v.m_bEnableDisplayEnhancement, v.m_bEnableInvertImage, v.m_bEnableGammaCorrection,
             v.m_bEnableImageFlip, bEnableImageRotation));
 
-        logs::Log::getInstance()->Info(
+        logs::logger()->Info(
             "{}::DoProcessing\t\t\t\t\t\ndHistoStretchLowerTreshold={}\t\t\t\t\t\ndHistoStretchUpperTreshold="
             "{}"
             "\t\t\t\t\t\nSharpnessSizeOfMeanMaskBF = {}\t\t\t\t\t\nSharpnessSizeOfMeanMaskHF = {}\t\t\t\t\t\n"
@@ -114,15 +114,15 @@ bool QuorvikDevice::DoProcessing(imageprocessing* pProcessing, int width, int he
     // a rotation it has already reported the size of did not happen either; nothing may reach DS_Entry.
     catch (const QuorvikException& e)
     {
-        logs::Log::getInstance()->Error("{}", e.GetErrorText());
+        logs::logger()->Error("{}", e.GetErrorText());
     }
     catch (const std::exception& e)
     {
-        logs::Log::getInstance()->Error("{} {}", context, e.what());
+        logs::logger()->Error("{} {}", context, e.what());
     }
     catch (...)
     {
-        logs::Log::getInstance()->Error("{} unknown error", context);
+        logs::logger()->Error("{} unknown error", context);
     }
     return false;
 }

@@ -30,12 +30,12 @@ bool imageprocessing::LoadProcessingLibrary(const QString& folder)
         path += '/';
     // QLibrary adds the platform's "lib" prefix and ".so" suffix.
     path += "tonalbridge";
-    logs::Log::getInstance()->Info("imageprocessing::LoadProcessingLibrary {}", platform::ToLocalPath(path));
+    logs::logger()->Info("imageprocessing::LoadProcessingLibrary {}", platform::ToLocalPath(path));
 
     m_pLibrary = new QLibrary(path);
     if (!m_pLibrary->load())
     {
-        logs::Log::getInstance()->Error("imageprocessing::LoadProcessingLibrary m_pLibrary->load()");
+        logs::logger()->Error("imageprocessing::LoadProcessingLibrary m_pLibrary->load()");
         delete m_pLibrary;
         m_pLibrary = nullptr;
         return false;
@@ -52,7 +52,7 @@ bool imageprocessing::LoadProcessingLibrary(const QString& folder)
         reinterpret_cast<PProc_GetErrorDesciption>(m_pLibrary->resolve("Proc_GetErrorDesciption"));
     if (!IsProcessingLibraryLoaded())
     {
-        logs::Log::getInstance()->Error("imageprocessing::LoadProcessingLibrary m_pLibrary->resolve()");
+        logs::logger()->Error("imageprocessing::LoadProcessingLibrary m_pLibrary->resolve()");
         CloseProcessingLibrary();
         return false;
     }

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-xraydetectedthread::xraydetectedthread(void* hDevice, QObject* pParent) : QThread(pParent), m_hDevice(hDevice)
+xraydetectedthread::xraydetectedthread(void* hDevice, QuorvikDevice* pDevice)
+    : QThread(pDevice), m_hDevice(hDevice), m_pDevice(pDevice)
 {
 }
 
@@ -34,7 +35,10 @@ void xraydetectedthread::run()
         if (nCode != SENSA2_EVENT_XRAY_DETECTED && nCode != SENSA2_EVENT_MAX_TEMPERATURE_ALERT &&
             nCode != SENSA2_EVENT_TEMPERATURE_BELOW_MAX)
             continue;
-        logs::Log::getInstance()->Info("xraydetectedthread::run Sensa2_GetEvent nCode={}", nCode);
+        // The sensor is exposed from here on, before anything the application's thread may decide.
+        if (nCode == SENSA2_EVENT_XRAY_DETECTED)
+            m_pDevice->TakeXrayDetected();
+        logs::logger()->Info("xraydetectedthread::run Sensa2_GetEvent nCode={}", nCode);
         emit xrayevent(nCode);
     }
 }

@@ -60,13 +60,13 @@ TW_HANDLE CContainerBlock::build(TW_UINT32 size, const std::function<void(TW_UIN
     TW_HANDLE handle = _DSM_Alloc(size);
     if (handle == nullptr)
     {
-        logs::Log::getInstance()->Error("CContainerBlock::build _DSM_Alloc({}) failed", size);
+        logs::logger()->Error("CContainerBlock::build _DSM_Alloc({}) failed", size);
         return nullptr;
     }
     auto* data = static_cast<TW_UINT8*>(_DSM_LockMemory(handle));
     if (data == nullptr)
     {
-        logs::Log::getInstance()->Error("CContainerBlock::build _DSM_LockMemory failed");
+        logs::logger()->Error("CContainerBlock::build _DSM_LockMemory failed");
         _DSM_Free(handle);
         return nullptr;
     }

@@ -65,7 +65,7 @@ unsigned int CTWAINContainer::getTWTYSize(TW_UINT16 itemType)
 TW_INT16 CTWAINContainer::refuseSet(const char* where, const char* reason, TW_UINT16 conditionCode,
                                     TW_INT16& condCode) const
 {
-    logs::Log::getInstance()->Error("{} CapID=0x{:04x}: {}", where, m_CapID, reason);
+    logs::logger()->Error("{} CapID=0x{:04x}: {}", where, m_CapID, reason);
     condCode = static_cast<TW_INT16>(conditionCode);
     return TWRC_FAILURE;
 }

@@ -117,7 +117,7 @@ TW_HANDLE CTWAINContainerBool::GetContainer(TW_UINT16 msg)
 TW_INT16 CTWAINContainerBool::setOneValue(const int& value, TW_INT16& condCode)
 {
     // This hook and logAccepted log under Set, the operation they are steps of, on purpose.
-    logs::Log::getInstance()->Info("CTWAINContainerBool::Set TWON_ONEVALUE Value={}", value != 0);
+    logs::logger()->Info("CTWAINContainerBool::Set TWON_ONEVALUE Value={}", value != 0);
     if (!selectValue(value))
         return refuseSet(setWhere(), "value not offered", TWCC_BADVALUE, condCode);
     return TWRC_SUCCESS;
@@ -125,5 +125,5 @@ TW_INT16 CTWAINContainerBool::setOneValue(const int& value, TW_INT16& condCode)
 
 void CTWAINContainerBool::logAccepted(const int& value) const
 {
-    logs::Log::getInstance()->Info("CTWAINContainerBool::Set Value={}", value != 0);
+    logs::logger()->Info("CTWAINContainerBool::Set Value={}", value != 0);
 }

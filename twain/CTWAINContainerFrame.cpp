@@ -134,7 +134,6 @@ TW_INT16 CTWAINContainerFrame::setEnumeration(const std::vector<InternalFrame>& 
     m_Values = items;
     m_CurrentIndex = 0;
     // Logged under Set, the operation this is a step of, on purpose.
-    logs::Log::getInstance()->Info("CTWAINContainerFrame::Set TWON_ENUMERATION container: {} frames",
-                                   items.size());
+    logs::logger()->Info("CTWAINContainerFrame::Set TWON_ENUMERATION container: {} frames", items.size());
     return TWRC_SUCCESS;
 }

@@ -215,8 +215,7 @@ template <typename T> TW_HANDLE CTWAINContainerList<T>::GetContainer(TW_UINT16 m
     T value{};
     if (!(msg == MSG_GETDEFAULT ? readDefault(value) : readCurrent(value)))
     {
-        logs::Log::getInstance()->Error("{}::GetContainer CapID=0x{:04x}: no value to answer", m_Kind.name,
-                                        m_CapID);
+        logs::logger()->Error("{}::GetContainer CapID=0x{:04x}: no value to answer", m_Kind.name, m_CapID);
         return nullptr;
     }
     return CContainerBlock::build(static_cast<TW_UINT32>(2 + m_Kind.oneValueItemSize),
@@ -247,7 +246,7 @@ template <typename T> TW_INT16 CTWAINContainerList<T>::Set(TW_CAPABILITY* pCap, 
     if (pCap->ConType == TWON_ENUMERATION)
     {
         if (m_Kind.enumerationLine != nullptr)
-            logs::Log::getInstance()->Info(m_Kind.enumerationLine);
+            logs::logger()->Info(m_Kind.enumerationLine);
         CContainerBlock block(pCap->hContainer);
         const TW_INT16 check = checkEnumeration(block, where, condCode);
         if (check != TWRC_SUCCESS)
@@ -289,7 +288,7 @@ template <typename T> TW_INT16 CTWAINContainerList<T>::setOneValue(const T& valu
     if constexpr (fmt::is_formattable<T>::value)
     {
         if (m_Kind.enumerationLine != nullptr)
-            logs::Log::getInstance()->Info(line, where, value);
+            logs::logger()->Info(line, where, value);
     }
     return TWRC_SUCCESS;
 }
@@ -330,8 +329,7 @@ TW_INT16 CTWAINContainerList<T>::setEnumeration(const std::vector<T>& items, TW_
     if (accepted.empty())
     {
         if (m_Kind.enumerationLine != nullptr)
-            logs::Log::getInstance()->Error("{} CapID=0x{:04x}: no item of the enumeration is offered", where,
-                                            m_CapID);
+            logs::logger()->Error("{} CapID=0x{:04x}: no item of the enumeration is offered", where, m_CapID);
         condCode = TWCC_BADVALUE;
         return TWRC_FAILURE;
     }
@@ -354,6 +352,6 @@ template <typename T> void CTWAINContainerList<T>::logAccepted(const T& value) c
     if constexpr (fmt::is_formattable<T>::value)
     {
         if (m_Kind.enumerationLine != nullptr)
-            logs::Log::getInstance()->Info("{} Value={}", setWhere(), value);
+            logs::logger()->Info("{} Value={}", setWhere(), value);
     }
 }

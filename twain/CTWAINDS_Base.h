@@ -38,6 +38,10 @@ public:
     // The dispatcher: every triplet of the application arrives here.
     virtual TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                                TW_MEMREF pData);
+    // A call of this object is still on the stack (a triplet, or an action of its dialog that the
+    // host's own event loop runs): deleting the object now would pull it from under that call. The
+    // base keeps no count: false.
+    virtual bool IsInCall() const { return false; }
 
     // One handler per data argument type.
     virtual TW_INT16 dat_status(TW_UINT16 MSG, TW_STATUS* pStatus);
@@ -136,7 +140,6 @@ private:
     CTWAINContainerInt* fileFormatForSetup(const TW_SETUPFILEXFER* pData, DS_State lastState);
 
 public:
-
     // Notifications to the application through the manager; each is taken in dsState_Enabled only.
     virtual bool DoXferReadyEvent();
     virtual bool DoCloseDSOkEvent();

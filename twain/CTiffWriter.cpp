@@ -123,8 +123,7 @@ bool CTiffWriter::writeImageHeader()
     }
     if (!m_pOutFile->is_open() || !m_pOutFile->good())
     {
-        logs::Log::getInstance()->Error("CTiffWriter::writeImageHeader cannot write the header to {}",
-                                        m_FileName);
+        logs::logger()->Error("CTiffWriter::writeImageHeader cannot write the header to {}", m_FileName);
         return false;
     }
     return true;
@@ -141,8 +140,7 @@ bool CTiffWriter::WriteTIFFData(char* data, unsigned long size)
     m_nOffset += static_cast<std::uint32_t>(size);
     if (!m_pOutFile->good())
     {
-        logs::Log::getInstance()->Error("CTiffWriter::WriteTIFFData cannot write {} bytes to {}", size,
-                                        m_FileName);
+        logs::logger()->Error("CTiffWriter::WriteTIFFData cannot write {} bytes to {}", size, m_FileName);
         return false;
     }
     return true;
@@ -156,7 +154,7 @@ bool CTiffWriter::close()
     m_pOutFile->close(); // sets the failed state when the close fails
     if (!m_pOutFile->good())
     {
-        logs::Log::getInstance()->Error("CTiffWriter::close cannot complete {}", m_FileName);
+        logs::logger()->Error("CTiffWriter::close cannot complete {}", m_FileName);
         return false;
     }
     return written;

@@ -26,7 +26,7 @@ template <typename Function> std::uintptr_t addressOf(Function function)
 
 void setEntryPoints(TW_ENTRYPOINT* pEntryPoints)
 {
-    auto* log = logs::Log::getInstance();
+    auto* log = logs::logger();
     if (pEntryPoints == nullptr)
     {
         log->Info("setEntryPoints _pEntryPoints is NULL");
@@ -69,8 +69,7 @@ void _DSM_Free(TW_HANDLE hMemory)
     }
     // The manager that allocated this handle has withdrawn its callbacks: no allocator that
     // could free it is left, and freeing it with another one would corrupt memory.
-    logs::Log::getInstance()->Warn("_DSM_Free: no manager callback left to free handle 0x{0:x}",
-                                   addressOf(hMemory));
+    logs::logger()->Warn("_DSM_Free: no manager callback left to free handle 0x{0:x}", addressOf(hMemory));
 }
 
 TW_MEMREF _DSM_LockMemory(TW_HANDLE hMemory)
@@ -123,7 +122,7 @@ TW_UINT16 _DSM_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_
     if (g_DSM_Entry.DSM_Entry != nullptr)
         return g_DSM_Entry.DSM_Entry(pOrigin, pDest, DG, DAT, MSG, pData);
 
-    auto* log = logs::Log::getInstance();
+    auto* log = logs::logger();
     log->Warn("_DSM_Entry: DSM1");
     // Nothing is kept from a load that failed, so the next call tries again; a library that
     // loaded without DSM_Entry is kept and not loaded again.

@@ -159,7 +159,7 @@ void CTWAIN_UI::CancelAcquisition(bool bDoCloseRequestEvent)
 void CTWAIN_UI::sendHeldCloseRequestIfScanOver()
 {
     if (m_pDS->getCurrentState() == dsState_Enabled)
-        SendHeldCloseRequest();
+        PostHeldCloseRequest();
 }
 
 template <typename Send> void CTWAIN_UI::requestClose(Send send)
@@ -181,18 +181,22 @@ bool CTWAIN_UI::processEvent(TW_EVENT*)
     return false;
 }
 
-void CTWAIN_UI::BeginTriplet()
+void CTWAIN_UI::BeginTriplet(bool bEventProcessing)
 {
     // Outside every bracket no dialog handler is on the stack: a teardown still waiting (after an
     // action that the host's own event loop ran) can finish before the triplet.
     if (!IsInCall() && HasDeferredTeardown())
         FinishDeferredTeardown();
     ++m_nTripletDepth;
+    if (bEventProcessing)
+        ++m_nEventTripletDepth;
 }
 
-void CTWAIN_UI::EndTriplet()
+void CTWAIN_UI::EndTriplet(bool bEventProcessing)
 {
     --m_nTripletDepth;
+    if (bEventProcessing)
+        --m_nEventTripletDepth;
     if (!IsInCall() && HasDeferredTeardown())
         FinishDeferredTeardown();
 }
@@ -219,14 +223,35 @@ bool CTWAIN_UI::HasDeferredTeardown() const
     return false;
 }
 
-void CTWAIN_UI::SendHeldCloseRequest()
+void CTWAIN_UI::PostHeldCloseRequest()
 {
     // An exposure that the cancel kept is still on its way to the application (read out, or waiting
     // for its transfer-ready): the request follows its transfer.
-    if (!m_bCloseRequestHeld || m_pDS->HasExposureTaken())
+    if (!m_bCloseRequestHeld || m_bCloseRequestPosted || m_pDS->HasExposureTaken())
         return;
+    // Sent from inside the application's own call (its MSG_ENDXFER), the request would reach an
+    // application that answers from its callback while that call is still running: its disable and
+    // close would run under it. The dialog's event processing sends it once the call has returned.
+    // Posted to this object, the call is dropped with it.
+    m_bCloseRequestPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { sendHeldCloseRequest(); }, Qt::QueuedConnection);
+}
+
+void CTWAIN_UI::sendHeldCloseRequest()
+{
+    m_bCloseRequestPosted = false;
+    if (!m_bCloseRequestHeld || m_pDS->getCurrentState() != dsState_Enabled || m_pDS->HasExposureTaken())
+        return;
+    if (m_nTripletDepth > m_nEventTripletDepth)
+    {
+        // Processed inside a wait of one of the application's own calls: later.
+        PostHeldCloseRequest();
+        return;
+    }
+    ActionScope scope(*this);
     m_bCloseRequestHeld = false;
-    logger()->Info("CTWAIN_UI::SendHeldCloseRequest m_pDS->DoCloseDSRequestEvent");
+    logger()->Info("CTWAIN_UI::sendHeldCloseRequest m_pDS->DoCloseDSRequestEvent");
     m_pDS->DoCloseDSRequestEvent();
 }
 

@@ -59,7 +59,7 @@ public:
     // Stops a running scan; with bDoCloseRequestEvent also asks the application to close the source.
     // During a transfer (states 6 and 7), and while an exposure taken is still to be transferred, the
     // request is held and sent once the source is back in state 5 with the scan over
-    // (SendHeldCloseRequest), so it is neither lost nor sent before the image.
+    // (PostHeldCloseRequest), so it is neither lost nor sent before the image.
     virtual void CancelAcquisition(bool bDoCloseRequestEvent);
 
     // Shows nothing; 0.
@@ -67,14 +67,14 @@ public:
     // False: the event is not the source's.
     bool processEvent(TW_EVENT* pEvent) override;
 
-    void BeginTriplet() override;
-    void EndTriplet() override;
+    void BeginTriplet(bool bEventProcessing) override;
+    void EndTriplet(bool bEventProcessing) override;
     bool IsInCall() const override { return m_nTripletDepth > 0 || m_nActionDepth > 0; }
     // Something of this source runs below the current triplet: a triplet that this one is nested
     // in, or a dialog action (whose handler is on the stack).
     bool IsNestedCall() const { return m_nTripletDepth > 1 || m_nActionDepth > 0; }
     bool HasDeferredTeardown() const override;
-    void SendHeldCloseRequest() override;
+    void PostHeldCloseRequest() override;
 
     // Capability helpers over the source's own negotiation; nothing in the system calls them.
     bool GetCapRangeFloat(TW_UINT16 cap, float& min, float& max, float& step);
@@ -127,9 +127,15 @@ private:
     // A close request held for an exposure that will not be transferred after all (its read-out
     // failed, the application refused its transfer-ready) goes out once the scan is over in state 5.
     void sendHeldCloseRequestIfScanOver();
+    // Sends the held close request, from the dialog's event processing: now when the scan is over in
+    // state 5 and no call of the application other than MSG_PROCESSEVENT is on the stack, later
+    // (posted again) while one is.
+    void sendHeldCloseRequest();
 
     int m_nTripletDepth = 0;
+    int m_nEventTripletDepth = 0; // the MSG_PROCESSEVENT triplets among m_nTripletDepth
     int m_nActionDepth = 0;
     bool m_bCloseRequestHeld = false;
-    bool m_bCloseRequested = false; // see IsCloseRequested
+    bool m_bCloseRequestPosted = false; // a sendHeldCloseRequest is queued
+    bool m_bCloseRequested = false;     // see IsCloseRequested
 };

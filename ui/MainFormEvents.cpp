@@ -136,7 +136,7 @@ bool MainForm::deferUntilCancelled(QEvent* pEvent)
     // has decided whether the scan goes on. Qt does not deliver an event posted during the delivery
     // of the posted events in the same round, so this never spins.
     QEvent* pAgain = nullptr;
-    switch (pEvent->type())
+    switch (static_cast<int>(pEvent->type())) // our own types lie outside the enumeration
     {
     case QEventDoXferReadyType:
         pAgain = new QEventDoXferReady(static_cast<QEventDoXferReady*>(pEvent)->ScanTag());

@@ -298,6 +298,155 @@ TEST_F(EndToEndWaits, AnImageReadOutAfterTheFirstServesTheNextTransferOrIsDroppe
     }
 }
 
+// Both sensors are exposed, A first, but A's acquisition thread is late into its wait (held before it
+// until the test lets it go): the SDK has reported A's X-ray, so A was exposed, and the image B reads
+// out first must not stop it. Nothing is armed again (which would expose the patient a second time):
+// A's image, once its thread gets it, serves the next transfer.
+TEST_F(EndToEndWaits, ASensorExposedBeforeItsThreadWaitsIsNotStoppedByAnotherImage)
+{
+    Start();
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_WaitForImage", 0, 1, SENSA2_INFINITE), 1);
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    // A's event thread has fetched the X-ray event and is back waiting for the next one: the source
+    // has taken the exposure in.
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetEvent", 1));
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetEvent", 2, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(1), 1);
+
+    Pixels got;
+    ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+    EXPECT_EQ(got.width, kWidths[1]);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 1);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "nothing armed again before A's image";
+    EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+    got = Pixels{};
+    ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+    EXPECT_EQ(got.width, kWidths[0]);
+    EXPECT_EQ(got.height, kHeights[0]);
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "each sensor armed once";
+    EXPECT_TRUE(NothingArmed());
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(CountLines(log, {"is dropped"}), 0) << log;
+    EXPECT_EQ(CountLines(log, {"[error]", "run error"}), 0) << log;
+}
+
+// Two sensors exposed in a series of two; the first image is transferred while the other sensor still
+// reads its image out, kept for the next transfer. That read-out then fails (the sensor is unplugged):
+// the sensor that delivered is armed again, and its next exposure serves the transfer. Either sensor
+// may be the one that fails.
+TEST_F(EndToEndWaits, AKeptReadOutThatFailsLeavesTheTransferToTheOtherSensor)
+{
+    for (const int failing : {0, 1})
+    {
+        const int other = 1 - failing;
+        SCOPED_TRACE(std::string("failing: ") + kSensorNames[failing]);
+        Start();
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", failing, 1, SENSA2_INFINITE), 1);
+        const TW_UINT32 app = OpenApplication();
+        ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+        Enable(app);
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(failing), 1);
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(other), 1);
+
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[other]);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 1);
+        EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "nothing armed again during the read-out";
+
+        // Armed again, the other sensor is exposed at once.
+        ASSERT_EQ(m_Sim.SetExposureDelay(other, 0), 1);
+        ASSERT_EQ(m_Sim.Unplug(failing), 1);
+        EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+        got = Pixels{};
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[other]);
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 0);
+        EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+        const std::string log = LogAfterClosing();
+        EXPECT_EQ(CountLines(log, {"[error]", std::string("run error in Sensa2_GetImageFile: ") +
+                                                  kSensorNames[failing]}),
+                  1)
+            << log;
+        EXPECT_EQ(CountLines(log, {"[warning]", "the exposure awaited is lost"}), 1) << log;
+    }
+}
+
+// A sensor whose wait failed and whose disarm failed too may still be armed in the SDK. When the
+// disarm goes through at the next arming, the sensor stays out of the later scans; when it still
+// fails, the log says why the sensor's image is still waited for, and an exposure it then takes is
+// delivered, not lost.
+TEST_F(EndToEndWaits, ASensorThatFailedStaysOutOrTheLogSaysWhyItsImageIsStillAwaited)
+{
+    for (const int disarmFailures : {1, -1})
+    {
+        const bool bStaysArmed = disarmFailures == -1;
+        SCOPED_TRACE(bStaysArmed ? "its disarm always fails" : "its disarm fails once");
+        Start("fail function=Sensa2_WaitForImage sensor=0 count=1 text=\"USB pipe stalled\"\n"
+              "fail function=Sensa2_DisarmDevice sensor=0 count=" +
+              std::to_string(disarmFailures) + " text=\"USB pipe stalled\"\n");
+        const TW_UINT32 app = OpenApplication();
+        ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+        Enable(app);
+        ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1)); // A's, failed
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(1), 1);
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[1]);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 1);
+
+        ASSERT_EQ(m_Sim.WaitArmed(1, 20000), 1);
+        if (bStaysArmed)
+        {
+            // Still armed in the SDK, and its thread waits: its exposure is the next image.
+            ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
+            ASSERT_EQ(m_Sim.Expose(0), 1);
+            got = Pixels{};
+            ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+            EXPECT_EQ(got.width, kWidths[0]);
+        }
+        else
+        {
+            EXPECT_EQ(m_Sim.WaitArmed(0, 0), 0) << "A is no longer armed";
+            EXPECT_EQ(m_Sim.Expose(0), 0);
+            ASSERT_EQ(m_Sim.Expose(1), 1);
+            got = Pixels{};
+            ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+            EXPECT_EQ(got.width, kWidths[1]);
+        }
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, 0);
+        EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+        const std::string log = LogAfterClosing();
+        EXPECT_EQ(CountLines(log, {"device Sensor A failed earlier: left out"}), bStaysArmed ? 0 : 1) << log;
+        EXPECT_EQ(CountLines(log, {"[warning]", "device Sensor A failed earlier and cannot be disarmed",
+                                   "its image is still waited for"}),
+                  bStaysArmed ? 1 : 0)
+            << log;
+        EXPECT_EQ(CountLines(log, {"[error]", "run error in Sensa2_WaitForImage: Sensor A"}), 1) << log;
+    }
+}
+
 // One of two armed sensors is unplugged, the other is exposed, in a series of three: the series goes
 // on with the sensor still usable (the failed one is no longer armed, its error logged once) until
 // its count is done.

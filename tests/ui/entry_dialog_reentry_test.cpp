@@ -2,7 +2,7 @@
 // calls its callback synchronously, as the public Linux manager does for applications of protocol
 // 2.1 and older) while the dialog's handler, and the Qt application the source made, are still on the
 // stack. A nested disable hides the dialog and deletes it once the outermost call has returned; a
-// nested close is refused.
+// nested close goes through, and the source object goes once the outermost call has returned.
 #include "tests/support/DialogThroughManager.h"
 
 #include <QAbstractButton>
@@ -26,19 +26,24 @@ protected:
         qvtest::DialogThroughManager::SetUp();
         if (IsSkipped())
             return;
+        RegisterCallback();
+        m_Manager.Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
+    }
+
+    // The manager forgets the callback when the source is closed: registered for each opening.
+    void RegisterCallback()
+    {
         TW_CALLBACK2 callback{};
         callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&DialogReentry::onCallback);
         callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
         ASSERT_EQ(m_Manager.Call(m_App, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback),
                   TWRC_SUCCESS)
             << m_Manager.LastError();
-        m_Manager.Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
     }
 
     // What the application does inside the callback, for each notification.
     std::function<void(TW_UINT16 MSG)> m_React;
     std::vector<TW_UINT16> m_Nested; // return codes of the nested triplets, in order
-    int m_NestedCode = -1;           // the condition code after the nested close
 
     TW_UINT16 Nested(TW_UINT16 DAT, TW_UINT16 MSG, void* pData)
     {
@@ -46,8 +51,8 @@ protected:
         m_Nested.push_back(rc);
         return rc;
     }
-    // Disables from inside the callback, then tries to close: the close must be refused.
-    void DisableThenTryToClose()
+    // Disables from inside the callback, then closes.
+    void DisableThenClose()
     {
         TW_USERINTERFACE ui{};
         Nested(DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
@@ -56,9 +61,10 @@ protected:
         m_bDialogHiddenInside = pDialog != nullptr && !pDialog->isVisible();
         TW_IDENTITY source = *m_Manager.Dsm().OpenSourceIdentity(m_App);
         Nested(DAT_IDENTITY, MSG_CLOSEDS, &source);
-        m_NestedCode = m_Manager.ConditionCode(m_App);
+        m_bDialogThereAfterTheClose = FindDialog() != nullptr;
     }
     bool m_bDialogHiddenInside = false;
+    bool m_bDialogThereAfterTheClose = false; // the object still runs the call below the callback
 
 private:
     static TW_UINT16 onCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
@@ -72,13 +78,14 @@ private:
     }
 };
 
-// The window's close is handled inside MSG_PROCESSEVENT: its close request comes back as a disable.
-TEST_F(DialogReentry, ANestedDisableFromTheCloseRequestDefersTheDialogsDeletion)
+// The window's close is handled inside MSG_PROCESSEVENT: its close request comes back as a disable
+// and a close, both taken.
+TEST_F(DialogReentry, ANestedDisableAndCloseFromTheCloseRequestDeferTheDeletions)
 {
     m_React = [&](TW_UINT16 MSG)
     {
         if (MSG == MSG_CLOSEDSREQ)
-            DisableThenTryToClose();
+            DisableThenClose();
     };
     ASSERT_EQ(Enable(1), TWRC_SUCCESS);
     QCoreApplication::postEvent(FindDialog(), new QCloseEvent());
@@ -87,13 +94,17 @@ TEST_F(DialogReentry, ANestedDisableFromTheCloseRequestDefersTheDialogsDeletion)
     ASSERT_TRUE(Received(MSG_CLOSEDSREQ));
     ASSERT_EQ(m_Nested.size(), 2u);
     EXPECT_EQ(m_Nested[0], TWRC_SUCCESS);
-    EXPECT_EQ(m_Nested[1], TWRC_FAILURE);
-    EXPECT_EQ(m_NestedCode, TWCC_SEQERROR);
+    EXPECT_EQ(m_Nested[1], TWRC_SUCCESS);
     EXPECT_TRUE(m_bDialogHiddenInside);
-    // The outermost call has returned: dialog and application are gone.
+    EXPECT_TRUE(m_bDialogThereAfterTheClose);
+    // The outermost call has returned: dialog, application and source are gone.
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
-    EXPECT_EQ(State(), EnabledState::NotEnabled);
-    EXPECT_EQ(m_Manager.Dsm().CloseSource(m_App), TWRC_SUCCESS);
+    EXPECT_FALSE(m_Manager.Dsm().IsSourceOpen(m_App));
+    // Opened again, the source works.
+    Open(m_App);
+    ASSERT_EQ(Enable(1), TWRC_SUCCESS);
+    EXPECT_NE(FindDialog(), nullptr);
+    EXPECT_EQ(Disable(), TWRC_SUCCESS);
 }
 
 // Setup mode's Cancel and Save, each handled from its posted event inside MSG_PROCESSEVENT.
@@ -105,16 +116,23 @@ TEST_F(DialogReentry, ANestedDisableFromSetupCancelOrSave)
         m_React = [&](TW_UINT16 MSG)
         {
             if (MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK)
-                DisableThenTryToClose();
+                DisableThenClose();
         };
+        if (!m_Manager.Dsm().IsSourceOpen(m_App))
+        {
+            Open(m_App);
+            RegisterCallback();
+        }
         ASSERT_EQ(EnableForSetup(), TWRC_SUCCESS) << pszButton;
         // Save is enabled by the first change.
         FindInDialog<QAbstractButton>("checkBoxInfiniteImages")->click();
         FindInDialog<QPushButton>(pszButton)->click();
         ASSERT_TRUE(PumpSourceUntil([&] { return !m_Nested.empty(); })) << pszButton;
+        ASSERT_EQ(m_Nested.size(), 2u) << pszButton;
         EXPECT_EQ(m_Nested[0], TWRC_SUCCESS) << pszButton;
+        EXPECT_EQ(m_Nested[1], TWRC_SUCCESS) << pszButton;
         EXPECT_EQ(QCoreApplication::instance(), nullptr) << pszButton;
-        EXPECT_EQ(State(), EnabledState::NotEnabled) << pszButton;
+        EXPECT_FALSE(m_Manager.Dsm().IsSourceOpen(m_App)) << pszButton;
     }
 }
 
@@ -153,16 +171,17 @@ TEST_F(DialogReentry, ANestedDisableFromTheHostsOwnEventLoop)
     m_React = [&](TW_UINT16 MSG)
     {
         if (MSG == MSG_CLOSEDSREQ)
-            DisableThenTryToClose();
+            DisableThenClose();
     };
     ASSERT_EQ(Enable(1), TWRC_SUCCESS);
     QCoreApplication::postEvent(FindDialog(), new QCloseEvent());
     QCoreApplication::processEvents(); // the host's loop delivers the close
     ASSERT_EQ(m_Nested.size(), 2u);
     EXPECT_EQ(m_Nested[0], TWRC_SUCCESS);
-    EXPECT_EQ(m_Nested[1], TWRC_FAILURE);
-    QCoreApplication::processEvents(); // and then the deferred deletion
+    EXPECT_EQ(m_Nested[1], TWRC_SUCCESS);
+    EXPECT_TRUE(m_bDialogThereAfterTheClose);
+    QCoreApplication::processEvents(); // and then the deferred deletions
     EXPECT_EQ(TopLevelWidgetCount(), 0);
-    EXPECT_EQ(m_Manager.Dsm().CloseSource(m_App), TWRC_SUCCESS);
+    EXPECT_FALSE(m_Manager.Dsm().IsSourceOpen(m_App));
 }
 } // namespace

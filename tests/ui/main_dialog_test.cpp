@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,18 @@ protected:
         ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", 0, 1, SENSA2_INFINITE), 1);
         ASSERT_EQ(m_Sim.Expose(0), 1);
         ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 10000), 1);
+    }
+    // The sensor's acquisition thread is late into its wait (held before it, until the test lets it
+    // go) when the X-ray comes: the sensor was exposed all the same, and the source knows it from the
+    // SDK's X-ray event, which turns the lamp red.
+    void ScanAndExposeBeforeTheThreadWaits()
+    {
+        ASSERT_EQ(m_Sim.SetExposureDelay(0, -1), 1);
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_WaitForImage", 0, 1, SENSA2_INFINITE), 1);
+        ASSERT_TRUE(ClickScanUntilArmed());
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 10000), 1);
+        ASSERT_EQ(m_Sim.Expose(0), 1);
+        ASSERT_TRUE(PumpOpenedUntil([&] { return LampIs("Red"); }));
     }
     // Releases every application (the last close destroys the logger, which writes out every entry)
     // and gives the source's log.
@@ -919,35 +932,60 @@ TEST_F(MainDialog, AnImageExposedBeforeTheCancelIsHandledIsTransferredThenTheClo
 
 // ---- A Cancel during the read-out -------------------------------------------------------------
 
-class MainDialogReadOutCancel : public MainDialog, public ::testing::WithParamInterface<CloseWay>
+// Where the exposed sensor's acquisition thread is held when the user closes: in its read-out, or
+// still before its wait for the image (late into it, as a real sensor's thread may be).
+enum class Held
+{
+    TheReadOut,
+    TheWait
+};
+
+struct ReadOutCancelRow
+{
+    CloseWay way;
+    Held held;
+};
+
+void PrintTo(const ReadOutCancelRow& row, std::ostream* pStream)
+{
+    *pStream << NameOf(row.way) << (row.held == Held::TheWait ? " before the wait" : " in the read-out");
+}
+
+class MainDialogReadOutCancel : public MainDialog, public ::testing::WithParamInterface<ReadOutCancelRow>
 {
 };
 
 // The sensor was exposed and reads its image out (held here until the test lets it go) when the user
-// cancels, before the application has heard of the image. The read-out goes on and the dialog keeps
-// answering meanwhile; then the image is announced and transferred whole, and the close request
-// follows the end of its transfer.
+// cancels, before the application has heard of the image; or its thread has not even begun its wait,
+// but the SDK has reported the X-ray. The read-out goes on and the dialog keeps answering meanwhile;
+// then the image is announced and transferred whole, and the close request follows the end of its
+// transfer.
 TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTheCloseRequest)
 {
     std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
     ASSERT_EQ(raws.size(), 1u);
     m_Folder.EnableLog();
     const TW_UINT32 app = OpenWithDialog();
-    ASSERT_NO_FATAL_FAILURE(ScanAndExposeHoldingTheReadOut());
+    const bool bWaitHeld = GetParam().held == Held::TheWait;
+    if (bWaitHeld)
+        ASSERT_NO_FATAL_FAILURE(ScanAndExposeBeforeTheThreadWaits());
+    else
+        ASSERT_NO_FATAL_FAILURE(ScanAndExposeHoldingTheReadOut());
 
-    CloseBy(GetParam(), Dialog());
+    CloseBy(GetParam().way, Dialog());
     // Handled while the read-out still runs: the dialog is not held up by it.
     ASSERT_TRUE(PumpOpenedUntil(
         [&] { return NoWaitCursor() && Find<QPushButton>("pPushButton_Cancel")->isEnabled(); }));
     PumpOpenedRounds(20);
-    EXPECT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 0), 1) << "the read-out still runs";
+    EXPECT_EQ(m_Sim.WaitBlocked(bWaitHeld ? "Sensa2_WaitForImage" : "Sensa2_GetImageFile", 1, 0), 1)
+        << "the read-out still runs";
     EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
     EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0);
     // The compact layout of a scan still shows the whole state.
     QLineEdit* pState = Find<QLineEdit>("lineEditSensorState");
     EXPECT_EQ(pState->text(), "Armed");
     EXPECT_GE(pState->width(), pState->fontMetrics().horizontalAdvance(pState->text()));
-    Screenshot("cancelled-during-the-read-out");
+    Screenshot(bWaitHeld ? "cancelled-before-the-wait" : "cancelled-during-the-read-out");
 
     EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
     ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
@@ -972,10 +1010,146 @@ TEST_P(MainDialogReadOutCancel, TheReadOutGoesOnAndItsImageIsTransferredBeforeTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MainDialogReadOutCancel,
-                         ::testing::Values(CloseWay::CancelIn5, CloseWay::CloseButton, CloseWay::Escape,
-                                           CloseWay::Minimise),
-                         [](const ::testing::TestParamInfo<CloseWay>& info)
-                         { return std::string(NameOf(info.param)); });
+                         ::testing::Values(ReadOutCancelRow{CloseWay::CancelIn5, Held::TheReadOut},
+                                           ReadOutCancelRow{CloseWay::CloseButton, Held::TheReadOut},
+                                           ReadOutCancelRow{CloseWay::Escape, Held::TheReadOut},
+                                           ReadOutCancelRow{CloseWay::Minimise, Held::TheReadOut},
+                                           ReadOutCancelRow{CloseWay::CancelIn5, Held::TheWait},
+                                           ReadOutCancelRow{CloseWay::Escape, Held::TheWait}),
+                         [](const ::testing::TestParamInfo<ReadOutCancelRow>& info) {
+                             return std::string(NameOf(info.param.way)) +
+                                    (info.param.held == Held::TheWait ? "BeforeTheWait" : "");
+                         });
+
+// The dialog's count is 1 and both sensors are exposed; the user cancels during their read-outs. The
+// Cancel keeps what the series would have kept, and no more: the first image is transferred, the
+// series ends at its MSG_ENDXFER, and the second image is dropped with a warning, as without it.
+TEST_F(MainDialogTwoSensors, ACancelNeverRaisesTheCount)
+{
+    m_Folder.EnableLog();
+    ManualExposures(2);
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 2));
+    for (int sensor : {0, 1})
+    {
+        ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetImageFile", sensor, 1, SENSA2_INFINITE), 1);
+        ASSERT_EQ(m_Sim.Expose(sensor), 1);
+    }
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 2, 10000), 1);
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    ASSERT_TRUE(PumpOpenedUntil([&] { return NoWaitCursor(); }));
+    EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 2));
+
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 0);
+    ASSERT_TRUE(PumpOpenedUntil(
+        [&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1 && SensorState() == "Standby"; }));
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 1);
+
+    const std::string log = LogAfterReleasing();
+    EXPECT_EQ(qvtest::CountLines(log, {"[warning]", "is dropped because no transfer is left for it"}), 1)
+        << log;
+}
+
+// An application that answers the close request from its callback (our manager calls it from inside
+// the source's notification, as the public Linux manager does for older applications), disabling and
+// closing the source there. The close request after a Cancel's kept image goes out once the
+// application's MSG_ENDXFER has returned, from the dialog's event processing, and the disable and the
+// close made from inside it both go through.
+class MainDialogClosedFromTheCallback : public MainDialog
+{
+protected:
+    void SetUp() override
+    {
+        MainDialog::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        s_pTest = this;
+        m_Manager.Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
+    }
+    void TearDown() override
+    {
+        s_pTest = nullptr;
+        MainDialog::TearDown();
+    }
+
+    void RegisterCallback(TW_UINT32 app)
+    {
+        TW_CALLBACK2 callback{};
+        callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&MainDialogClosedFromTheCallback::onCallback);
+        ASSERT_EQ(m_Manager.Call(app, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback),
+                  TWRC_SUCCESS);
+        m_App = app;
+    }
+
+    TW_UINT32 m_App = 0;
+    bool m_bInEndXfer = false; // the test is inside its MSG_ENDXFER
+    bool m_bCloseRequestInEndXfer = false;
+    std::vector<TW_UINT16> m_Answers; // the disable's and the close's return codes
+
+private:
+    static TW_UINT16 onCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG, TW_MEMREF)
+    {
+        MainDialogClosedFromTheCallback* pTest = s_pTest;
+        pTest->m_Received[pTest->m_App].push_back(MSG);
+        if (MSG != MSG_CLOSEDSREQ)
+            return TWRC_SUCCESS;
+        pTest->m_bCloseRequestInEndXfer = pTest->m_bCloseRequestInEndXfer || pTest->m_bInEndXfer;
+        TW_USERINTERFACE ui{};
+        pTest->m_Answers.push_back(
+            pTest->m_Manager.Call(pTest->m_App, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui));
+        TW_IDENTITY source = *pTest->m_Manager.Dsm().OpenSourceIdentity(pTest->m_App);
+        pTest->m_Answers.push_back(
+            pTest->m_Manager.Call(pTest->m_App, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source));
+        return TWRC_SUCCESS;
+    }
+    static MainDialogClosedFromTheCallback* s_pTest;
+};
+
+MainDialogClosedFromTheCallback* MainDialogClosedFromTheCallback::s_pTest = nullptr;
+
+TEST_F(MainDialogClosedFromTheCallback, TheCloseRequestComesAfterTheEndOfTransferAndTheCloseGoesThrough)
+{
+    std::vector<qvtest::RawImage> raws = qvtest::TakeExposures(m_Sim, Scenario(), 1);
+    ASSERT_EQ(raws.size(), 1u);
+    const TW_UINT32 app = OpenWithDialog();
+    ASSERT_NO_FATAL_FAILURE(RegisterCallback(app));
+    ASSERT_NO_FATAL_FAILURE(ScanAndExposeHoldingTheReadOut());
+    Find<QPushButton>("pPushButton_Cancel")->click();
+    ASSERT_TRUE(PumpOpenedUntil([&] { return NoWaitCursor(); }));
+    EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 1; }));
+
+    Pixels pixels;
+    ASSERT_EQ(Native(app, pixels), TWRC_XFERDONE);
+    EXPECT_TRUE(pixels.bytes == ExpectedImages(raws, pixels.depth)[0].bytes);
+    TW_PENDINGXFERS xfers{};
+    m_bInEndXfer = true;
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    m_bInEndXfer = false;
+    EXPECT_EQ(xfers.Count, 0);
+    EXPECT_EQ(CountReceived(app, MSG_CLOSEDSREQ), 0) << "not from inside the application's MSG_ENDXFER";
+
+    ASSERT_TRUE(PumpOpenedUntil([&] { return m_Answers.size() == 2; }));
+    EXPECT_FALSE(m_bCloseRequestInEndXfer);
+    EXPECT_EQ(m_Answers[0], TWRC_SUCCESS) << "the disable from the callback";
+    EXPECT_EQ(m_Answers[1], TWRC_SUCCESS) << "the close from the callback";
+    EXPECT_FALSE(m_Manager.Dsm().IsSourceOpen(app));
+    // The source and its dialog went once the call that sent the request had returned.
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    // The application can open the source again and take an image.
+    Open(app);
+    ASSERT_EQ(UserInterface(app, MSG_ENABLEDS, 1), TWRC_SUCCESS);
+    ASSERT_TRUE(ClickScanUntilArmed(Dialog(), 1, 0, false));
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_XFERREADY) == 2; }));
+}
 
 // The application disables the source while the sensor reads an exposure out and a Cancel click is
 // still queued: the disable's wait handles the click, which must send nothing to the application from

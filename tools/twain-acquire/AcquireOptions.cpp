@@ -232,7 +232,7 @@ std::string AcquireUsage()
            "Every image is written in the chosen format, whatever the mechanism, to a temporary file\n"
            "beside its name that gets the name once it is whole; one line per image gives its size,\n"
            "depth, mechanism, the time from enabling to the image, and its file. Without the dialog,\n"
-           "\"the sensor is armed: waiting for an exposure\" comes before each exposure.\n"
+           "\"the sensor is armed: waiting for an exposure\" comes before each image it asks for.\n"
            "An exposed image that cannot be written where asked (a disk that filled up, a folder that\n"
            "became read-only, a name another program took meanwhile) is kept as\n"
            "<name>-kept-<date>-<time>.<ext>: beside its name when only the name was taken, else in\n"
