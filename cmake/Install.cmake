@@ -3,9 +3,26 @@
 # group's members write into, twain-acquire in <prefix>/bin and the uninstall command in <prefix>/sbin.
 include("${CMAKE_CURRENT_LIST_DIR}/InstallDirs.cmake")
 
-# The folders that install() makes on its way are root's alone (when root installs), whatever the
-# installer's umask: a library folder that other users can write lets any of them put code into every
-# user's imaging program.
+# What the install's scripts need: InstallBegin.cmake runs before anything is installed (the prefix as
+# an absolute path, the folders made with their modes), InstallFolders.cmake after (the group, owners
+# and modes, the uninstall command, the list of installs). Both run quorvik-install-helper from the
+# build tree (tools/install-helper). The group's name can be given to the install script too:
+# cmake -DQV_INSTALL_GROUP=NAME -P <build>/cmake_install.cmake. Libraries keep the mode that
+# qv_install_without_debug_information gives them, 0755 like the programs: Debian's CMake would take
+# their execute bits away (CMAKE_INSTALL_SO_NO_EXE, the rule of its packages for shared libraries).
+install(CODE "
+  if(NOT DEFINED QV_INSTALL_GROUP)
+    set(QV_INSTALL_GROUP \"${QV_INSTALL_GROUP}\")
+  endif()
+  set(QV_APP_DIR \"${QV_INSTALL_APP_DIR}\")
+  set(QV_TWAIN_DIR \"${QV_INSTALL_TWAIN_DIR}\")
+  set(QV_INSTALL_HELPER \"$<TARGET_FILE:quorvik-install-helper>\")
+  set(QV_UNINSTALL_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/quorvik-twain-uninstall.in\")
+  set(CMAKE_INSTALL_SO_NO_EXE 0)")
+install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/InstallBegin.cmake")
+
+# The folders that install() makes on its way get this mode (less the installer's umask: InstallBegin
+# has made them already, with their modes, so that only folders it missed would come to depend on it).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -16,7 +33,9 @@ function(qv_install_without_debug_information target destination)
   if(NOT TARGET ${target})
     return()
   endif()
-  install(TARGETS ${target} LIBRARY DESTINATION "${destination}" RUNTIME DESTINATION "${destination}")
+  # Libraries and programs are given mode 0755 whatever the umask (CMake sets a file's mode itself).
+  install(TARGETS ${target} LIBRARY DESTINATION "${destination}" RUNTIME DESTINATION "${destination}"
+          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   if(NOT CMAKE_STRIP)
     return()
   endif()
@@ -40,14 +59,6 @@ foreach(lib tonalbridge processing)
 endforeach()
 qv_install_without_debug_information(twain-acquire bin)
 
-# Then the group, the owners and modes of the application folder, and the uninstall command
-# <prefix>/sbin/quorvik-twain-uninstall (see InstallFolders.cmake). The group's name can be given to
-# the install script too: cmake -DQV_INSTALL_GROUP=NAME -P <build>/cmake_install.cmake.
-install(CODE "
-  if(NOT DEFINED QV_INSTALL_GROUP)
-    set(QV_INSTALL_GROUP \"${QV_INSTALL_GROUP}\")
-  endif()
-  set(QV_APP_DIR \"${QV_INSTALL_APP_DIR}\")
-  set(QV_TWAIN_DIR \"${QV_INSTALL_TWAIN_DIR}\")
-  set(QV_UNINSTALL_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/quorvik-twain-uninstall.in\")")
+# Then the group, the owners and modes of the application folder, the uninstall command
+# <prefix>/sbin/quorvik-twain-uninstall and the list of installs (see InstallFolders.cmake).
 install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake")

@@ -1,7 +1,8 @@
-# Run by cmake --install once the files are in place (see Install.cmake), with QV_APP_DIR, QV_TWAIN_DIR,
-# QV_INSTALL_GROUP and QV_UNINSTALL_TEMPLATE set: the group of the users who may change the shared
-# data, the owners and modes of the application folder, the uninstall command, and this install in the
-# application folder's list of installs.
+# Run by cmake --install once the files are in place (see Install.cmake), after InstallBegin.cmake, with
+# QV_APP_DIR, QV_TWAIN_DIR, QV_INSTALL_GROUP, QV_INSTALL_HELPER and QV_UNINSTALL_TEMPLATE set, and from
+# InstallBegin.cmake the absolute prefix and the lists qv_data_folders and qv_library_folders: the group
+# of the users who may change the shared data, the owners and modes of the application folder, the
+# uninstall command, and this install in the application folder's list of installs.
 #
 # The folders end as follows, also when an earlier install, a person or a user's program changed them:
 # - the application folder, its library folders (quorvik_sdk/x64, processing/x64) and settings/ (the
@@ -18,9 +19,6 @@
 
 set(qv_stage "$ENV{DESTDIR}")
 set(qv_app "${qv_stage}${QV_APP_DIR}")
-set(qv_data_folders processing_parameters sensors_parameters sensors_ffc)
-# The library folders under the application folder, the deepest first (the uninstall removes them so).
-set(qv_library_folders quorvik_sdk/x64 quorvik_sdk processing/x64 processing)
 
 # Runs a command that must succeed.
 function(qv_run)
@@ -47,13 +45,14 @@ if(qv_root)
     qv_run(groupadd --system "${QV_INSTALL_GROUP}")
     message(STATUS "Made the system group ${QV_INSTALL_GROUP}: its members may change the shared data "
                    "(adduser NAME ${QV_INSTALL_GROUP}, then log in again)")
+    set(qv_made_group TRUE)
   endif()
 endif()
 
-# Makes the folder when missing and gives it its owner and mode (chown before chmod: a change of owner
-# may clear the set-group-ID bit).
+# Gives the folder (made by InstallBegin.cmake) its owner and mode (chown before chmod: a change of owner
+# may clear the set-group-ID bit). The folders above it are root's alone, so nobody else can put a link
+# in their place.
 function(qv_folder path owner)
-  file(MAKE_DIRECTORY "${path}")
   if(qv_root)
     qv_run(chown -h "${owner}" "${path}")
   endif()
@@ -70,74 +69,100 @@ foreach(qv_sub IN LISTS qv_data_folders)
   qv_folder("${qv_app}/${qv_sub}" "root:${QV_INSTALL_GROUP}" ${qv_rwxr_xr_x} GROUP_WRITE SETGID)
 endforeach()
 
-# What an earlier install left in the folders, when its data folders were writable by every user: the
-# files there go to root and the group (the user who made one could otherwise still change it in
-# place), settings/ to root alone, and nothing stays writable by others. Symbolic links and files with
-# more than one name are left as they are, owner, group and mode: a link leads, and the other name of a
-# file may lie, anywhere (a user's file elsewhere). The changes only take permissions away (chmod
-# follows a link that someone puts in place meanwhile).
-set(qv_left_alone "(" -type l -o ! -type d -links +1 ")")
-if(qv_root)
-  qv_run(find "${qv_app}/settings" -mindepth 1 "(" -type d -o -type f -links 1 ")"
-         -exec chown -h root:root {} +)
-  qv_run(find "${qv_app}/settings" -mindepth 1 ! ${qv_left_alone} -perm -g+w -exec chmod g-w {} +)
-  foreach(qv_sub IN LISTS qv_data_folders)
-    qv_run(find "${qv_app}/${qv_sub}" -mindepth 1 "(" -type d -o -type f -links 1 ")"
-           -exec chown -h "root:${QV_INSTALL_GROUP}" {} +)
-  endforeach()
+# Adds the line to the list in the file, mode 0644, unless it is there already (see
+# tools/install-helper: CMake cannot write a file with its mode from the start).
+function(qv_add_line file line)
+  execute_process(COMMAND "${QV_INSTALL_HELPER}" add-line "${file}" "${line}"
+                  RESULT_VARIABLE qv_result ERROR_VARIABLE qv_error)
+  if(NOT qv_result EQUAL 0)
+    message(FATAL_ERROR "${qv_error}")
+  endif()
+endfunction()
+
+# The group that this install made, by name and number, in the application folder's file groups-made
+# (root's, mode 0644, in root's folder): the uninstall command removes only a group recorded there, so
+# a group that was there before the install stays. A staged install records it in the staged
+# application folder, which the uninstall of the machine's own install never reads.
+if(qv_made_group)
+  execute_process(COMMAND getent group "${QV_INSTALL_GROUP}" OUTPUT_VARIABLE qv_entry)
+  if(NOT qv_entry MATCHES "^[^:]*:[^:]*:([0-9]+):")
+    message(FATAL_ERROR "groupadd made no group ${QV_INSTALL_GROUP}")
+  endif()
+  qv_add_line("${qv_app}/groups-made" "${QV_INSTALL_GROUP}:${CMAKE_MATCH_1}")
 endif()
-qv_run(find "${qv_app}" -mindepth 1 ! ${qv_left_alone} -perm -o+w -exec chmod o-w {} +)
-execute_process(COMMAND find "${qv_app}" -mindepth 1 ${qv_left_alone} -print
-                OUTPUT_VARIABLE qv_left OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# What an earlier install left in the folders, when its data folders were writable by every user, and
+# what users put there since: the files in the data folders go to root and the group (the user who made
+# one could otherwise still change it in place), settings/ to root alone, and nothing stays writable by
+# others. Symbolic links and files with more than one name are left as they are, owner, group and mode:
+# a link leads, and the other name of a file may lie, anywhere (a user's file elsewhere). The group's
+# members may rename and replace what the data folders hold while this runs: the helper walks the
+# folders through file descriptors and never follows a link at any step (tools/install-helper).
+set(qv_repair "${QV_INSTALL_HELPER}" repair "${qv_app}" --group "${QV_INSTALL_GROUP}" --root-only settings)
+foreach(qv_sub IN LISTS qv_data_folders)
+  list(APPEND qv_repair --data "${qv_sub}")
+endforeach()
+execute_process(COMMAND ${qv_repair} RESULT_VARIABLE qv_result OUTPUT_VARIABLE qv_left ERROR_VARIABLE qv_error
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT qv_result EQUAL 0)
+  message(FATAL_ERROR "Cannot give the application folder's files their owners and modes:\n${qv_error}")
+endif()
 if(qv_left)
   string(REPLACE "\n" "\n  " qv_left "${qv_left}")
   message(WARNING "Left as they are (symbolic links, or files with more than one name): the source "
                   "follows them, so remove any that nobody here made:\n  ${qv_left}")
 endif()
 
+# The text as one word of the shell, whatever characters it holds.
+function(qv_shell_word out text)
+  string(REPLACE "'" "'\\''" text "${text}")
+  set(${out} "'${text}'" PARENT_SCOPE)
+endfunction()
+
 # The uninstall command, with the files this install put in place (those the manifest lists so far) and
 # the folders and the group it names. It is written here rather than built: the prefix is known only now.
+# Every path goes into it as one quoted word of the shell, whatever it holds (/opt/it's).
 set(qv_uninstall "${CMAKE_INSTALL_PREFIX}/sbin/quorvik-twain-uninstall")
 set(QV_UNINSTALL_FILES "")
 # (The manifest names the files without DESTDIR.)
 foreach(qv_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   if(NOT qv_file STREQUAL qv_uninstall)
-    string(APPEND QV_UNINSTALL_FILES "${qv_file}\n")
+    qv_shell_word(qv_word "${qv_file}")
+    string(APPEND QV_UNINSTALL_FILES "  \"$@\" ${qv_word}\n")
   endif()
 endforeach()
-set(QV_UNINSTALL_SELF "${qv_uninstall}")
 set(QV_UNINSTALL_TWAIN_FOLDERS "")
 # The source's folder and those between it and the prefix's first level (lib/twain of lib/twain/quorvik):
 # lib, like bin, is the system's.
 set(qv_folder "${QV_TWAIN_DIR}")
 set(qv_more ON)
 while(qv_more)
-  string(APPEND QV_UNINSTALL_TWAIN_FOLDERS "${CMAKE_INSTALL_PREFIX}/${qv_folder}\n")
+  qv_shell_word(qv_word "${CMAKE_INSTALL_PREFIX}/${qv_folder}")
+  string(APPEND QV_UNINSTALL_TWAIN_FOLDERS "  \"$@\" ${qv_word}\n")
   get_filename_component(qv_folder "${qv_folder}" DIRECTORY)
   if(NOT qv_folder MATCHES "/")
     set(qv_more OFF)
   endif()
 endwhile()
-message(STATUS "Installing: ${qv_stage}${qv_uninstall}")
-file(MAKE_DIRECTORY "${qv_stage}${CMAKE_INSTALL_PREFIX}/sbin")
+qv_shell_word(QV_UNINSTALL_SELF "${qv_uninstall}")
+qv_shell_word(QV_APP_DIR_WORD "${QV_APP_DIR}")
+qv_shell_word(QV_INSTALL_GROUP_WORD "${QV_INSTALL_GROUP}")
 # The uninstall command knows the same folders.
 list(JOIN qv_data_folders " " QV_DATA_FOLDERS)
 list(JOIN qv_library_folders " " QV_LIBRARY_FOLDERS)
-configure_file("${QV_UNINSTALL_TEMPLATE}" "${qv_stage}${qv_uninstall}" @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                WORLD_READ WORLD_EXECUTE)
+file(READ "${QV_UNINSTALL_TEMPLATE}" qv_template)
+string(CONFIGURE "${qv_template}" qv_command @ONLY)
+message(STATUS "Installing: ${qv_stage}${qv_uninstall}")
+# Written by the helper with its mode from the start: root runs this command, so nobody else may open
+# it for writing, not even for the moment that a file written under umask 000 would give them.
+execute_process(COMMAND "${QV_INSTALL_HELPER}" write-file "${qv_stage}${qv_uninstall}" 0755 "${qv_command}"
+                RESULT_VARIABLE qv_result ERROR_VARIABLE qv_error)
+if(NOT qv_result EQUAL 0)
+  message(FATAL_ERROR "${qv_error}")
+endif()
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${qv_uninstall}")
 
 # This install in the list of the installs that share the application folder, one prefix a line: the
 # uninstall command of each leaves the folder to the others and only the last one's removes it.
-set(qv_installs "${qv_app}/installs")
-set(qv_listed "")
-if(EXISTS "${qv_installs}")
-  file(STRINGS "${qv_installs}" qv_listed)
-endif()
-list(FIND qv_listed "${CMAKE_INSTALL_PREFIX}" qv_found)
-if(qv_found EQUAL -1)
-  message(STATUS "Installing: ${qv_installs} (${CMAKE_INSTALL_PREFIX} added)")
-  file(APPEND "${qv_installs}" "${CMAKE_INSTALL_PREFIX}\n")
-endif()
-file(CHMOD "${qv_installs}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+message(STATUS "Installing: ${qv_app}/installs (${CMAKE_INSTALL_PREFIX} listed)")
+qv_add_line("${qv_app}/installs" "${CMAKE_INSTALL_PREFIX}")

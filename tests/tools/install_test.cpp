@@ -5,12 +5,12 @@
 // download included), and the installed uninstall command with and without --purge and --remove-group,
 // also beside a second install with another prefix that shares the application folder.
 // Each test installs with a group of its own, which it removes at the end.
+#include "tests/tools/StagedInstall.h"
+
 #include "tests/support/TempHome.h"
-#include "tests/tools/RunTool.h"
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,192 +23,13 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
-
-// The group's number, or kNoGroup when this machine has no such group.
-gid_t GroupId(const std::string& name)
-{
-    const group* entry = getgrnam(name.c_str());
-    return entry == nullptr ? kNoGroup : entry->gr_gid;
-}
-
-// The entry itself, a symbolic link not followed.
-struct stat Status(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    if (lstat(path.c_str(), &info) != 0)
-        info.st_mode = 0;
-    return info;
-}
-unsigned Mode(const std::string& path)
-{
-    return Status(path).st_mode & 07777;
-}
-uid_t Owner(const std::string& path)
-{
-    return Status(path).st_uid;
-}
-gid_t Group(const std::string& path)
-{
-    return Status(path).st_gid;
-}
-bool Exists(const std::string& path)
-{
-    return Status(path).st_mode != 0;
-}
-
-bool HasDebugInformation(const std::string& file)
-{
-    const qvtest::RunResult sections =
-        qvtest::RunCommand("readelf -S -W " + qvtest::quoted(file), "/dev/null");
-    return sections.status != 0 || sections.out.find(".debug_info") != std::string::npos;
-}
-
-class StagedInstall : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!qvtest::IsRoot())
-            GTEST_SKIP() << "the install makes a group and gives its folders to root and that group, which "
-                            "only root can (scripts/test.sh runs as root)";
-        if (fs::path(QV_INSTALL_APP_DIR).filename() != "quorvik_twain")
-            GTEST_SKIP() << "the application folder is configured as " << QV_INSTALL_APP_DIR
-                         << ", where the source does not look";
-        char folder[] = "/tmp/qv-install-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Stage = folder;
-        // Every user may look into the staging folder, as into / of an installed system.
-        chmod(m_Stage.c_str(), 0755);
-        // A group of this test's own, so that the tests neither make nor remove this machine's.
-        m_Group = "qvtest" + std::to_string(getpid());
-        m_GroupExistedBefore = GroupId(m_Group) != kNoGroup;
-        Install();
-        m_GroupId = GroupId(m_Group);
-        ASSERT_NE(m_GroupId, kNoGroup) << "the install did not make the group " << m_Group;
-    }
-
-    void TearDown() override
-    {
-        std::error_code error;
-        if (!m_Stage.empty())
-            fs::remove_all(m_Stage, error);
-        if (!m_Group.empty() && !m_GroupExistedBefore && GroupId(m_Group) != kNoGroup)
-            qvtest::RunCommand("groupdel " + m_Group, "/dev/null");
-    }
-
-    // The install script of this build tree (what cmake --install runs), staged, with the test's group.
-    qvtest::RunResult Install(const std::string& prefix = kPrefix)
-    {
-        const qvtest::RunResult result = qvtest::RunCommand(
-            "DESTDIR=" + qvtest::quoted(m_Stage) + " " + qvtest::quoted(QV_CMAKE_COMMAND) +
-                " -DCMAKE_INSTALL_PREFIX=" + qvtest::quoted(prefix) + " -DQV_INSTALL_GROUP=" + m_Group +
-                " -P " + qvtest::quoted(std::string(QV_BUILD_DIR) + "/cmake_install.cmake"),
-            m_Stage + "/install-errors.txt");
-        EXPECT_EQ(result.status, 0) << result.out << result.err;
-        return result;
-    }
-
-    // The uninstall command installed with the prefix, on the staged install.
-    qvtest::RunResult Uninstall(const std::string& options, const std::string& prefix = kPrefix)
-    {
-        return qvtest::RunCommand("DESTDIR=" + qvtest::quoted(m_Stage) + " " +
-                                      qvtest::quoted(UninstallCommand(prefix)) + " " + options,
-                                  m_Stage + "/uninstall-errors.txt");
-    }
-
-    // The prefix of the install that SetUp makes.
-    static constexpr const char* kPrefix = "/usr/local";
-    std::string Prefix(const std::string& prefix = kPrefix) const { return m_Stage + prefix; }
-    std::string AppFolder() const { return m_Stage + QV_INSTALL_APP_DIR; }
-    std::string UninstallCommand(const std::string& prefix = kPrefix) const
-    {
-        return Prefix(prefix) + "/sbin/quorvik-twain-uninstall";
-    }
-    // The common application-data folder that holds the application folder.
-    std::string CommonAppData() const { return fs::path(AppFolder()).parent_path().string(); }
-    std::string Program() const { return Prefix() + "/bin/twain-acquire"; }
-
-    // The command prefix that runs the rest of a command line as the unprivileged user, a member of the
-    // install's group, as after `adduser NAME <group>` and a new login.
-    std::string AsMember() const
-    {
-        const std::string id = std::to_string(qvtest::kUnprivilegedId);
-        return "setpriv --reuid=" + id + " --regid=" + id + " --groups=" + std::to_string(m_GroupId) + " -- ";
-    }
-
-    // A home folder of the user the program runs as, and the simulated sensor's scenario beside it.
-    std::string MakeUserHome()
-    {
-        const std::string home = m_Stage + "/home";
-        fs::create_directories(home);
-        if (chown(home.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId) != 0)
-            ADD_FAILURE() << "cannot give " << home << " to the user";
-        return home;
-    }
-
-    // Runs the installed program without --source (it finds the installed one from its own folder) as
-    // the user, with `home` as its home and the staged application folder.
-    qvtest::RunResult RunInstalled(const std::string& user, const std::string& home,
-                                   const std::string& environment, const std::string& args)
-    {
-        qvtest::WriteTextFile(m_Stage + "/scenario.txt", "sensor size=160x120 exposure=0\n");
-        // Qt's platform plugins keep a few allocations past the application's end (see
-        // tests/support/QtLeakSuppressions.cpp); the program is no test program.
-        qvtest::WriteTextFile(m_Stage + "/lsan.supp",
-                              "leak:libqoffscreen.so\nleak:libdbus-1.so\nleak:libxcb.so\n");
-        // env's own options (-u) in `environment` go first.
-        return qvtest::RunCommand(user + "env " + environment + " HOME=" + qvtest::quoted(home) +
-                                      " SENSA2_SIM_SCENARIO=" + qvtest::quoted(m_Stage + "/scenario.txt") +
-                                      " LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" +
-                                      qvtest::quoted(m_Stage + "/lsan.supp") + " " +
-                                      qvtest::quoted(Program()) + " --appdata " +
-                                      qvtest::quoted(CommonAppData()) + " " + args,
-                                  m_Stage + "/errors.txt");
-    }
-
-    // Whether the user (the command prefix) may make files in the folder (test -w answers as the kernel
-    // would).
-    bool Writable(const std::string& user, const std::string& folder)
-    {
-        const qvtest::RunResult result =
-            qvtest::RunCommand(user + "test -w " + qvtest::quoted(folder), m_Stage + "/test.txt");
-        return result.status == 0;
-    }
-
-    std::vector<std::string> LibraryFolders() const
-    {
-        return {AppFolder(),
-                AppFolder() + "/quorvik_sdk",
-                AppFolder() + "/quorvik_sdk/x64",
-                AppFolder() + "/processing",
-                AppFolder() + "/processing/x64",
-                AppFolder() + "/settings"};
-    }
-    std::vector<std::string> DataFolders() const
-    {
-        return {AppFolder() + "/processing_parameters", AppFolder() + "/sensors_parameters",
-                AppFolder() + "/sensors_ffc"};
-    }
-
-    std::string m_Stage;
-    std::string m_Group;
-    bool m_GroupExistedBefore = false;
-    gid_t m_GroupId = kNoGroup;
-};
-
-// What the install makes, relative to the staging folder: the permission bits, the owner (root) and
-// the group each must have.
-struct Installed
-{
-    std::string path;
-    unsigned mode;
-    bool inGroup; // the install's group, else root's
-    bool library; // a library or program, without debug information
-};
+using qvtest::Exists;
+using qvtest::Group;
+using qvtest::GroupId;
+using qvtest::kNoGroup;
+using qvtest::Mode;
+using qvtest::Owner;
+using qvtest::StagedInstall;
 
 TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenInstallingAgain)
 {
@@ -216,42 +37,7 @@ TEST_F(StagedInstall, MakesTheGroupAndGivesEveryFolderItsOwnersAndModesAlsoWhenI
     // A system group (groupadd --system): its number is below the ordinary users' 1000.
     EXPECT_LT(m_GroupId, 1000u);
 
-    const std::string app = QV_INSTALL_APP_DIR;
-    const Installed installed[] = {
-        {"/usr/local/bin/twain-acquire", 0755, false, true},
-        {"/usr/local/sbin/quorvik-twain-uninstall", 0755, false, false},
-        {"/usr/local/" QV_INSTALL_TWAIN_DIR, 0755, false, false},
-        {"/usr/local/" QV_INSTALL_TWAIN_DIR "/quorviktwain.ds", 0644, false, true},
-        {app, 0755, false, false},
-        {app + "/quorvik_sdk", 0755, false, false},
-        {app + "/quorvik_sdk/x64", 0755, false, false},
-        {app + "/quorvik_sdk/x64/libsensa2usb.so", 0644, false, true},
-        {app + "/processing", 0755, false, false},
-        {app + "/processing/x64", 0755, false, false},
-        {app + "/processing/x64/libtonalbridge.so", 0644, false, true},
-        {app + "/processing/x64/libprocessing.so", 0644, false, true},
-        // The administrator's settings.ini.
-        {app + "/settings", 0755, false, false},
-        // Written by the sources of the group's members; every new file takes the folder's group. No
-        // sticky bit, which would keep each file to its writer.
-        {app + "/processing_parameters", 02775, true, false},
-        {app + "/sensors_parameters", 02775, true, false},
-        {app + "/sensors_ffc", 02775, true, false},
-    };
-    const auto check = [&]
-    {
-        for (const Installed& entry : installed)
-        {
-            const std::string path = m_Stage + entry.path;
-            EXPECT_EQ(Mode(path), entry.mode) << std::oct << entry.path << " has mode " << Mode(path);
-            EXPECT_EQ(Owner(path), 0u) << entry.path;
-            EXPECT_EQ(Group(path), entry.inGroup ? m_GroupId : 0u) << entry.path;
-            if (entry.library)
-            {
-                EXPECT_FALSE(HasDebugInformation(path)) << entry.path;
-            }
-        }
-    };
+    const auto check = [&] { ExpectInstalledModes(Prefix(), AppFolder(), m_Stage + "/usr"); };
     check();
 
     // What an earlier install's world-writable data folders, or a person, may have left: a library
@@ -436,8 +222,10 @@ TEST_F(StagedInstall, UninstallKeepsTheUsersDataAndTheGroupUntilAskedAndPurgeRem
                                     std::string("/sensors_ffc"), std::string("/sensors_ffc/01020304.FFC"),
                                     std::string("/settings"), std::string("/settings/settings.ini")})
         expected.insert(appRelative + kept);
-    // The command stays for the purge.
+    // The command stays for the purge, and the record of the group that the install made for the
+    // --remove-group that may come with it.
     expected.insert("usr/local/sbin/quorvik-twain-uninstall");
+    expected.insert(appRelative + "/groups-made");
     EXPECT_EQ(StagedEntries(m_Stage), expected) << removed.out;
     EXPECT_NE(GroupId(m_Group), kNoGroup);
     EXPECT_EQ(Mode(AppFolder() + "/sensors_ffc"), 02775u);
@@ -453,6 +241,7 @@ TEST_F(StagedInstall, UninstallKeepsTheFoldersThatHoldWhatTheInstallDidNotPutThe
     const std::string source = Prefix() + "/" QV_INSTALL_TWAIN_DIR;
     qvtest::WriteTextFile(source + "/another.ds", "a source of another maker\n");
     qvtest::WriteTextFile(AppFolder() + "/processing/x64/notes.txt", "the administrator's\n");
+    qvtest::WriteTextFile(AppFolder() + "/notes.txt", "the administrator's too\n");
 
     const qvtest::RunResult purged = Uninstall("--purge");
     EXPECT_EQ(purged.status, 0) << purged.out << purged.err;
@@ -464,6 +253,10 @@ TEST_F(StagedInstall, UninstallKeepsTheFoldersThatHoldWhatTheInstallDidNotPutThe
     EXPECT_FALSE(Exists(AppFolder() + "/sensors_ffc"));
     EXPECT_FALSE(Exists(UninstallCommand()));
     EXPECT_NE(purged.out.find("Kept: " + AppFolder() + "/processing/x64/"), std::string::npos) << purged.out;
+    // The application folder that stays names what it still holds.
+    EXPECT_NE(purged.out.find("Kept: " + AppFolder() + "/ (it still holds: notes.txt, processing)"),
+              std::string::npos)
+        << purged.out;
     // Without --remove-group the group stays, and the command says so and how to remove it.
     EXPECT_NE(GroupId(m_Group), kNoGroup);
     EXPECT_NE(purged.out.find("Kept: the group " + m_Group), std::string::npos) << purged.out;
