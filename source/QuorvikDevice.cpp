@@ -151,20 +151,25 @@ bool QuorvikDevice::Disarm()
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         bool bArmed = false;
+        bool bExposed = false;
         {
             std::lock_guard<std::mutex> lock(m_MutexExposure);
             // The X-ray came: disarming now would drop the patient's exposure in the SDK.
-            if (IsReadingOut())
+            bExposed = IsReadingOut();
+            if (!bExposed)
             {
-                logs::logger()->Info("{}::Disarm {} was exposed: not disarmed, its read-out goes on",
-                                     GetDeviceTwainName(), GetName());
-                return true;
+                // Decided: an X-ray reported from now on is one that the disarm drops.
+                m_bAwaitingExposure = false;
+                bArmed = m_bArmed;
+                if (bArmed)
+                    m_bStopRequested = true;
             }
-            // Decided: an X-ray reported from now on is one that the disarm drops.
-            m_bAwaitingExposure = false;
-            bArmed = m_bArmed;
-            if (bArmed)
-                m_bStopRequested = true;
+        }
+        if (bExposed)
+        {
+            logs::logger()->Info("{}::Disarm {} was exposed: not disarmed, its read-out goes on",
+                                 GetDeviceTwainName(), GetName());
+            return true;
         }
         if (bArmed)
         {

@@ -45,6 +45,19 @@ protected:
         return qvtest::ReadTextFile(m_Folder.LogPath());
     }
 
+    // One native transfer, whose image must be the sensor's (its size tells), then its MSG_ENDXFER,
+    // which must leave `pending` transfers.
+    void TransferFrom(TW_UINT32 app, int sensor, int pending)
+    {
+        Pixels got;
+        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+        EXPECT_EQ(got.width, kWidths[sensor]);
+        EXPECT_EQ(got.height, kHeights[sensor]);
+        TW_PENDINGXFERS xfers{};
+        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+        EXPECT_EQ(xfers.Count, pending);
+    }
+
     // No sensor armed, no acquisition thread waiting in the SDK.
     bool NothingArmed()
     {
@@ -317,20 +330,10 @@ TEST_F(EndToEndWaits, ASensorExposedBeforeItsThreadWaitsIsNotStoppedByAnotherIma
     ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetEvent", 2, 20000), 1);
     ASSERT_EQ(m_Sim.Expose(1), 1);
 
-    Pixels got;
-    ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-    EXPECT_EQ(got.width, kWidths[1]);
-    TW_PENDINGXFERS xfers{};
-    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    EXPECT_EQ(xfers.Count, 1);
+    ASSERT_NO_FATAL_FAILURE(TransferFrom(app, 1, 1));
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "nothing armed again before A's image";
     EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
-    got = Pixels{};
-    ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-    EXPECT_EQ(got.width, kWidths[0]);
-    EXPECT_EQ(got.height, kHeights[0]);
-    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-    EXPECT_EQ(xfers.Count, 0);
+    ASSERT_NO_FATAL_FAILURE(TransferFrom(app, 0, 0));
     EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "each sensor armed once";
     EXPECT_TRUE(NothingArmed());
     EXPECT_EQ(Disable(app), TWRC_SUCCESS);
@@ -360,23 +363,14 @@ TEST_F(EndToEndWaits, AKeptReadOutThatFailsLeavesTheTransferToTheOtherSensor)
         ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetImageFile", 1, 20000), 1);
         ASSERT_EQ(m_Sim.Expose(other), 1);
 
-        Pixels got;
-        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-        EXPECT_EQ(got.width, kWidths[other]);
-        TW_PENDINGXFERS xfers{};
-        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-        EXPECT_EQ(xfers.Count, 1);
+        ASSERT_NO_FATAL_FAILURE(TransferFrom(app, other, 1));
         EXPECT_EQ(m_Sim.CountCalls("Sensa2_ArmDevice"), 2) << "nothing armed again during the read-out";
 
         // Armed again, the other sensor is exposed at once.
         ASSERT_EQ(m_Sim.SetExposureDelay(other, 0), 1);
         ASSERT_EQ(m_Sim.Unplug(failing), 1);
         EXPECT_EQ(m_Sim.ReleaseCalls(), 1);
-        got = Pixels{};
-        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-        EXPECT_EQ(got.width, kWidths[other]);
-        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-        EXPECT_EQ(xfers.Count, 0);
+        ASSERT_NO_FATAL_FAILURE(TransferFrom(app, other, 0));
         EXPECT_EQ(Disable(app), TWRC_SUCCESS);
 
         const std::string log = LogAfterClosing();
@@ -407,12 +401,7 @@ TEST_F(EndToEndWaits, ASensorThatFailedStaysOutOrTheLogSaysWhyItsImageIsStillAwa
         ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1)); // A's, failed
         ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
         ASSERT_EQ(m_Sim.Expose(1), 1);
-        Pixels got;
-        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-        EXPECT_EQ(got.width, kWidths[1]);
-        TW_PENDINGXFERS xfers{};
-        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-        EXPECT_EQ(xfers.Count, 1);
+        ASSERT_NO_FATAL_FAILURE(TransferFrom(app, 1, 1));
 
         ASSERT_EQ(m_Sim.WaitArmed(1, 20000), 1);
         if (bStaysArmed)
@@ -420,21 +409,14 @@ TEST_F(EndToEndWaits, ASensorThatFailedStaysOutOrTheLogSaysWhyItsImageIsStillAwa
             // Still armed in the SDK, and its thread waits: its exposure is the next image.
             ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 2, 20000), 1);
             ASSERT_EQ(m_Sim.Expose(0), 1);
-            got = Pixels{};
-            ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-            EXPECT_EQ(got.width, kWidths[0]);
         }
         else
         {
             EXPECT_EQ(m_Sim.WaitArmed(0, 0), 0) << "A is no longer armed";
             EXPECT_EQ(m_Sim.Expose(0), 0);
             ASSERT_EQ(m_Sim.Expose(1), 1);
-            got = Pixels{};
-            ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-            EXPECT_EQ(got.width, kWidths[1]);
         }
-        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-        EXPECT_EQ(xfers.Count, 0);
+        ASSERT_NO_FATAL_FAILURE(TransferFrom(app, bStaysArmed ? 0 : 1, 0));
         EXPECT_EQ(Disable(app), TWRC_SUCCESS);
 
         const std::string log = LogAfterClosing();
