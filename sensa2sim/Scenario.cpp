@@ -2,10 +2,11 @@
 #include "sensa2sim/Scenario.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace sensa2sim
@@ -20,6 +21,51 @@ struct ParseError
 {
     std::string strMessage;
 };
+
+// A rule's sensor, checked once every sensor line is read.
+struct SensorReference
+{
+    int iLine = 0;
+    std::string strDirective;
+    std::int32_t i32Sensor = -1;
+};
+
+// As a scenario writes it: 8 hexadecimal digits.
+std::string IdText(const std::array<std::uint8_t, SENSA2_IDENTIFICATION_SIZE>& identification)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string strText;
+    for (const std::uint8_t u8Byte : identification)
+    {
+        strText += kDigits[u8Byte >> 4];
+        strText += kDigits[u8Byte & 0x0F];
+    }
+    return strText;
+}
+
+// False with the system's reason; a folder opens but fails at the first read.
+bool ReadWholeFile(const std::string& strPath, std::string& strText, std::string& strReason)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
+    {
+        strReason = std::generic_category().message(errno);
+        return false;
+    }
+    char buffer[4096];
+    std::size_t nRead = 0;
+    while ((nRead = std::fread(buffer, 1, sizeof buffer, pFile)) > 0)
+        strText.append(buffer, nRead);
+    const bool bFailed = std::ferror(pFile) != 0;
+    const int iError = errno;
+    std::fclose(pFile);
+    if (bFailed)
+    {
+        strReason = std::generic_category().message(iError);
+        return false;
+    }
+    return true;
+}
 
 // "key=value" and "key=\"value with blanks\"" pairs after the directive word.
 std::vector<std::pair<std::string, std::string>> SplitPairs(const std::string& strLine, std::size_t nPos)
@@ -226,10 +272,14 @@ Scenario Scenario::Default()
     return scenario;
 }
 
-bool Scenario::Parse(const std::string& strText, Scenario& scenario, std::string& strError)
+bool Scenario::Parse(const std::string& strText, const std::string& strName, Scenario& scenario,
+                     std::string& strError)
 {
     scenario = Scenario();
     Scenario parsed;
+    // Where each sensor line and each rule stand, for the checks that compare two lines.
+    std::vector<int> vecSensorLines;
+    std::vector<SensorReference> vecReferences;
     std::istringstream stream(strText);
     std::string strLine;
     int iLine = 0;
@@ -263,29 +313,44 @@ bool Scenario::Parse(const std::string& strText, Scenario& scenario, std::string
             const std::string strDirective = strLine.substr(nStart, nEnd - nStart);
             const auto vecPairs = SplitPairs(strLine, nEnd == std::string::npos ? strLine.size() : nEnd);
             if (strDirective == "sensor")
-                parsed.vecSensors.push_back(ParseSensor(vecPairs, parsed.vecSensors.size()));
-            else if (strDirective == "fail")
-                parsed.vecFailures.push_back(ParseRule(strDirective, vecPairs));
-            else if (strDirective == "delay")
-                parsed.vecDelays.push_back(ParseRule(strDirective, vecPairs));
+            {
+                const std::size_t nIndex = parsed.vecSensors.size();
+                SensorSpec sensor = ParseSensor(vecPairs, nIndex);
+                // The later of two sensors with one id is the line in error, though its id may be a
+                // default one that the line never wrote.
+                for (std::size_t i = 0; i < nIndex; ++i)
+                    if (parsed.vecSensors[i].identification == sensor.identification)
+                        throw ParseError{"sensor " + std::to_string(nIndex) + " has the id " +
+                                         IdText(sensor.identification) + " of sensor " + std::to_string(i) +
+                                         " (line " + std::to_string(vecSensorLines[i]) +
+                                         "); give each sensor an id of its own"};
+                parsed.vecSensors.push_back(sensor);
+                vecSensorLines.push_back(iLine);
+            }
+            else if (strDirective == "fail" || strDirective == "delay")
+            {
+                CallRule rule = ParseRule(strDirective, vecPairs);
+                vecReferences.push_back({iLine, strDirective, rule.i32Sensor});
+                (strDirective == "fail" ? parsed.vecFailures : parsed.vecDelays).push_back(std::move(rule));
+            }
             else
                 throw ParseError{"unknown directive " + strDirective};
         }
-        iLine = 0; // the checks below concern the whole file
-        for (std::size_t i = 0; i < parsed.vecSensors.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (parsed.vecSensors[i].identification == parsed.vecSensors[j].identification)
-                    throw ParseError{"sensors " + std::to_string(j) + " and " + std::to_string(i) +
-                                     " have the same id"};
-        for (const auto* pRules : {&parsed.vecFailures, &parsed.vecDelays})
-            for (const CallRule& rule : *pRules)
-                if (rule.i32Sensor >= static_cast<std::int32_t>(parsed.vecSensors.size()))
-                    throw ParseError{"rule for " + rule.strFunction + " names sensor " +
-                                     std::to_string(rule.i32Sensor) + ", which does not exist"};
+        // A rule may come before the sensor it names, so the sensors are counted at the end.
+        const std::size_t nSensors = parsed.vecSensors.size();
+        for (const SensorReference& reference : vecReferences)
+            if (reference.i32Sensor >= static_cast<std::int32_t>(nSensors))
+            {
+                iLine = reference.iLine;
+                throw ParseError{reference.strDirective + ": sensor=" + std::to_string(reference.i32Sensor) +
+                                 " names no sensor of the scenario (it has " +
+                                 (nSensors == 0 ? std::string("none") : std::to_string(nSensors)) +
+                                 "; sensors count from 0)"};
+            }
     }
     catch (const ParseError& error)
     {
-        strError = (iLine > 0 ? "line " + std::to_string(iLine) + ": " : std::string()) + error.strMessage;
+        strError = strName + ":" + std::to_string(iLine) + ": " + error.strMessage;
         return false;
     }
     scenario = std::move(parsed);
@@ -295,20 +360,14 @@ bool Scenario::Parse(const std::string& strText, Scenario& scenario, std::string
 bool Scenario::LoadFile(const std::string& strPath, Scenario& scenario, std::string& strError)
 {
     scenario = Scenario();
-    std::ifstream file(strPath, std::ios::binary);
-    if (!file)
+    std::string strText;
+    std::string strReason;
+    if (!ReadWholeFile(strPath, strText, strReason))
     {
-        strError = "scenario " + strPath + ": cannot be read";
+        strError = "the scenario " + strPath + " cannot be read: " + strReason;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!Parse(text.str(), scenario, strError))
-    {
-        strError = "scenario " + strPath + " " + strError;
-        return false;
-    }
-    return true;
+    return Parse(strText, strPath, scenario, strError);
 }
 
 } // namespace sensa2sim

@@ -29,8 +29,11 @@ class Scenario
 public:
     // One Size1 sensor of 1500 x 2000 that exposes 200 ms after arming.
     static Scenario Default();
-    // False with "line N: ..." in strError; the scenario is then left empty.
-    static bool Parse(const std::string& strText, Scenario& scenario, std::string& strError);
+    // False with "<strName>:<line>: <reason>" in strError (lines count from 1); the scenario is then
+    // left empty. strName names the text for its reader, the file's path for a file.
+    static bool Parse(const std::string& strText, const std::string& strName, Scenario& scenario,
+                      std::string& strError);
+    // As Parse; a file that cannot be read gives "the scenario <path> cannot be read: <system's reason>".
     static bool LoadFile(const std::string& strPath, Scenario& scenario, std::string& strError);
 
     std::vector<SensorSpec> vecSensors;

@@ -129,7 +129,14 @@ void Simulation::Load(const char* pszScenarioPath)
     if (strPath.empty())
         scenario = Scenario::Default();
     else if (!Scenario::LoadFile(strPath, scenario, m_strLoadError))
+    {
         scenario = Scenario();
+        // Its caller sees only that Sensa2_InitLib failed, and a data source's log is often off: the
+        // person who wrote the file reads what is wrong where the program runs. One write, so that the
+        // line stays whole beside the host's own.
+        const std::string strLine = "sensa2sim: " + m_strLoadError + "\n";
+        std::fwrite(strLine.data(), 1, strLine.size(), stderr);
+    }
 
     m_vecSensors.clear();
     for (const SensorSpec& spec : scenario.vecSensors)

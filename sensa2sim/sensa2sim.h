@@ -14,8 +14,14 @@
 // the default name and size), exposure (milliseconds after arming, 0 at once, "manual" only on
 // Sensa2Sim_Expose), plugged (yes/no), appear (the search, counted from 1, at which the sensor is
 // plugged in). fail and delay take the arguments of Sensa2Sim_FailCall and Sensa2Sim_DelayCall;
-// sensor defaults to -1 (any) and count to 1 (-1: every call). A file without sensor lines has no
-// sensor; without any scenario there is one Size1 sensor of 1500 x 2000 that exposes 200 ms after arming.
+// sensor (counted from 0, the first sensor line) defaults to -1 (any) and count to 1 (-1: every call).
+// A file without sensor lines has no sensor; without any scenario there is one Size1 sensor of
+// 1500 x 2000 that exposes 200 ms after arming.
+// A scenario that cannot be read, or has a line in error (a rule that names a sensor beyond the
+// sensor lines included), gives no sensor and no rule. Each loading of it (the first call, a
+// Sensa2Sim_Reset) writes one line to standard error, "sensa2sim: <path>:<line>: <reason>" (lines
+// counted from 1) or "sensa2sim: the scenario <path> cannot be read: <system's reason>", and
+// Sensa2_InitLib then fails with that text without "sensa2sim: ".
 #pragma once
 
 #include <cstdint>
@@ -25,8 +31,8 @@ extern "C"
     // Replaces the simulated hardware: closes every handle (blocked calls fail), forgets scripted
     // failures, delays, the call log and the search count, then loads the scenario at the path; null
     // means $SENSA2_SIM_SCENARIO, an empty text (or no variable) the built-in single sensor.
-    // Whether Sensa2_InitLib has run is kept. A scenario that cannot be read leaves no sensor and
-    // makes Sensa2_InitLib fail with the same text.
+    // Whether Sensa2_InitLib has run is kept. A scenario that is refused (see above) fails here too,
+    // with the text that Sensa2_InitLib then fails with.
     typedef int (*tSensa2Sim_Reset)(const char* pszScenarioPath);
 
     typedef int (*tSensa2Sim_Plug)(std::int32_t i32Sensor);

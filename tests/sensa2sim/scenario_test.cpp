@@ -2,6 +2,9 @@
 #include "tests/sensa2sim/Sensa2SimTest.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 TEST_F(Sensa2SimTest, ScenarioDescribesSensorsAndScript)
 {
@@ -44,49 +47,119 @@ TEST_F(Sensa2SimTest, ScenarioDescribesSensorsAndScript)
     EXPECT_TRUE(Search().empty());
 }
 
-TEST_F(Sensa2SimTest, ScenarioErrorsNameTheLineAndKeepInitLibFailing)
+namespace
+{
+// Scenario files of the test's own in a fresh folder, so that their paths are known.
+class RefusedScenario : public Sensa2SimTest
+{
+protected:
+    void SetUp() override
+    {
+        Sensa2SimTest::SetUp();
+        char szFolder[] = "/tmp/sensa2sim-scenario-XXXXXX";
+        ASSERT_NE(mkdtemp(szFolder), nullptr);
+        m_strFolder = szFolder;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_strFolder); }
+
+    std::string Write(const std::string& strText)
+    {
+        const std::string strPath = m_strFolder + "/scenario.txt";
+        std::ofstream(strPath, std::ios::binary | std::ios::trunc) << strText;
+        return strPath;
+    }
+
+    // Loads the scenario at the path (null: the variable's) and initialises the library, both of
+    // which must fail with the text; the loading alone writes it to standard error, once.
+    void ExpectRefused(const char* pszPath, const std::string& strError)
+    {
+        testing::internal::CaptureStderr();
+        const int iReset = sim.Reset(pszPath);
+        const std::string strResetError = sim.LastErrorText();
+        const int iInit = sim.InitLib(0);
+        const std::string strInitError = sim.LastErrorText();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "sensa2sim: " + strError + "\n");
+        EXPECT_EQ(iReset, 0);
+        EXPECT_EQ(strResetError, strError);
+        EXPECT_EQ(iInit, 0);
+        EXPECT_EQ(strInitError, strError);
+    }
+
+    std::string m_strFolder;
+};
+} // namespace
+
+TEST_F(RefusedScenario, NamesTheFileLineAndReasonOnStandardErrorAndInInitLib)
 {
     struct Case
     {
         const char* pszText;
-        const char* pszError;
+        int iLine; // counted from 1, comments and blank lines included
+        const char* pszReason;
     } cases[] = {
-        {"sensor\nsenzor\n", "line 2: unknown directive senzor"},
-        {"sensor id=12345\n", "line 1: id=12345 is not 8 hexadecimal digits"},
-        {"sensor id=0000000G\n", "not 8 hexadecimal digits"},
-        {"sensor size=64\n", "is not WIDTHxHEIGHT"},
-        {"sensor size=4x64\n", "width=4 is not a number from 8 to 8192"},
-        {"sensor exposure=soon\n", "exposure=soon is not a number"},
-        {"sensor plugged=maybe\n", "plugged=maybe is not yes or no"},
-        {"sensor colour=red\n", "unknown sensor key colour"},
-        {"sensor name=\"open\n", "unterminated quoted value of name"},
-        {"sensor name=a name=b\n", "key name given twice"},
-        {"sensor id=00000001\nsensor id=00000001\n", "sensors 0 and 1 have the same id"},
-        {"fail text=x\n", "fail needs function="},
-        {"fail function=Sensa2_Nothing\n", "unknown function Sensa2_Nothing"},
-        {"fail function=Sensa2_GetLastErrorText\n", "cannot be scripted"},
-        {"fail function=Sensa2_ArmDevice count=0\n", "count must be -1 or above 0"},
-        {"sensor\nfail function=Sensa2_ArmDevice sensor=1\n", "names sensor 1, which does not exist"},
-        {"delay function=Sensa2_ArmDevice\n", "delay needs ms="},
-        {"delay function=Sensa2_ArmDevice ms=5 text=x\n", "unknown delay key text"},
+        {"sensor\nsenzor\n", 2, "unknown directive senzor"},
+        {"# one sensor\n\nsensor id=12345\n", 3, "id=12345 is not 8 hexadecimal digits"},
+        {"sensor id=0000000G\n", 1, "id=0000000G is not 8 hexadecimal digits"},
+        {"sensor size=64\n", 1, "size=64 is not WIDTHxHEIGHT"},
+        {"sensor size=4x64\n", 1, "width=4 is not a number from 8 to 8192"},
+        {"sensor exposure=soon\n", 1, "exposure=soon is not a number from 0 to 600000"},
+        {"sensor plugged=maybe\n", 1, "plugged=maybe is not yes or no"},
+        {"sensor colour=red\n", 1, "unknown sensor key colour"},
+        {"sensor name=\"open\n", 1, "unterminated quoted value of name"},
+        {"sensor name=a name=b\n", 1, "key name given twice"},
+        {"sensor id=00000001\nsensor id=00000001\n", 2,
+         "sensor 1 has the id 00000001 of sensor 0 (line 1); give each sensor an id of its own"},
+        // A sensor without an id takes a default one, which an earlier line may have taken.
+        {"sensor id=53321002\r\n# next\r\nsensor\r\n", 3,
+         "sensor 1 has the id 53321002 of sensor 0 (line 1); give each sensor an id of its own"},
+        {"fail text=x\n", 1, "fail needs function="},
+        {"fail function=Sensa2_Nothing\n", 1, "unknown function Sensa2_Nothing"},
+        {"fail function=Sensa2_GetLastErrorText\n", 1, "Sensa2_GetLastErrorText cannot be scripted"},
+        {"fail function=Sensa2_ArmDevice count=0\n", 1, "count must be -1 or above 0"},
+        {"delay function=Sensa2_ArmDevice\n", 1, "delay needs ms="},
+        {"delay function=Sensa2_ArmDevice ms=5 text=x\n", 1, "unknown delay key text"},
+        // Sensors count from 0; a rule may come before the sensor lines, which all count.
+        {"sensor size=16x16\nfail function=Sensa2_WaitForImage sensor=1\n", 2,
+         "fail: sensor=1 names no sensor of the scenario (it has 1; sensors count from 0)"},
+        {"delay function=Sensa2_ArmDevice sensor=2 ms=5\n"
+         "sensor\n"
+         "sensor\n"
+         "fail function=Sensa2_ArmDevice sensor=1\n",
+         1, "delay: sensor=2 names no sensor of the scenario (it has 2; sensors count from 0)"},
+        {"fail function=Sensa2_OpenDevice sensor=0\n", 1,
+         "fail: sensor=0 names no sensor of the scenario (it has none; sensors count from 0)"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszText);
-        EXPECT_FALSE(sim.LoadScenario(c.pszText));
-        const std::string strError = sim.LastErrorText();
-        EXPECT_NE(strError.find(c.pszError), std::string::npos) << strError;
-        EXPECT_EQ(sim.InitLib(0), 0);
-        EXPECT_EQ(sim.LastErrorText(), strError);
+        Start("sensor\n"); // initialised, with a sensor that the refused file must not leave
+        const std::string strPath = Write(c.pszText);
+        ExpectRefused(strPath.c_str(), strPath + ":" + std::to_string(c.iLine) + ": " + c.pszReason);
+        Sensa2_DEVICE_ENTRY entry;
+        std::int32_t i32Count = 1;
+        EXPECT_EQ(sim.SearchDevices(&entry, &i32Count, SENSA2_SEARCH_ALL), 1) << sim.LastErrorText();
+        EXPECT_EQ(i32Count, 0);
     }
+}
 
-    EXPECT_EQ(sim.Reset("/nonexistent/scenario.txt"), 0);
-    EXPECT_NE(sim.LastErrorText().find("cannot be read"), std::string::npos);
+TEST_F(RefusedScenario, AnUnreadableFileSaysWhyAndTheVariableNamesTheFile)
+{
+    const std::string strMissing = m_strFolder + "/missing.txt";
+    ExpectRefused(strMissing.c_str(),
+                  "the scenario " + strMissing + " cannot be read: No such file or directory");
+    // A folder opens like a file and fails only at the first read.
+    ExpectRefused(m_strFolder.c_str(), "the scenario " + m_strFolder + " cannot be read: Is a directory");
 
-    // The variable names the scenario when no path is given; an empty one means the built-in sensor.
-    ASSERT_TRUE(sim.LoadScenario("sensor id=ABCDEF01 size=16x16\nsensor id=ABCDEF02 size=16x16\n"));
+    // Without a path the variable names the scenario, refused alike; empty, it means the built-in sensor.
+    const std::string strPath = Write("sensor\nfail function=Sensa2_ArmDevice sensor=1\n");
+    setenv("SENSA2_SIM_SCENARIO", strPath.c_str(), 1);
+    ExpectRefused(nullptr,
+                  strPath +
+                      ":2: fail: sensor=1 names no sensor of the scenario (it has 1; sensors count from 0)");
     setenv("SENSA2_SIM_SCENARIO", "", 1);
-    ASSERT_EQ(sim.Reset(nullptr), 1);
-    ASSERT_EQ(sim.InitLib(0), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sim.Reset(nullptr), 1);
+    EXPECT_EQ(sim.InitLib(0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(Search().size(), 1u);
 }

@@ -164,6 +164,24 @@ TEST_F(TwainAcquisition, TheFileNameChoosesTheFormatAndMustMatchAFormatGiven)
     EXPECT_FALSE(std::filesystem::exists(mismatch));
 }
 
+// A scenario that the simulated SDK refuses stops the source at its start; the SDK's own line, which
+// names the file's line, reaches the user's terminal once, beside the program's.
+TEST_F(TwainAcquisition, ARefusedScenarioNamesItsLineOnStandardError)
+{
+    const std::string scenario = m_Installed.Root() + "/scenario.txt";
+    qvtest::WriteTextFile(scenario, "sensor exposure=0\nfail function=Sensa2_WaitForImage sensor=1\n");
+    const RunResult result = Acquire("--output " + quoted(OutputFolder()));
+    EXPECT_EQ(result.status, 1);
+    const std::string line =
+        "sensa2sim: " + scenario +
+        ":2: fail: sensor=1 names no sensor of the scenario (it has 1; sensors count from 0)\n";
+    const std::size_t at = result.err.find(line);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("sensa2sim: "), at) << result.err;
+    EXPECT_EQ(result.err.find("sensa2sim: ", at + 1), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
 // Where the source's "no sensor" box can go: no display at all, or a display whose server does not
 // run (Qt would abort the host in its application's constructor). Either way the box is written to
 // standard error and the program ends with the failure.
