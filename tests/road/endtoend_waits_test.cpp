@@ -115,13 +115,7 @@ TEST_F(EndToEndWaits, OneSensorFailsTheOtherIsExposedAndItsImageIsDelivered)
         ASSERT_EQ(ImageInfo(app, info), TWRC_SUCCESS) << "condition " << m_Manager.ConditionCode(app);
         EXPECT_EQ(info.ImageWidth, kWidths[exposed]);
         EXPECT_EQ(info.ImageLength, kHeights[exposed]);
-        Pixels got;
-        ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
-        EXPECT_EQ(got.width, kWidths[exposed]);
-        EXPECT_EQ(got.height, kHeights[exposed]);
-        TW_PENDINGXFERS xfers{};
-        ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
-        EXPECT_EQ(xfers.Count, 0);
+        ASSERT_NO_FATAL_FAILURE(TransferFrom(app, exposed, 0));
         EXPECT_TRUE(NothingArmed());
 
         const std::string log = LogAfterClosing();
