@@ -13,7 +13,8 @@
 namespace platform
 {
 
-ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_t size, std::string& reason)
+ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_t size, std::string& reason,
+                          mode_t mode)
 {
     static std::atomic<unsigned> serial{0};
     std::string temporary;
@@ -22,7 +23,7 @@ ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
         temporary = path + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".new";
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kSharedFileMode);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -33,7 +34,7 @@ ReplaceResult ReplaceFile(const std::string& path, const char* pData, std::size_
     }
 
     // The umask took its bits off at the creation; the file gets its mode before it has its name.
-    int error = fchmod(fd, kSharedFileMode) == 0 ? 0 : errno;
+    int error = fchmod(fd, mode) == 0 ? 0 : errno;
     std::size_t done = 0;
     while (done < size && error == 0)
     {

@@ -30,19 +30,6 @@ struct SensorReference
     std::int32_t i32Sensor = -1;
 };
 
-// As a scenario writes it: 8 hexadecimal digits.
-std::string IdText(const std::array<std::uint8_t, SENSA2_IDENTIFICATION_SIZE>& identification)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string strText;
-    for (const std::uint8_t u8Byte : identification)
-    {
-        strText += kDigits[u8Byte >> 4];
-        strText += kDigits[u8Byte & 0x0F];
-    }
-    return strText;
-}
-
 // False with the system's reason; a folder opens but fails at the first read.
 bool ReadWholeFile(const std::string& strPath, std::string& strText, std::string& strReason)
 {
@@ -262,6 +249,18 @@ CallRule ParseRule(const std::string& strDirective,
 }
 } // namespace
 
+std::string SensorSpec::IdText() const
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string strText;
+    for (const std::uint8_t u8Byte : identification)
+    {
+        strText += kDigits[u8Byte >> 4];
+        strText += kDigits[u8Byte & 0x0F];
+    }
+    return strText;
+}
+
 Scenario Scenario::Default()
 {
     Scenario scenario;
@@ -321,8 +320,8 @@ bool Scenario::Parse(const std::string& strText, const std::string& strName, Sce
                 for (std::size_t i = 0; i < nIndex; ++i)
                     if (parsed.vecSensors[i].identification == sensor.identification)
                         throw ParseError{"sensor " + std::to_string(nIndex) + " has the id " +
-                                         IdText(sensor.identification) + " of sensor " + std::to_string(i) +
-                                         " (line " + std::to_string(vecSensorLines[i]) +
+                                         sensor.IdText() + " of sensor " + std::to_string(i) + " (line " +
+                                         std::to_string(vecSensorLines[i]) +
                                          "); give each sensor an id of its own"};
                 parsed.vecSensors.push_back(sensor);
                 vecSensorLines.push_back(iLine);

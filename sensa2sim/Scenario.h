@@ -22,6 +22,10 @@ struct SensorSpec
     std::int32_t i32ExposureDelayMs = 200; // after arming; negative: only on Sensa2Sim_Expose
     bool bPlugged = true;
     std::int32_t i32AppearAtSearch = 0; // plugged in by this search (counted from 1); 0: never by a search
+
+    // The identification as a scenario writes it, and the sensor's serial number: 8 upper-case
+    // hexadecimal digits.
+    std::string IdText() const;
 };
 
 class Scenario

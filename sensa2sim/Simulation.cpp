@@ -163,21 +163,9 @@ int Simulation::Finish(Call& call, int iResult)
     return iResult;
 }
 
-std::string Simulation::SerialOf(const SensorSpec& spec)
-{
-    std::string str;
-    for (std::uint8_t u8 : spec.identification)
-    {
-        char sz[3];
-        std::snprintf(sz, sizeof(sz), "%02X", u8);
-        str += sz;
-    }
-    return str;
-}
-
 std::string Simulation::EntryOf(const SensorSpec& spec)
 {
-    return "sensa2sim:" + SerialOf(spec);
+    return "sensa2sim:" + spec.IdText();
 }
 
 std::uint32_t Simulation::AnatomySeed(const SensorSpec& spec)
@@ -370,7 +358,7 @@ int Simulation::GetDeviceInfo(Call& call, const char* pszEntry, Sensa2_DEVICE_IN
     const SensorSpec& spec = pSensor->spec;
     std::memset(pInfo, 0, sizeof(*pInfo));
     CopyText(pInfo->szName, sizeof(pInfo->szName), spec.strName);
-    CopyText(pInfo->szSerialNumber, sizeof(pInfo->szSerialNumber), SerialOf(spec));
+    CopyText(pInfo->szSerialNumber, sizeof(pInfo->szSerialNumber), spec.IdText());
     CopyText(pInfo->szFirmwareVersion, sizeof(pInfo->szFirmwareVersion), "2.4.1-sim");
     CopyText(pInfo->szEntry, sizeof(pInfo->szEntry), EntryOf(spec));
     std::copy(spec.identification.begin(), spec.identification.end(), pInfo->u8Identification);

@@ -164,7 +164,6 @@ private:
     std::uint16_t CurrentWidth(const SensorState& sensor) const;
     std::uint16_t CurrentHeight(const SensorState& sensor) const;
     static std::string EntryOf(const SensorSpec& spec);
-    static std::string SerialOf(const SensorSpec& spec);
     static std::uint32_t AnatomySeed(const SensorSpec& spec);
 
     std::mutex m_Mutex;

@@ -335,9 +335,9 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         // another sensor's image, held or still read out, is the patient's too, and is transferred
         // before the series ends. Never more than the series had left: one beyond it is dropped
         // with a warning, as without the cancel.
-        if (m_Scanner.HasExposureTaken())
+        const int nKept = m_Scanner.CountExposuresTaken();
+        if (nKept != 0)
         {
-            const int nKept = m_Scanner.CountExposuresTaken();
             const TW_UINT16 u16Count =
                 static_cast<TW_UINT16>(u16Left == 65535 ? nKept : std::min<int>(u16Left, nKept));
             m_Xfers.Count = u16Count;
@@ -374,7 +374,7 @@ TW_INT16 CTWAINDS_Quorvik::endXfer(TW_PENDINGXFERS* pXfers)
         logger()->Info("CTWAINDS_Quorvik::endXfer: the acquisition still waits for its image => kept for "
                        "the next transfer");
     }
-    else if (m_Scanner.AnyAcquisitionThreadRunning() || m_Scanner.IsDevicesImageAvailable())
+    else if (IsAcquisitionPending())
     {
         // The series ends while its acquisition still runs (an exposure left over is dropped, with a
         // warning), or the skipped image's scan has sensors still waiting: they are stopped before

@@ -21,7 +21,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <vector>

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -247,6 +248,17 @@ void QuorvikDevice::RequestAcquisitionStop()
     m_bArmed = false;
 }
 
+void QuorvikDevice::PollUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline,
+                              bool bProcessEvents)
+{
+    while (!done() && !deadline.hasExpired())
+    {
+        if (bProcessEvents && m_pNotifications != nullptr && !m_bDetached)
+            m_pNotifications->ProcessAllEvents();
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
+    }
+}
+
 bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool bProcessEvents)
 {
     // Its texts say CancelAcquisition, the call it is the second half of, on purpose.
@@ -258,12 +270,8 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
         logs::logger()->Info(
             "{}::CancelAcquisition Wait until acquisition thread is finished to synchronize for device={}",
             GetDeviceTwainName(), GetName());
-        while (m_bThreadRunning.load(std::memory_order_acquire) && !deadline.hasExpired())
-        {
-            if (bProcessEvents && m_pNotifications != nullptr && !m_bDetached)
-                m_pNotifications->ProcessAllEvents();
-            QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
-        }
+        PollUntil([this] { return !m_bThreadRunning.load(std::memory_order_acquire); }, deadline,
+                  bProcessEvents);
     }
     // Once run has returned, only the thread's own end is left to wait for.
     const bool bEnded = !m_bThreadRunning.load(std::memory_order_acquire) && wait(deadline);
@@ -280,14 +288,8 @@ bool QuorvikDevice::WaitForAcquisitionEnd(const QDeadlineTimer& deadline, bool b
 
 bool QuorvikDevice::WaitUntilStoppedOrExposed(const QDeadlineTimer& deadline, bool bProcessEvents)
 {
-    const auto settled = [this]
-    { return !m_bThreadRunning.load(std::memory_order_acquire) || HasExposureTaken(); };
-    while (!settled() && !deadline.hasExpired())
-    {
-        if (bProcessEvents && m_pNotifications != nullptr && !m_bDetached)
-            m_pNotifications->ProcessAllEvents();
-        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
-    }
+    PollUntil([this] { return !m_bThreadRunning.load(std::memory_order_acquire) || HasExposureTaken(); },
+              deadline, bProcessEvents);
     if (m_bThreadRunning.load(std::memory_order_acquire) && HasExposureTaken())
     {
         logs::logger()->Info("{}::CancelAcquisition device {} was exposed: its read-out goes on",

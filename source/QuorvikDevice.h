@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -280,6 +281,9 @@ private:
     // `value` in upper-case hexadecimal, left-filled with '0' to `width` digits or cut to them.
     static void Int2HexStr(unsigned long value, int width, char* pszOut, std::size_t outSize);
 
+    // Polls every 50 ms until `done` or the deadline, processing the dialog's events in between when
+    // `bProcessEvents` (not for a detached sensor, which belongs to no dialog).
+    void PollUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline, bool bProcessEvents);
     // The sensor's name as its device information holds it.
     std::string GetName() const;
     QString GetParameterFilePath(const std::string& strName) const;

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 TEST_F(Sensa2SimTest, ScenarioDescribesSensorsAndScript)
@@ -49,25 +48,18 @@ TEST_F(Sensa2SimTest, ScenarioDescribesSensorsAndScript)
 
 namespace
 {
-// Scenario files of the test's own in a fresh folder, so that their paths are known.
+// Scenario files written without loading them, so that the test knows their paths.
 class RefusedScenario : public Sensa2SimTest
 {
 protected:
-    void SetUp() override
-    {
-        Sensa2SimTest::SetUp();
-        char szFolder[] = "/tmp/sensa2sim-scenario-XXXXXX";
-        ASSERT_NE(mkdtemp(szFolder), nullptr);
-        m_strFolder = szFolder;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_strFolder); }
-
     std::string Write(const std::string& strText)
     {
-        const std::string strPath = m_strFolder + "/scenario.txt";
-        std::ofstream(strPath, std::ios::binary | std::ios::trunc) << strText;
+        const std::string strPath = sim.WriteScenario(strText);
+        EXPECT_FALSE(strPath.empty());
         return strPath;
     }
+    // The folder that holds the scenario file.
+    std::string Folder() { return std::filesystem::path(Write("")).parent_path().string(); }
 
     // Loads the scenario at the path (null: the variable's) and initialises the library, both of
     // which must fail with the text; the loading alone writes it to standard error, once.
@@ -84,8 +76,6 @@ protected:
         EXPECT_EQ(iInit, 0);
         EXPECT_EQ(strInitError, strError);
     }
-
-    std::string m_strFolder;
 };
 } // namespace
 
@@ -144,11 +134,12 @@ TEST_F(RefusedScenario, NamesTheFileLineAndReasonOnStandardErrorAndInInitLib)
 
 TEST_F(RefusedScenario, AnUnreadableFileSaysWhyAndTheVariableNamesTheFile)
 {
-    const std::string strMissing = m_strFolder + "/missing.txt";
+    const std::string strFolder = Folder();
+    const std::string strMissing = strFolder + "/missing.txt";
     ExpectRefused(strMissing.c_str(),
                   "the scenario " + strMissing + " cannot be read: No such file or directory");
     // A folder opens like a file and fails only at the first read.
-    ExpectRefused(m_strFolder.c_str(), "the scenario " + m_strFolder + " cannot be read: Is a directory");
+    ExpectRefused(strFolder.c_str(), "the scenario " + strFolder + " cannot be read: Is a directory");
 
     // Without a path the variable names the scenario, refused alike; empty, it means the built-in sensor.
     const std::string strPath = Write("sensor\nfail function=Sensa2_ArmDevice sensor=1\n");

@@ -1,6 +1,6 @@
 // The sensor set's scan: arming all or none, the wait for the first image, cancelling the others, and
 // no search while a scan's threads run.
-#include "source/IDialogNotifications.h"
+#include "tests/support/DeviceFixture.h"
 #include "tests/support/SensorSetFixture.h"
 
 #include <functional>
@@ -18,33 +18,20 @@ protected:
     }
 };
 
-// Records the failures told to the dialog.
-class FailureRecorder : public IDialogNotifications
-{
-public:
-    void NotifyXRayCanBeSent(bool) override {}
-    void NotifyXferReadyIfNeeded() override {}
-    void NotifyIncNbOfImagesAcquired() override {}
-    void NotifyEndLastTransfer() override {}
-    void NotifyAcquisitionFailed(const std::string& strError) override { vecFailures.push_back(strError); }
-    void ProcessAllEvents() override {}
-    std::vector<std::string> vecFailures; // the application's thread only: told by armDevices
-};
-
 // A sensor that refuses to be armed is left out of that scan and the other one is armed: its error is
 // told once (standard error, log, dialog). The refusal may pass: the next arming tries it again. Only
 // when no sensor can be armed does the arming fail, with nothing left armed and no thread started.
 TEST_F(SensorScanTest, ASensorRefusingToArmIsLeftOutOfThatScanAndTheOtherScans)
 {
     StartTwo("fail function=Sensa2_ArmDevice sensor=1 text=\"arm refused\"\n");
-    FailureRecorder recorder;
+    qvtest::RecordingNotifications recorder;
     scanner->Notifications().SetReceiver(&recorder);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(scanner->armDevices());
     const std::string strErr = testing::internal::GetCapturedStderr();
     EXPECT_EQ(qvtest::CountLines(strErr, {"CScanner_Quorvik::armDevices error: Sensor B arm refused"}), 1)
         << strErr;
-    EXPECT_EQ(recorder.vecFailures.size(), 1u);
+    EXPECT_EQ(recorder.Failures().size(), 1u);
     EXPECT_EQ(scanner->LastArmError(), "");
     ASSERT_TRUE(scanner->LaunchAllAcquisitionThreads());
     EXPECT_TRUE(Device(0)->IsAcquisitionThreadRunning());
@@ -70,7 +57,7 @@ TEST_F(SensorScanTest, ASensorRefusingToArmIsLeftOutOfThatScanAndTheOtherScans)
     EXPECT_NE(scanner->LastArmError().find("armDevices error: Sensor B arm refused"), std::string::npos);
     EXPECT_EQ(sim.WaitArmed(0, 0), 0);
     EXPECT_EQ(sim.WaitArmed(1, 0), 0);
-    EXPECT_EQ(recorder.vecFailures.size(), 1u);
+    EXPECT_EQ(recorder.Failures().size(), 1u);
     EXPECT_EQ(qvtest::CountLines(LogText(), {"[error]Leave CScanner_Quorvik::armDevices error"}), 1);
     scanner->Notifications().RemoveReceiver(&recorder);
 }

@@ -91,25 +91,27 @@ void* Sensa2SimLibrary::Symbol(const char* pszName) const
     return m_pLibrary != nullptr ? dlsym(m_pLibrary, pszName) : nullptr;
 }
 
-bool Sensa2SimLibrary::LoadScenario(const std::string& strText)
+std::string Sensa2SimLibrary::WriteScenario(const std::string& strText)
 {
-    if (Reset == nullptr)
-        return false;
     if (m_strScenarioFolder.empty())
     {
         char szTemplate[] = "/tmp/sensa2sim-XXXXXX";
         if (mkdtemp(szTemplate) == nullptr)
-            return false;
+            return std::string();
         m_strScenarioFolder = szTemplate;
     }
     const std::string strPath = m_strScenarioFolder + "/scenario.txt";
-    {
-        std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
-        file << strText;
-        if (!file)
-            return false;
-    }
-    return Reset(strPath.c_str()) == 1;
+    std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
+    file << strText;
+    return file ? strPath : std::string();
+}
+
+bool Sensa2SimLibrary::LoadScenario(const std::string& strText)
+{
+    if (Reset == nullptr)
+        return false;
+    const std::string strPath = WriteScenario(strText);
+    return !strPath.empty() && Reset(strPath.c_str()) == 1;
 }
 
 std::string Sensa2SimLibrary::CallLog() const

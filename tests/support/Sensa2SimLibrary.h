@@ -24,7 +24,10 @@ public:
     bool IsLoaded() const { return m_bComplete; }
     void* Symbol(const char* pszName) const;
 
-    // Writes the text to a scenario file in a fresh temporary folder and resets the simulation to it.
+    // Writes the text to the scenario file in a fresh temporary folder (one for the object, removed
+    // with it); gives the file's path, or "" when it could not be written.
+    std::string WriteScenario(const std::string& strText);
+    // Writes the scenario (WriteScenario) and resets the simulation to it.
     bool LoadScenario(const std::string& strText);
     std::string CallLog() const;
     // Lines of the call log that record a call of the function.

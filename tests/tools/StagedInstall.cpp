@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace qvtest
 {
@@ -54,14 +52,6 @@ gid_t Group(const std::string& path)
 bool Exists(const std::string& path)
 {
     return Status(path).st_mode != 0;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 void StagedInstall::SetUp()

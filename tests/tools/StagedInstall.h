@@ -28,9 +28,6 @@ uid_t Owner(const std::string& path);
 gid_t Group(const std::string& path);
 bool Exists(const std::string& path);
 
-// The whole content of a file ("" when there is none).
-std::string ReadFile(const std::string& path);
-
 class StagedInstall : public ::testing::Test
 {
 protected:

@@ -18,7 +18,7 @@
 namespace
 {
 using qvtest::Exists;
-using qvtest::ReadFile;
+using qvtest::ReadTextFile;
 using qvtest::StagedInstall;
 
 struct PrefixRow
@@ -54,7 +54,7 @@ TEST_P(SecondInstall, IsListedWholeAndItsUninstallWorksFromAnyFolder)
     const std::string installs = AppFolder() + "/installs";
     qvtest::WriteTextFile(installs, std::string(kPrefix));
     const qvtest::RunResult installed = Install(row.prefix, shell);
-    EXPECT_EQ(ReadFile(installs), std::string(kPrefix) + "\n" + listed + "\n");
+    EXPECT_EQ(ReadTextFile(installs), std::string(kPrefix) + "\n" + listed + "\n");
     EXPECT_TRUE(Exists(Prefix(listed) + "/bin/twain-acquire")) << installed.out;
     EXPECT_EQ(qvtest::Mode(installs), 0644u);
 
@@ -66,7 +66,7 @@ TEST_P(SecondInstall, IsListedWholeAndItsUninstallWorksFromAnyFolder)
     EXPECT_TRUE(Exists(AppFolder() + "/processing/x64/libtonalbridge.so")) << first.out;
     EXPECT_NE(first.out.find("the install in " + listed + " still uses them"), std::string::npos)
         << first.out;
-    EXPECT_EQ(ReadFile(installs), listed + "\n");
+    EXPECT_EQ(ReadTextFile(installs), listed + "\n");
 
     // The second's, the last, removes everything.
     const qvtest::RunResult second = Uninstall("--purge --remove-group", listed, "cd / &&");
@@ -101,6 +101,6 @@ TEST_F(StagedInstall, APrefixThatTheListCannotHoldIsRefusedBeforeAnythingIsInsta
         EXPECT_NE(refused.err.find("holds a line break or a semicolon"), std::string::npos) << refused.err;
     }
     EXPECT_FALSE(Exists(m_Stage + "/opt"));
-    EXPECT_EQ(ReadFile(AppFolder() + "/installs"), std::string(kPrefix) + "\n");
+    EXPECT_EQ(ReadTextFile(AppFolder() + "/installs"), std::string(kPrefix) + "\n");
 }
 } // namespace

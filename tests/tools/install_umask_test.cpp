@@ -3,6 +3,8 @@
 // 0755, the lists 0644), on a staged install and on one on the machine.
 #include "tests/tools/StagedInstall.h"
 
+#include "tests/support/TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -79,7 +81,7 @@ TEST_P(InstallUnderUmask, EveryFolderAndFileGetsItsOwnMode)
     const qvtest::RunResult removed = UninstallWithPrefix("", second);
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_EQ(Mode(App() + "/installs"), 0644u) << std::oct << Mode(App() + "/installs");
-    EXPECT_EQ(qvtest::ReadFile(App() + "/installs"), Listed(first) + "\n");
+    EXPECT_EQ(qvtest::ReadTextFile(App() + "/installs"), Listed(first) + "\n");
 
     // The last uninstall removes everything, the group that the install made too.
     const qvtest::RunResult purged = UninstallWithPrefix("--purge --remove-group", first);

@@ -1,6 +1,8 @@
 // The install's steps that make a folder or a file, with their modes whatever the umask.
 #include "InstallSteps.h"
 
+#include "platform/ReplaceFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,20 +46,6 @@ bool ReadAll(const std::string& file, std::string& text, std::string& error)
 bool HasLine(const std::string& text, const std::string& line)
 {
     return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    for (std::size_t done = 0; done < text.size();)
-    {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 } // namespace
 
@@ -113,30 +101,12 @@ bool AddLine(const std::string& file, const std::string& line, std::string& erro
 
 bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode, std::string& error)
 {
-    const std::string written = file + ".new";
-    unlink(written.c_str());
-    const int fd = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        error = Why("cannot write", written);
-        return false;
-    }
-    bool bWritten = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    if (!bWritten)
-        error = Why("cannot write", written);
-    if (close(fd) != 0 && bWritten)
-    {
-        error = Why("cannot write", written);
-        bWritten = false;
-    }
-    if (bWritten && rename(written.c_str(), file.c_str()) != 0)
-    {
-        error = Why("cannot replace", file);
-        bWritten = false;
-    }
-    if (!bWritten)
-        unlink(written.c_str());
-    return bWritten;
+    std::string reason;
+    if (platform::ReplaceFile(file, text.data(), text.size(), reason, mode) ==
+        platform::ReplaceResult::Replaced)
+        return true;
+    error = "cannot write " + file + ": " + reason;
+    return false;
 }
 
 } // namespace install_steps

@@ -14,8 +14,8 @@ namespace install_steps
 // away). Folders that exist stay as they are. False, with `error`, when one cannot be made.
 bool MakeFolders(const std::string& folder, std::string& error);
 
-// Writes `text` as the whole content of `file` with `mode`: written beside it (made 0600 at most, so
-// that nobody else opens it before its mode is set) and renamed over it, so that a reader sees the old
+// Writes `text` as the whole content of `file` with `mode` (never writable by others), whatever the
+// umask: platform::ReplaceFile, written beside it and renamed over it, so that a reader sees the old
 // content or the new one, whole. False, with `error`, when it cannot be written.
 bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode, std::string& error);
 
