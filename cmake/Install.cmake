@@ -7,9 +7,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/InstallDirs.cmake")
 # an absolute path, the folders made with their modes), InstallFolders.cmake after (the group, owners
 # and modes, the uninstall command, the list of installs). Both run quorvik-install-helper from the
 # build tree (tools/install-helper). The group's name can be given to the install script too:
-# cmake -DQV_INSTALL_GROUP=NAME -P <build>/cmake_install.cmake. Libraries keep the mode that
-# qv_install_without_debug_information gives them, 0755 like the programs: Debian's CMake would take
-# their execute bits away (CMAKE_INSTALL_SO_NO_EXE, the rule of its packages for shared libraries).
+# cmake -DQV_INSTALL_GROUP=NAME -P <build>/cmake_install.cmake.
 install(CODE "
   if(NOT DEFINED QV_INSTALL_GROUP)
     set(QV_INSTALL_GROUP \"${QV_INSTALL_GROUP}\")
@@ -17,8 +15,7 @@ install(CODE "
   set(QV_APP_DIR \"${QV_INSTALL_APP_DIR}\")
   set(QV_TWAIN_DIR \"${QV_INSTALL_TWAIN_DIR}\")
   set(QV_INSTALL_HELPER \"$<TARGET_FILE:quorvik-install-helper>\")
-  set(QV_UNINSTALL_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/quorvik-twain-uninstall.in\")
-  set(CMAKE_INSTALL_SO_NO_EXE 0)")
+  set(QV_UNINSTALL_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/quorvik-twain-uninstall.in\")")
 install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/InstallBegin.cmake")
 
 # The folders that install() makes on its way get this mode (less the installer's umask: InstallBegin
@@ -33,9 +30,13 @@ function(qv_install_without_debug_information target destination)
   if(NOT TARGET ${target})
     return()
   endif()
-  # Libraries and programs are given mode 0755 whatever the umask (CMake sets a file's mode itself).
-  install(TARGETS ${target} LIBRARY DESTINATION "${destination}" RUNTIME DESTINATION "${destination}"
-          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # Libraries and programs are given mode 0755 whatever the umask (CMake sets a file's mode itself). Each
+  # kind of file takes the PERMISSIONS that follow its own DESTINATION: without theirs, the libraries
+  # would take CMake's default, which Debian's CMake gives without the execute bits
+  # (CMAKE_INSTALL_SO_NO_EXE, the rule of its packages for shared libraries).
+  set(mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  install(TARGETS ${target} LIBRARY DESTINATION "${destination}" PERMISSIONS ${mode}
+                            RUNTIME DESTINATION "${destination}" PERMISSIONS ${mode})
   if(NOT CMAKE_STRIP)
     return()
   endif()

@@ -1,6 +1,7 @@
 # Run by cmake --install before anything is installed (see Install.cmake), with QV_APP_DIR, QV_TWAIN_DIR
 # and QV_INSTALL_HELPER set: the prefix made the absolute path the files go to, and the folders of the
-# install made with their modes.
+# install made with their modes. Every run of the helper is checked by qv_check_helper
+# (InstallHelper.cmake), here and in InstallFolders.cmake.
 
 # A relative prefix (cmake --install build --prefix qrel) puts the files under the working folder, as
 # for every install rule: the list of installs and the uninstall command need that absolute path, since
@@ -15,6 +16,7 @@ if(CMAKE_INSTALL_PREFIX MATCHES "[\n;]")
   message(FATAL_ERROR "The prefix \"${CMAKE_INSTALL_PREFIX}\" holds a line break or a semicolon, which "
                       "the install cannot list: choose another prefix. Nothing was installed.")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/InstallHelper.cmake")
 if(NOT EXISTS "${QV_INSTALL_HELPER}")
   message(FATAL_ERROR "${QV_INSTALL_HELPER} is missing: build the tree first (bash scripts/build.sh build). "
                       "Nothing was installed.")
@@ -39,7 +41,5 @@ foreach(qv_sub ${qv_library_folders} settings ${qv_data_folders})
   list(APPEND qv_make_folders "${qv_stage}${QV_APP_DIR}/${qv_sub}")
 endforeach()
 execute_process(COMMAND "${QV_INSTALL_HELPER}" make-folders ${qv_make_folders}
-                RESULT_VARIABLE qv_made ERROR_VARIABLE qv_error)
-if(NOT qv_made EQUAL 0)
-  message(FATAL_ERROR "Cannot make the install's folders: ${qv_error}")
-endif()
+                RESULT_VARIABLE qv_result ERROR_VARIABLE qv_error)
+qv_check_helper("Cannot make the install's folders" "${qv_result}" "${qv_error}")

@@ -74,9 +74,7 @@ endforeach()
 function(qv_add_line file line)
   execute_process(COMMAND "${QV_INSTALL_HELPER}" add-line "${file}" "${line}"
                   RESULT_VARIABLE qv_result ERROR_VARIABLE qv_error)
-  if(NOT qv_result EQUAL 0)
-    message(FATAL_ERROR "${qv_error}")
-  endif()
+  qv_check_helper("Cannot list \"${line}\" in ${file}" "${qv_result}" "${qv_error}")
 endfunction()
 
 # The group that this install made, by name and number, in the application folder's file groups-made
@@ -104,9 +102,7 @@ foreach(qv_sub IN LISTS qv_data_folders)
 endforeach()
 execute_process(COMMAND ${qv_repair} RESULT_VARIABLE qv_result OUTPUT_VARIABLE qv_left ERROR_VARIABLE qv_error
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT qv_result EQUAL 0)
-  message(FATAL_ERROR "Cannot give the application folder's files their owners and modes:\n${qv_error}")
-endif()
+qv_check_helper("Cannot give the application folder's files their owners and modes" "${qv_result}" "${qv_error}")
 if(qv_left)
   string(REPLACE "\n" "\n  " qv_left "${qv_left}")
   message(WARNING "Left as they are (symbolic links, or files with more than one name): the source "
@@ -157,9 +153,7 @@ message(STATUS "Installing: ${qv_stage}${qv_uninstall}")
 # it for writing, not even for the moment that a file written under umask 000 would give them.
 execute_process(COMMAND "${QV_INSTALL_HELPER}" write-file "${qv_stage}${qv_uninstall}" 0755 "${qv_command}"
                 RESULT_VARIABLE qv_result ERROR_VARIABLE qv_error)
-if(NOT qv_result EQUAL 0)
-  message(FATAL_ERROR "${qv_error}")
-endif()
+qv_check_helper("Cannot write the uninstall command" "${qv_result}" "${qv_error}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${qv_uninstall}")
 
 # This install in the list of the installs that share the application folder, one prefix a line: the

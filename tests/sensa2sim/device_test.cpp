@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -28,6 +29,32 @@ template <typename Record> std::int32_t I32At(const Record& record, std::size_t 
     std::memcpy(&i32, reinterpret_cast<const char*>(&record) + nOffset, sizeof(i32));
     return i32;
 }
+
+// A fresh folder "/tmp/<prefix>-XXXXXX", removed with what it holds when the test ends, however it ends.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(const std::string& strPrefix)
+    {
+        std::string strTemplate = "/tmp/" + strPrefix + "-XXXXXX";
+        if (mkdtemp(strTemplate.data()) != nullptr)
+            m_strPath = strTemplate;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code error;
+        if (!m_strPath.empty())
+            std::filesystem::remove_all(m_strPath, error);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // "" when it could not be made.
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
 } // namespace
 
 TEST_F(Sensa2SimTest, ExportsEverySdkFunctionAndControl)
@@ -299,18 +326,15 @@ TEST_F(Sensa2SimTest, FlatFieldLocationsDifferAndLoadOnlyIntoTheirOwnSensor)
     EXPECT_EQ(sim.LoadCorrectionImageBuffer(hFront, vecLocation1.data(), i32Size), 1) << sim.LastErrorText();
     EXPECT_EQ(sim.LoadCorrectionImageBuffer(hBack, vecLocation1.data(), i32Size), 0);
 
-    char szFolder[] = "/tmp/sensa2sim-ffc-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const std::string strWhole = std::string(szFolder) + "/001AB2FF.FFC";
-    const std::string strPart = std::string(szFolder) + "/part.FFC";
+    const TemporaryFolder folder("sensa2sim-ffc");
+    ASSERT_NE(folder.Path(), "");
+    const std::string strWhole = folder.Path() + "/001AB2FF.FFC";
+    const std::string strPart = folder.Path() + "/part.FFC";
     std::ofstream(strWhole, std::ios::binary).write(vecLocation0.data(), i32Size);
     std::ofstream(strPart, std::ios::binary).write(vecLocation0.data(), i32Size / 2);
     EXPECT_EQ(sim.LoadCorrectionImageFile(hFront, strWhole.c_str()), 1) << sim.LastErrorText();
     EXPECT_EQ(sim.LoadCorrectionImageFile(hFront, strPart.c_str()), 0) << "a partly written file";
-    EXPECT_EQ(sim.LoadCorrectionImageFile(hFront, (std::string(szFolder) + "/missing.FFC").c_str()), 0);
-    std::remove(strWhole.c_str());
-    std::remove(strPart.c_str());
-    std::remove(szFolder);
+    EXPECT_EQ(sim.LoadCorrectionImageFile(hFront, (folder.Path() + "/missing.FFC").c_str()), 0);
 }
 
 TEST_F(Sensa2SimTest, LastErrorTextIsKeptPerThreadAndCutToTheBuffer)
@@ -395,9 +419,9 @@ TEST_F(Sensa2SimTest, ScriptedFailuresMatchFunctionSensorAndCount)
 
 TEST_F(Sensa2SimTest, CallLogRecordsEachCallWithItsArgumentsAlsoInAFile)
 {
-    char szFolder[] = "/tmp/sensa2sim-log-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const std::string strFile = std::string(szFolder) + "/calls.txt";
+    const TemporaryFolder folder("sensa2sim-log");
+    ASSERT_NE(folder.Path(), "");
+    const std::string strFile = folder.Path() + "/calls.txt";
     // Read when the library first builds its state, which is at this process's first call.
     setenv("SENSA2_SIM_CALL_LOG", strFile.c_str(), 1);
 
@@ -424,6 +448,4 @@ TEST_F(Sensa2SimTest, CallLogRecordsEachCallWithItsArgumentsAlsoInAFile)
 
     ASSERT_EQ(sim.ClearCallLog(), 1);
     EXPECT_EQ(sim.CallLog(), "");
-    std::remove(strFile.c_str());
-    std::remove(szFolder);
 }

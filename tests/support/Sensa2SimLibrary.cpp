@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -95,10 +96,15 @@ std::string Sensa2SimLibrary::WriteScenario(const std::string& strText)
 {
     if (m_strScenarioFolder.empty())
     {
-        char szTemplate[] = "/tmp/sensa2sim-XXXXXX";
-        if (mkdtemp(szTemplate) == nullptr)
+        // In $TMPDIR: a child that runs as another user has a folder of its own there, which its parent
+        // removes (SharedDataUsers::RunAs).
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        std::string strTemplate =
+            ((error ? std::filesystem::path("/tmp") : folder) / "sensa2sim-XXXXXX").string();
+        if (mkdtemp(strTemplate.data()) == nullptr)
             return std::string();
-        m_strScenarioFolder = szTemplate;
+        m_strScenarioFolder = strTemplate;
     }
     const std::string strPath = m_strScenarioFolder + "/scenario.txt";
     std::ofstream file(strPath, std::ios::binary | std::ios::trunc);

@@ -24,8 +24,8 @@ public:
     bool IsLoaded() const { return m_bComplete; }
     void* Symbol(const char* pszName) const;
 
-    // Writes the text to the scenario file in a fresh temporary folder (one for the object, removed
-    // with it); gives the file's path, or "" when it could not be written.
+    // Writes the text to the scenario file in a fresh folder in $TMPDIR (else /tmp), one for the
+    // object, removed with it; gives the file's path, or "" when it could not be written.
     std::string WriteScenario(const std::string& strText);
     // Writes the scenario (WriteScenario) and resets the simulation to it.
     bool LoadScenario(const std::string& strText);

@@ -119,6 +119,16 @@ std::string SharedDataUsers::MakeHome(const std::string& parent, const User& use
 ChildResult SharedDataUsers::RunAs(const User& user, mode_t mask, const std::string& home,
                                    const std::function<void()>& body, std::chrono::milliseconds bound) const
 {
+    // The child's own temporary folder ($TMPDIR), for what its code makes there (the simulated
+    // sensor's scenario, Qt's runtime folder): the child ends with _exit, without its destructors, and
+    // what it leaves would belong to a user id that is gone once the test ends. This process removes it
+    // when the child has ended, however it ended.
+    std::string temporary = (std::filesystem::temp_directory_path() / "qv-as-user-XXXXXX").string();
+    if (mkdtemp(temporary.data()) == nullptr || chown(temporary.c_str(), user.Uid, kNoGroup) != 0)
+    {
+        ADD_FAILURE() << "cannot make a temporary folder for " << user.Name;
+        return ChildResult();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = fork();
@@ -131,14 +141,17 @@ ChildResult SharedDataUsers::RunAs(const User& user, mode_t mask, const std::str
         }
         umask(mask);
         setenv("HOME", home.c_str(), 1);
+        setenv("TMPDIR", temporary.c_str(), 1);
         body();
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
-    if (child < 0)
-        return ChildResult();
-    return WaitForChild(child, bound);
+    const ChildResult result = child < 0 ? ChildResult() : WaitForChild(child, bound);
+    std::error_code error;
+    std::filesystem::remove_all(temporary, error);
+    EXPECT_FALSE(error) << "cannot remove " << temporary << ": " << error.message();
+    return result;
 }
 
 struct stat StatOf(const std::string& path)

@@ -52,8 +52,9 @@ public:
     // "<parent>/home-<name>", made for the user and owned by them, with the source's empty log file.
     std::string MakeHome(const std::string& parent, const User& user) const;
 
-    // Runs `body` in a forked child as the user, with the groups a login gives them, the umask and
-    // HOME at `home`; the child's test failures make its exit status 1. Waits at most `bound`.
+    // Runs `body` in a forked child as the user, with the groups a login gives them, the umask, HOME at
+    // `home` and TMPDIR at a folder of the child's own, removed with all it holds once the child has
+    // ended; the child's test failures make its exit status 1. Waits at most `bound`.
     ChildResult RunAs(const User& user, mode_t umask, const std::string& home,
                       const std::function<void()>& body,
                       std::chrono::milliseconds bound = std::chrono::seconds(60)) const;

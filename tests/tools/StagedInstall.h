@@ -80,7 +80,7 @@ protected:
     std::string MakeUserHome();
 
     // Runs the installed program without --source (it finds the installed one from its own folder) as
-    // the user, with `home` as its home and the staged application folder.
+    // the user, with `home` as its home, the staged application folder, and TMPDIR in the stage.
     RunResult RunInstalled(const std::string& user, const std::string& home, const std::string& environment,
                            const std::string& args);
 

@@ -1,10 +1,14 @@
 // The group that --remove-group removes: only one that an install on this machine made, and never while
 // the machine's own application folder (not a staged one) still uses it. A group that was there before
-// the install stays, and the command says why.
+// the install, or was made again after it with another number, stays, and the command says why; so does
+// every uninstall that leaves the group while the command goes.
 #include "tests/tools/StagedInstall.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+
+#include <ostream>
 #include <string>
 
 namespace
@@ -61,5 +65,90 @@ TEST_F(StagedInstall, AStagedUninstallKeepsTheGroupThatTheMachinesApplicationFol
     EXPECT_NE(machine.out.find("Kept: the group " + m_Group + " (it was there before the install"),
               std::string::npos)
         << machine.out;
+}
+// The administrator removed the install's group by hand and made it again: with another number it is
+// not the install's and stays; with the number the install recorded nothing tells it apart, and it goes
+// as the install's. Each message says which.
+struct MadeAgainRow
+{
+    const char* name;
+    bool bSameNumber;
+};
+void PrintTo(const MadeAgainRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+class GroupMadeAgain : public StagedInstall, public ::testing::WithParamInterface<MadeAgainRow>
+{
+};
+
+TEST_P(GroupMadeAgain, StaysWithAnotherNumberAndGoesWithTheRecordedOne)
+{
+    ASSERT_EQ(qvtest::RunCommand("groupdel " + m_Group, "/dev/null").status, 0);
+    // Another number: the first free one above the install's (groupadd fails for one taken meanwhile).
+    gid_t number = m_GroupId;
+    bool bMade = false;
+    for (int attempt = 0; attempt < 100 && !bMade; ++attempt)
+    {
+        if (!GetParam().bSameNumber)
+        {
+            ++number;
+            while (getgrgid(number) != nullptr)
+                ++number;
+        }
+        bMade =
+            qvtest::RunCommand("groupadd -g " + std::to_string(number) + " " + m_Group, "/dev/null").status ==
+            0;
+    }
+    ASSERT_TRUE(bMade) << "cannot make the group " << m_Group << " again";
+
+    const qvtest::RunResult removed = Uninstall("--purge --remove-group");
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(Exists(AppFolder())) << removed.out;
+    const std::string id = std::to_string(number);
+    if (GetParam().bSameNumber)
+    {
+        EXPECT_EQ(GroupId(m_Group), qvtest::kNoGroup);
+        EXPECT_NE(removed.out.find("Removed the group " + m_Group + " (the number " + id +
+                                   ", which the install recorded making)"),
+                  std::string::npos)
+            << removed.out;
+    }
+    else
+    {
+        EXPECT_EQ(GroupId(m_Group), number);
+        EXPECT_NE(removed.out.find("Kept: the group " + m_Group +
+                                   " (it was made again after the install, with "
+                                   "the number " +
+                                   id + " where the install made it with " + std::to_string(m_GroupId) +
+                                   ", "),
+                  std::string::npos)
+            << removed.out;
+        EXPECT_NE(removed.out.find("groupdel " + m_Group), std::string::npos) << removed.out;
+    }
+}
+
+const MadeAgainRow kMadeAgainRows[] = {
+    {"AnotherNumber", false},
+    {"TheRecordedNumber", true},
+};
+INSTANTIATE_TEST_SUITE_P(Numbers, GroupMadeAgain, ::testing::ValuesIn(kMadeAgainRows),
+                         [](const ::testing::TestParamInfo<MadeAgainRow>& info)
+                         { return std::string(info.param.name); });
+
+// The last install holds no user data: a plain uninstall removes everything, its command and the record
+// of the group too, so no later --remove-group can remove the group. It says that the group stays, and
+// how to remove it.
+TEST_F(StagedInstall, APlainUninstallThatRemovesItsCommandSaysThatTheGroupStays)
+{
+    const qvtest::RunResult removed = Uninstall("");
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(Exists(UninstallCommand())) << removed.out;
+    EXPECT_FALSE(Exists(AppFolder())) << removed.out;
+    EXPECT_EQ(GroupId(m_Group), m_GroupId);
+    EXPECT_NE(
+        removed.out.find("Kept: the group " + m_Group + " (to remove it as well: groupdel " + m_Group + ")"),
+        std::string::npos)
+        << removed.out;
 }
 } // namespace

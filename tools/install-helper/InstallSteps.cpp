@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace install_steps
@@ -43,6 +44,30 @@ bool ReadAll(const std::string& file, std::string& text, std::string& error)
     return n == 0;
 }
 
+// Whether what has the name (a link followed: the administrator's paths may lead through one) is a folder.
+bool IsFolder(const std::string& path, std::string& error)
+{
+    struct stat info
+    {
+    };
+    if (stat(path.c_str(), &info) != 0)
+    {
+        error = Why("cannot make", path);
+        struct stat link
+        {
+        };
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            error = "cannot make " + path + ": a symbolic link that leads nowhere has that name";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        error = "cannot make " + path + ": a file that is no folder has that name";
+        return false;
+    }
+    return true;
+}
+
 bool HasLine(const std::string& text, const std::string& line)
 {
     return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
@@ -69,6 +94,8 @@ bool MakeFolders(const std::string& folder, std::string& error)
                 error = Why("cannot make", path);
                 return false;
             }
+            else if (!IsFolder(path, error))
+                return false;
         }
         if (end == std::string::npos)
             return true;
@@ -85,7 +112,7 @@ bool AddLine(const std::string& file, const std::string& line, std::string& erro
     std::string text;
     if (!ReadAll(file, text, error))
         return false;
-    if (HasLine(text, line))
+    if (HasLine(text, line) && !text.empty() && text.back() == '\n')
     {
         if (chmod(file.c_str(), kListMode) != 0)
         {
@@ -96,11 +123,21 @@ bool AddLine(const std::string& file, const std::string& line, std::string& erro
     }
     if (!text.empty() && text.back() != '\n')
         text += '\n';
-    return ReplaceFile(file, text + line + '\n', kListMode, error);
+    if (!HasLine(text, line))
+        text += line + '\n';
+    return ReplaceFile(file, text, kListMode, error);
 }
 
 bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode, std::string& error)
 {
+    if ((mode & S_IWOTH) != 0)
+    {
+        char octal[16];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        error = "cannot write " + file + " with mode " + octal +
+                ": the install makes no file that others may write";
+        return false;
+    }
     std::string reason;
     if (platform::ReplaceFile(file, text.data(), text.size(), reason, mode) ==
         platform::ReplaceResult::Replaced)

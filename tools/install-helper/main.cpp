@@ -4,23 +4,25 @@
 // without following a symbolic link.
 //
 // quorvik-install-helper make-folders FOLDER...
-//   Makes each folder and those missing above it, mode 0755; folders that exist stay as they are.
+//   Makes each folder and those missing above it, mode 0755; folders that exist stay as they are, and
+//   a name that something else has (a file, a link that leads nowhere) fails.
 // quorvik-install-helper add-line FILE LINE
-//   Adds the line to the list FILE (mode 0644) unless it is listed already.
+//   Adds the line to the list FILE (mode 0644) unless it is listed already; a last line without its
+//   line break gets one.
 // quorvik-install-helper write-file FILE MODE TEXT
-//   Writes TEXT as the whole of FILE, with MODE (octal) from the start.
+//   Writes TEXT as the whole of FILE, with MODE (octal) from the start; a MODE that lets others write
+//   is refused.
 // quorvik-install-helper repair FOLDER [--group NAME] [--data NAME]... [--root-only NAME]...
 //   Everything under FOLDER loses the write permission of others. What the subtrees named by --data
 //   hold goes to root and the group NAME, what those named by --root-only hold to root alone, without
 //   the group's write permission either. Only root sets owners; another user gets the modes only.
 //   Symbolic links and files with more than one name are left as they are and printed, one path a line,
-//   on the standard output.
+//   on the standard output (the first 1000, then how many more). Needs /proc (see FolderRepair.h).
 // A failure is printed on the standard error and makes the exit status 1; a wrong call's is 2.
 #include "FolderRepair.h"
 #include "InstallSteps.h"
 
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,15 +94,6 @@ int Repair(const std::vector<std::string>& args)
         groupId = pEntry->gr_gid;
     }
 
-    // Each folder on the way down holds a descriptor: a deep tree that users made should not run the
-    // walk out of them below the hard limit.
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max)
-    {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-
     FolderRepair::Rule others;
     others.ClearedBits = S_IWOTH;
     std::map<std::string, FolderRepair::Rule> rules;
@@ -117,8 +110,12 @@ int Repair(const std::vector<std::string>& args)
     const bool bDone = repair.Run(folder);
     for (const std::string& path : repair.LeftAlone())
         std::printf("%s\n", path.c_str());
+    if (repair.LeftAloneNotListed() != 0)
+        std::printf("(and %zu more)\n", repair.LeftAloneNotListed());
     for (const std::string& error : repair.Errors())
         std::fprintf(stderr, "%s: %s\n", g_pszProgram, error.c_str());
+    if (repair.ErrorsNotListed() != 0)
+        std::fprintf(stderr, "%s: (and %zu more errors)\n", g_pszProgram, repair.ErrorsNotListed());
     return bDone ? 0 : 1;
 }
 } // namespace
