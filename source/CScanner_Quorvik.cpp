@@ -65,6 +65,8 @@ bool CScanner_Quorvik::resetScanner()
 
 void CScanner_Quorvik::ReleaseDevice(std::unique_ptr<QuorvikDevice> pDevice, const char* pszCaller)
 {
+    // An exposure that no acquisition thread reads out goes with the handle: said, never silently.
+    pDevice->TellUnreadExposureLost();
     // A handle already closed (by a cancel whose disarm failed) is not closed again.
     void* hDevice = pDevice->GetHandle();
     bool bClosed = true;
@@ -159,8 +161,13 @@ bool CScanner_Quorvik::armDevices()
             // Its failure may have left it armed in the SDK (its disarm failed too): disarmed now it
             // stays out; still armed, it may still be exposed, and that exposure is the patient's: its
             // acquisition thread is launched with the scan (LaunchAllAcquisitionThreads), so that the
-            // image is read out and served like any other.
-            if (pDevice->IsUsable() && pDevice->IsArmed() && !pDevice->Disarm())
+            // image is read out and served like any other. One exposed already, while no scan ran,
+            // is not disarmed, which would drop that image: its thread reads it out.
+            if (pDevice->IsUsable() && pDevice->IsArmed() && pDevice->HasXrayUnread())
+                logger()->Warn("CScanner_Quorvik::armDevices device {} failed earlier and was exposed since: "
+                               "its image is read out with this scan",
+                               NameOf(*pDevice));
+            else if (pDevice->IsUsable() && pDevice->IsArmed() && !pDevice->Disarm())
                 logger()->Warn(
                     "CScanner_Quorvik::armDevices device {} failed earlier and cannot be disarmed: "
                     "not armed again, but it may still be exposed, so its image is still "
@@ -252,6 +259,8 @@ bool CScanner_Quorvik::LaunchAllAcquisitionThreads()
     if (pFailed == nullptr)
     {
         m_pScan->Open();
+        for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+            pDevice->ForgetLostExposure();
         // The sensors that armDevices armed: one that failed or refused is not part of this scan.
         for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
         {
@@ -474,6 +483,18 @@ void CScanner_Quorvik::CloseScan(const char* pszReason)
         pDevice->ReleaseImage();
     }
     ForgetCurrentImage();
+}
+
+std::string CScanner_Quorvik::DescribeLostExposures() const
+{
+    std::string strNames;
+    for (const std::unique_ptr<QuorvikDevice>& pDevice : m_vecDevices)
+    {
+        if (!pDevice->HasLostItsExposure())
+            continue;
+        strNames += (strNames.empty() ? "" : ", ") + pDevice->GetNameAndSerialNumber();
+    }
+    return strNames;
 }
 
 bool CScanner_Quorvik::HasExposureTaken() const

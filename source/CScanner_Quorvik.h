@@ -37,7 +37,8 @@ class QuorvikDevice;
 // their own sensor and the scan they share with the set (AcquisitionScan, under its own lock); the
 // sensors' event threads mark their own sensor exposed, under the sensor's lock. The set reads a
 // sensor's image and flags only after its thread has ended or while polling its atomic flags; of the
-// locks it takes only the scan's (opening and closing it) and, through a sensor's stop, that sensor's.
+// locks it takes only the scan's (opening and closing it) and, through a sensor's arming, launch,
+// stop or release, that sensor's exposure lock (never while holding the scan's).
 //
 // Files: CScanner_Quorvik.cpp construction, the release of the sensors, arming and the acquisition
 // threads; CScanner_QuorvikSearch.cpp the search and configuration of the sensors;
@@ -133,6 +134,9 @@ public:
     bool HasExposureTaken() const;
     // How many sensors are so.
     int CountExposuresTaken() const;
+    // The sensors whose exposure of the current scan is lost, their acquisition thread having failed
+    // after it (HasLostItsExposure), each by name and serial number, separated by ", "; "" when none.
+    std::string DescribeLostExposures() const;
 
     // ---- The search (CScanner_QuorvikSearch.cpp) ----
 

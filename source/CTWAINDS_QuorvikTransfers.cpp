@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -27,8 +28,10 @@ TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
     // transfer. Once: the sensors armed now are all there is to wait for.
     if (!bImage && !m_bCanceled && !m_bApplicationEnding && m_Scanner.HasIdleSensor())
     {
-        logger()->Warn("CTWAINDS_Quorvik::WaitForImage the exposure awaited is lost: the other sensors "
-                       "are armed again for this transfer");
+        const std::string strLost = m_Scanner.DescribeLostExposures();
+        logger()->Warn("CTWAINDS_Quorvik::WaitForImage the exposure awaited is lost{}: the other sensors "
+                       "are armed again for this transfer",
+                       strLost.empty() ? std::string() : " with device " + strLost);
         if (ArmAllDevices() && AcquireAllDevices())
             bImage = m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui);
         else

@@ -65,6 +65,11 @@ std::string QuorvikDevice::GetName() const
     return GetSensa2DeviceName(m_DeviceInfo);
 }
 
+std::string QuorvikDevice::GetNameAndSerialNumber() const
+{
+    return GetName() + " (serial number " + m_strSerialNumber + ")";
+}
+
 int QuorvikDevice::DecToHexString(char* pszOut, std::size_t outSize, const char* pBytes, int count)
 {
     if (pszOut == nullptr || outSize == 0)
@@ -113,10 +118,16 @@ bool QuorvikDevice::Arm()
     m_bArmed = false;
     m_bFailureTold = false;
     {
-        // Before the SDK's arming: an exposure taken at once may be reported before it returns.
+        // Before the SDK's arming: an exposure taken at once may be reported before it returns. What
+        // an earlier arming's stop decided does not reach this one.
         std::lock_guard<std::mutex> lock(m_MutexExposure);
         m_bXrayDetected = false;
         m_bAwaitingExposure = true;
+        m_eStop = ArmingStop::None;
+        m_bXrayAtStop = false;
+        m_bWaitPending = false;
+        m_bImageWaited = false;
+        m_bLossTold = false;
     }
     try
     {
@@ -134,13 +145,84 @@ bool QuorvikDevice::Arm()
     {
         m_bArmed = false;
         {
+            // A sensor the SDK did not arm takes no exposure.
             std::lock_guard<std::mutex> lock(m_MutexExposure);
             m_bAwaitingExposure = false;
+            m_bXrayDetected = false;
         }
         printErrorLine(e.GetErrorText());
         logs::logger()->Error("{}::Arm {}", GetDeviceTwainName(), e.GetErrorText());
         return false;
     }
+}
+
+bool QuorvikDevice::DecideStopLocked()
+{
+    // The X-ray came while the thread runs: disarming now would drop the patient's exposure.
+    if (IsReadingOut())
+        return false;
+    // An arming that may still be exposed, or whose X-ray came before any thread was launched for
+    // it: whatever its disarm drops from now on is this stop's doing.
+    if (m_bArmed && (m_bAwaitingExposure || m_bXrayDetected))
+        m_eStop = ArmingStop::Disarming;
+    m_bAwaitingExposure = false;
+    return true;
+}
+
+bool QuorvikDevice::SettleStopLocked(bool bStopped)
+{
+    if (bStopped)
+    {
+        if (m_eStop != ArmingStop::Disarming)
+            return false;
+        m_eStop = ArmingStop::Disarmed;
+        return TakeLossLocked();
+    }
+    // The SDK keeps the arming, and with it an exposure taken meanwhile: the sensor is exposed, and
+    // its wait gives the image. Otherwise it may still expose: an X-ray exposes it again.
+    if (m_eStop == ArmingStop::Disarming)
+        m_eStop = ArmingStop::None;
+    if (!m_bImageWaited)
+    {
+        if (m_bXrayAtStop)
+            m_bXrayDetected = true;
+        m_bAwaitingExposure = !m_bXrayDetected;
+    }
+    m_bXrayAtStop = false;
+    return false;
+}
+
+bool QuorvikDevice::TakeLossLocked()
+{
+    if (m_bLossTold || m_eStop != ArmingStop::Disarmed || m_bWaitPending || m_bImageWaited ||
+        !(m_bXrayAtStop || m_bXrayDetected))
+        return false;
+    m_bLossTold = true;
+    return true;
+}
+
+void QuorvikDevice::TellExposureLost()
+{
+    const std::string strText = GetDeviceTwainName() + "::TellExposureLost an exposure of device " +
+                                GetNameAndSerialNumber() +
+                                " came as the scan stopped: its image could not be kept";
+    printErrorLine(strText);
+    logs::logger()->Warn("{}", strText);
+}
+
+void QuorvikDevice::TellUnreadExposureLost()
+{
+    bool bLost = false;
+    {
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        if (HasXrayUnread() && !m_bLossTold)
+        {
+            m_bLossTold = true;
+            bLost = true;
+        }
+    }
+    if (bLost)
+        TellExposureLost();
 }
 
 bool QuorvikDevice::Disarm()
@@ -152,21 +234,15 @@ bool QuorvikDevice::Disarm()
             throw QuorvikException(
                 GetDeviceTwainName() + " CancelAcquisition error invalid handle: " + GetName(), false, "");
         bool bArmed = false;
-        bool bExposed = false;
+        bool bDecided = false;
         {
             std::lock_guard<std::mutex> lock(m_MutexExposure);
-            // The X-ray came: disarming now would drop the patient's exposure in the SDK.
-            bExposed = IsReadingOut();
-            if (!bExposed)
-            {
-                // Decided: an X-ray reported from now on is one that the disarm drops.
-                m_bAwaitingExposure = false;
-                bArmed = m_bArmed;
-                if (bArmed)
-                    m_bStopRequested = true;
-            }
+            bDecided = DecideStopLocked();
+            bArmed = bDecided && m_bArmed;
+            if (bArmed)
+                m_bStopRequested = true;
         }
-        if (bExposed)
+        if (!bDecided)
         {
             logs::logger()->Info("{}::Disarm {} was exposed: not disarmed, its read-out goes on",
                                  GetDeviceTwainName(), GetName());
@@ -177,7 +253,14 @@ bool QuorvikDevice::Disarm()
             if (gpDynamicLoadQuorvik->m_Sensa2_DisarmDevice(m_hDevice) != SENSA2_SUCCESS)
                 throw QuorvikException(GetDeviceTwainName() + " Disarm error: " + GetName(), true, "");
             m_bArmed = false;
+            bool bLost = false;
+            {
+                std::lock_guard<std::mutex> lock(m_MutexExposure);
+                bLost = SettleStopLocked(true);
+            }
             logs::logger()->Info("{}::Disarm success for {}", GetDeviceTwainName(), GetName());
+            if (bLost)
+                TellExposureLost();
         }
     }
     catch (const QuorvikException& e)
@@ -186,7 +269,7 @@ bool QuorvikDevice::Disarm()
         m_bArmed = true;
         {
             std::lock_guard<std::mutex> lock(m_MutexExposure);
-            m_bAwaitingExposure = true;
+            SettleStopLocked(false);
         }
         printErrorLine(e.GetErrorText());
         logs::logger()->Error("{}::Disarm {}", GetDeviceTwainName(), e.GetErrorText());
@@ -229,6 +312,20 @@ void QuorvikDevice::RequestAcquisitionStop()
     if (!bDisarmFailed || !m_bThreadRunning || GetHandle() == nullptr)
         return;
 
+    // The close is a stop as well: decided under the exposure lock. An X-ray that came while the disarm
+    // failed exposed the sensor, which the SDK kept armed: its wait gives the image, never to be cut
+    // off by a close.
+    bool bDecided = false;
+    {
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        bDecided = DecideStopLocked();
+    }
+    if (!bDecided)
+    {
+        logs::logger()->Info("{}::CancelAcquisition device {} was exposed: its read-out goes on",
+                             GetDeviceTwainName(), GetName());
+        return;
+    }
     // The sensor stays armed and its thread could wait for ever: closing the handle is the one call
     // that ends every pending wait on it (the event thread's as well). Either way the sensor is
     // beyond use: the sensor set releases it, and the next enabling searches again.
@@ -237,6 +334,10 @@ void QuorvikDevice::RequestAcquisitionStop()
                           GetDeviceTwainName(), GetName());
     if (gpDynamicLoadQuorvik->m_Sensa2_CloseDevice(m_hDevice) != SENSA2_SUCCESS)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_MutexExposure);
+            SettleStopLocked(false);
+        }
         const QuorvikException error(
             GetDeviceTwainName() + " CancelAcquisition error in Sensa2_CloseDevice: " + GetName(), true, "");
         printErrorLine(error.GetErrorText());
@@ -246,6 +347,13 @@ void QuorvikDevice::RequestAcquisitionStop()
     // The SDK may give the number to the next handle it opens: never close it again.
     m_bHandleClosed = true;
     m_bArmed = false;
+    bool bLost = false;
+    {
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        bLost = SettleStopLocked(true);
+    }
+    if (bLost)
+        TellExposureLost();
 }
 
 void QuorvikDevice::PollUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline,
@@ -304,7 +412,7 @@ void QuorvikDevice::TellImageDropped(const std::string& strReason)
 {
     if (!m_bDropWarned.exchange(true))
         logs::logger()->Warn("{}::TellImageDropped an exposed image of device {} is dropped {}",
-                             GetDeviceTwainName(), GetName(), strReason);
+                             GetDeviceTwainName(), GetNameAndSerialNumber(), strReason);
 }
 
 bool QuorvikDevice::WaitForLastThread(const QDeadlineTimer& deadline)
@@ -330,10 +438,17 @@ bool QuorvikDevice::LaunchAcquisitionThread()
     m_bStopRequested = false;
     m_bReadingOut = false;
     m_bDropWarned = false;
+    m_bExposureLost = false;
     m_bThreadRunning = true;
     m_u16ScanWidth = m_u16Width;
     m_u16ScanHeight = m_u16Height;
     m_fScanResolutionDpi = m_fResolutionDpi;
+    {
+        // From now on the arming's image may come from this thread's wait: no stop counts it lost
+        // before that wait is over.
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        m_bWaitPending = true;
+    }
     start(QThread::InheritPriority);
     const QDeadlineTimer startDeadline(kThreadStartBoundMs);
     while (!m_bThreadStarted)
@@ -341,6 +456,10 @@ bool QuorvikDevice::LaunchAcquisitionThread()
         // A thread that could not be created never reports that it runs.
         if (!isRunning() && !m_bThreadStarted)
         {
+            {
+                std::lock_guard<std::mutex> lock(m_MutexExposure);
+                m_bWaitPending = false;
+            }
             m_bThreadRunning = false;
             logs::logger()->Error("{}::LaunchAcquisitionThread cannot start the thread for device {}",
                                   GetDeviceTwainName(), GetName());
@@ -389,15 +508,33 @@ bool QuorvikDevice::IsReadingOut() const
 
 void QuorvikDevice::TakeXrayDetected()
 {
+    bool bExposed = false;
+    bool bLost = false;
     {
         std::lock_guard<std::mutex> lock(m_MutexExposure);
-        if (!m_bAwaitingExposure)
-            return;
-        m_bAwaitingExposure = false;
-        m_bXrayDetected = true;
+        if (m_nLateXrayEvents > 0)
+        {
+            // The X-ray of an image already read out: its event comes after the image.
+            --m_nLateXrayEvents;
+        }
+        else if (m_bAwaitingExposure)
+        {
+            m_bAwaitingExposure = false;
+            m_bXrayDetected = true;
+            bExposed = true;
+        }
+        else if (m_eStop != ArmingStop::None && !m_bXrayAtStop && !m_bImageWaited)
+        {
+            // The stop decided for this arming drops the exposure in the SDK, unless its disarm fails.
+            m_bXrayAtStop = true;
+            bLost = TakeLossLocked();
+        }
     }
-    logs::logger()->Info("{}::TakeXrayDetected device {} was exposed: its image is read out",
-                         GetDeviceTwainName(), GetName());
+    if (bExposed)
+        logs::logger()->Info("{}::TakeXrayDetected device {} was exposed: its image is read out",
+                             GetDeviceTwainName(), GetName());
+    if (bLost)
+        TellExposureLost();
 }
 
 bool QuorvikDevice::HasRunningThreads() const
@@ -444,50 +581,73 @@ void QuorvikDevice::run()
     std::string strError;
     std::shared_ptr<DialogNotifications> pNotifications;
     logs::logger()->Info("Enter {}::run for device {}", GetDeviceTwainName(), GetName());
+    // The sensor was exposed when the thread failed: that exposure's image is lost.
+    bool bExposed = false;
     m_bThreadStarted = true;
     try
     {
         const bool bWaited =
             gpDynamicLoadQuorvik->m_Sensa2_WaitForImage(hDevice, SENSA2_INFINITE) == SENSA2_SUCCESS;
+        bool bLost = false;
         {
-            // The wait is over either way: an X-ray reported later is not this scan's.
             std::lock_guard<std::mutex> lock(m_MutexExposure);
-            m_bAwaitingExposure = false;
+            m_bWaitPending = false;
             if (bWaited)
             {
+                // The image is this arming's: an X-ray reported later is its late event, or not this
+                // scan's.
+                m_bAwaitingExposure = false;
                 m_bReadingOut = true;
                 m_bArmed = false;
+                m_bImageWaited = true;
+                if (!m_bXrayDetected && !m_bXrayAtStop)
+                    ++m_nLateXrayEvents;
             }
+            else
+            {
+                // A wait that failed without a stop leaves the sensor as the SDK has it, perhaps still
+                // armed: an X-ray then is still this arming's. One that a stop ended may have lost an
+                // exposure.
+                bLost = TakeLossLocked();
+            }
+            bExposed = IsReadingOut();
         }
+        if (bLost)
+            TellExposureLost();
         if (!bWaited)
-            throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_WaitForImage: " + GetName(),
+            throw QuorvikException(GetDeviceTwainName() +
+                                       " run error in Sensa2_WaitForImage: " + GetNameAndSerialNumber(),
                                    true, "");
 
         int size = 0;
         if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFileSize(hDevice, &size) != SENSA2_SUCCESS)
-            throw QuorvikException(
-                GetDeviceTwainName() + " run error in Sensa2_GetImageFileSize: " + GetName(), true, "");
+            throw QuorvikException(GetDeviceTwainName() +
+                                       " run error in Sensa2_GetImageFileSize: " + GetNameAndSerialNumber(),
+                                   true, "");
         // Everything after the acquisition reads width x height 16-bit values from the buffer.
         const unsigned short u16Width = m_u16ScanWidth;
         const unsigned short u16Height = m_u16ScanHeight;
         const long long minimum = 2LL * u16Width * u16Height;
         if (size <= 0 || size < minimum)
-            throw QuorvikException(
-                GetDeviceTwainName() + " run error in Sensa2_GetImageFileSize: " + GetName(), false,
-                "image size " + std::to_string(size) + " below " + std::to_string(u16Width) + "x" +
-                    std::to_string(u16Height) + "x2");
+            throw QuorvikException(GetDeviceTwainName() +
+                                       " run error in Sensa2_GetImageFileSize: " + GetNameAndSerialNumber(),
+                                   false,
+                                   "image size " + std::to_string(size) + " below " +
+                                       std::to_string(u16Width) + "x" + std::to_string(u16Height) + "x2");
 
         // The last image goes before the next is allocated: two never take memory at once.
         m_pImage.reset();
         m_pImage.reset(new (std::nothrow) char[static_cast<std::size_t>(size)]);
         if (m_pImage == nullptr)
-            throw QuorvikException(GetDeviceTwainName() + " run error allocating the image: " + GetName(),
+            throw QuorvikException(GetDeviceTwainName() +
+                                       " run error allocating the image: " + GetNameAndSerialNumber(),
                                    false, std::to_string(size) + " bytes");
         if (gpDynamicLoadQuorvik->m_Sensa2_GetImageFile(hDevice, m_pImage.get(), size, 0, 0) !=
             SENSA2_SUCCESS)
         {
             m_pImage.reset();
-            throw QuorvikException(GetDeviceTwainName() + " run error in Sensa2_GetImageFile: " + GetName(),
+            throw QuorvikException(GetDeviceTwainName() +
+                                       " run error in Sensa2_GetImageFile: " + GetNameAndSerialNumber(),
                                    true, "");
         }
         m_u16ImageWidth = u16Width;
@@ -536,8 +696,10 @@ void QuorvikDevice::run()
         strError = e.GetErrorText();
         // A stop that was asked for (the source disarming its sensor: the scan was won by another,
         // a reset, a cancel, a disable) ends the SDK's wait as a failure too. That is the scan's
-        // normal end: no error, nothing on the standard error stream, nothing for the dialog.
-        if (m_bStopRequested)
+        // normal end: no error, nothing on the standard error stream, nothing for the dialog. No stop
+        // cuts an exposure short: a failure once the sensor was exposed loses the patient's image.
+        m_bExposureLost = bExposed;
+        if (m_bStopRequested && !bExposed)
         {
             logs::logger()->Info("{}::run ended by the stop asked for: {}", GetDeviceTwainName(), strError);
         }

@@ -47,9 +47,16 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 //   m_bXrayDetected are atomic: written on one thread and read on the other without a lock.
 // - The exposure lock (m_MutexExposure) makes the moment the sensor is exposed and the decision to
 //   stop it one or the other: the event thread (TakeXrayDetected) and the acquisition thread (its
-//   wait's end) mark the exposure under it, and a stop (Disarm, RequestAcquisitionStop) decides
-//   under it; an exposed sensor is never disarmed, and once a stop has decided, an X-ray no longer
-//   counts (the disarm drops it in the SDK anyway). No SDK call is made under that lock.
+//   wait's end) mark the exposure under it, and a stop (Disarm, RequestAcquisitionStop's close)
+//   decides under it. A sensor exposed while its acquisition thread runs (IsReadingOut) is never
+//   disarmed. One whose X-ray came before its thread was launched is read out once the thread runs;
+//   only a scan that could not launch its threads disarms it first, and that drops the exposure.
+//   Once a stop has decided, an X-ray of the same arming no longer exposes the sensor: the stop's
+//   disarm drops it in the SDK. Such a lost exposure is told (TellExposureLost) once the SDK has
+//   reported its X-ray, the stop's disarm (or close) has gone through and the arming's wait has
+//   ended without the image, whichever of the three threads sees the last of these; an X-ray of an
+//   earlier arming whose image was read out before its event came is no loss, and a later arming
+//   starts afresh. No SDK call is made under that lock.
 // - The scan's lock (AcquisitionScan, one per sensor set) orders the images the set's sensors read
 //   out: the first of a scan announces transfer-ready, a later one is kept for the next transfer, and
 //   once the scan is closed an image is dropped with a warning. The thread decides and raises
@@ -102,13 +109,19 @@ public:
     // of a later scan of the sensors that remain.
     void Detach() { m_bDetached = true; }
 
-    // Arms the sensor for one exposure; false (and not armed) when the SDK refuses.
+    // Arms the sensor for one exposure; false (and not armed) when the SDK refuses. Takes the
+    // exposure lock: a new arming, whose X-ray counts for it alone.
     bool Arm();
-    // Armed and not yet exposed or disarmed (as far as this object knows).
+    // Armed in the SDK as far as this object knows: from a successful Arm until the acquisition
+    // thread's wait gives the image, or a disarm (or the close after a failed one) goes through. The
+    // X-ray does not clear it: a sensor exposed before its thread was launched is still launched with
+    // the armed ones, and reads its image out.
     bool IsArmed() const { return m_bArmed; }
     // Disarms an armed sensor (no SDK call when it is not armed) and forgets the image-available
-    // state; true when the sensor is not armed afterwards. A sensor that was exposed is left as it is
-    // (true: it is no longer armed, and its read-out goes on).
+    // state; true when the sensor is not armed afterwards, or reads its exposure out. A sensor exposed
+    // while its acquisition thread runs (IsReadingOut) is left armed and answers true: its read-out
+    // goes on, and IsArmed says true until its wait returns. One whose X-ray came before any thread
+    // was launched for it is disarmed, which drops that exposure: told as lost (TellExposureLost).
     bool Disarm();
     // Disarms an armed sensor and waits for a running acquisition thread, every 50 ms up to
     // kThreadEndBoundMs, processing the dialog's events in between when `bProcessEvents`. True when no
@@ -117,7 +130,9 @@ public:
     // The asking half of the cancel: disarms an armed sensor that was not exposed. When the disarm
     // fails while the thread still waits in the SDK, the handle is closed so that the wait ends; the
     // sensor is then unusable (IsUsable false) and, once its thread has ended, GetHandle gives null.
-    // A failure of the thread from now on is the stop's, not the sensor's.
+    // Not when the X-ray came during the failed disarm: the sensor is then exposed, and its wait gives
+    // the image. A failure of the thread from now on is the stop's, not the sensor's, unless it comes
+    // once the sensor was exposed.
     void RequestAcquisitionStop();
     // The waiting half: polls every 50 ms (processing the dialog's events when `bProcessEvents`) until
     // the acquisition thread has ended or the deadline has passed. True when it has ended.
@@ -154,14 +169,28 @@ public:
     // and only the thread's end (with the image, or failing) settles.
     bool IsReadingOut() const;
     // On the event thread, as soon as the SDK reports the sensor's X-ray: an armed sensor that no stop
-    // has been decided for is exposed from now on, whatever its acquisition thread is doing.
+    // has been decided for is exposed from now on, whatever its acquisition thread is doing. The late
+    // event of an exposure whose image the wait has already given counts for nothing; one that comes
+    // after a stop was decided for the arming is the exposure that stop drops (TellExposureLost).
     void TakeXrayDetected();
+    // The SDK reported this arming's X-ray but no acquisition thread reads its image out: none runs
+    // (the X-ray came before the launch, or while no scan ran). One launched for it reads it out.
+    bool HasXrayUnread() const { return m_bXrayDetected && !IsAcquisitionThreadRunning(); }
+    // Before the sensor set closes the handle: an exposure that no thread reads out (HasXrayUnread)
+    // goes with it, and is told as lost. On the application's thread.
+    void TellUnreadExposureLost();
     // The sensor was exposed and its image is not yet handed over: it reads it out, or holds it.
     bool HasExposureTaken() const { return IsReadingOut() || IsImageAvailable(); }
-    // Says in the log, as a warning, that this scan's exposed image is dropped, with the reason
-    // ("because ..."): once, whoever drops it (the acquisition thread, or the application's thread
-    // giving up a held image or a read-out). Either thread.
+    // Says in the log, as a warning, that this scan's exposed image is dropped, naming the sensor by
+    // its name and serial number, with the reason ("because ..."): once, whoever drops it (the
+    // acquisition thread, or the application's thread giving up a held image or a read-out). Either
+    // thread.
     void TellImageDropped(const std::string& strReason);
+    // The acquisition thread of the current scan failed after the sensor was exposed (its X-ray came,
+    // or its wait gave the image): that exposure's image is lost. Cleared at each launch, and when a
+    // scan of its sensor set begins (ForgetLostExposure) while no thread of the sensor runs.
+    bool HasLostItsExposure() const { return m_bExposureLost; }
+    void ForgetLostExposure() { m_bExposureLost = false; }
     // The acquisition thread or the event thread still runs, in our code or in the SDK's.
     bool HasRunningThreads() const;
     // Waits until both threads have ended, at most until the deadline; true when they have.
@@ -175,6 +204,9 @@ public:
     void* GetHandle() const { return m_bHandleClosed ? nullptr : m_hDevice; }
     Sensa2_DEVICE_INFO GetDeviceInfo() const { return m_DeviceInfo; }
     std::string GetSerialNumber() const { return m_strSerialNumber; }
+    // "<name> (serial number <serial>)", as the warnings about its images name the sensor: two sensors
+    // of one model differ in the number alone. Either thread.
+    std::string GetNameAndSerialNumber() const;
     unsigned short GetWidth() const { return m_u16Width; }
     unsigned short GetHeight() const { return m_u16Height; }
     // Dots per inch of the images the sensor delivers now: its native resolution divided by the
@@ -269,9 +301,10 @@ protected:
     // The acquisition thread: waits for the sensor's image, fetches it and keeps it: the first of the
     // scan announces transfer-ready, a later one waits for the next transfer, and once the scan is
     // closed it is dropped with a warning that names the sensor and the reason. A wait or fetch that fails
-    // without a stop having been asked for (an unplugged sensor, an SDK failure) is an error: on the standard
-    // error stream, in the log, and announced to the dialog with its text once the thread counts as ended.
-    // The failed wait that a stop asked for brings is logged as information only.
+    // without a stop having been asked for (an unplugged sensor, an SDK failure), or once the sensor was
+    // exposed, is an error: on the standard error stream, in the log, and announced to the dialog with
+    // its text once the thread counts as ended. The failed wait that a stop asked for brings is logged as
+    // information only; when the stop dropped an exposure, it is told as lost.
     void run() override;
 
 private:
@@ -286,6 +319,27 @@ private:
     void PollUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline, bool bProcessEvents);
     // The sensor's name as its device information holds it.
     std::string GetName() const;
+
+    // The stop of the current arming, as far as it went.
+    enum class ArmingStop
+    {
+        None,      // no stop decided (or its disarm failed, and the SDK keeps the arming)
+        Disarming, // decided while the arming could still be exposed; its disarm (or close) is under way
+        Disarmed   // that disarm (or close) went through: an exposure not read out is gone with it
+    };
+    // The exposure lock held. Decides a stop of the current arming: false (nothing decided) when the
+    // sensor counts as exposed (IsReadingOut); else no X-ray exposes the arming from now on.
+    bool DecideStopLocked();
+    // The exposure lock held. The stop's SDK call went through (`bStopped`) or failed. When it
+    // failed, the SDK keeps the arming: an X-ray reported meanwhile exposed the sensor, else it
+    // awaits its exposure again. True when a loss is now to be told (TakeLossLocked).
+    bool SettleStopLocked(bool bStopped);
+    // The exposure lock held. True, once per arming, when the arming's exposure is lost: its X-ray
+    // came, the stop's disarm went through, its wait is over and gave no image.
+    bool TakeLossLocked();
+    // The warning and the standard error's line for a lost exposure, naming the sensor by its name
+    // and serial number. Outside the exposure lock; either thread.
+    void TellExposureLost();
     QString GetParameterFilePath(const std::string& strName) const;
     QString GetFfcFilePath() const;
 
@@ -302,11 +356,24 @@ private:
     // Guards the sensor's passage from armed to exposed against a stop (see the class comment).
     std::mutex m_MutexExposure;
     // Guarded by m_MutexExposure: armed for this scan, and no stop decided: an X-ray now exposes it.
+    // Stays set after a wait that failed without a stop (the sensor may still be armed in the SDK).
     bool m_bAwaitingExposure = false;
     // Set (under m_MutexExposure) by the event thread when the X-ray came while the sensor awaited
-    // it; cleared when the next arming begins and when the acquisition thread ends or has kept the
-    // image. Counts only while the thread runs (IsReadingOut).
+    // it, or by a failed disarm for an X-ray that came during it; cleared when the next arming begins
+    // and when the acquisition thread ends or has kept the image. Counts as the exposure being read
+    // out only while the thread runs (IsReadingOut).
     std::atomic<bool> m_bXrayDetected{false};
+    // Guarded by m_MutexExposure, and started afresh by each Arm: the current arming's stop, whether
+    // its X-ray came after that stop was decided, whether a thread launched for it may still get the
+    // image from its wait, whether its wait gave the image, and whether its loss was told.
+    ArmingStop m_eStop = ArmingStop::None;
+    bool m_bXrayAtStop = false;
+    bool m_bWaitPending = false;
+    bool m_bImageWaited = false;
+    bool m_bLossTold = false;
+    // Guarded by m_MutexExposure: images the wait gave before the SDK reported their X-ray. That many
+    // X-ray events still to come are those images' own, late, and count for no later arming.
+    int m_nLateXrayEvents = 0;
     // The application's thread asked the current scan's thread to stop (a disarm, a cancel): the
     // SDK's failed wait that follows is that stop, no failure to tell the dialog of.
     std::atomic<bool> m_bStopRequested{false};
@@ -343,7 +410,8 @@ private:
     // The acquisition thread has told a failure since the last arming: a sensor left armed after its
     // failure and relaunched tells a repeated failure only in the log. Cleared by Arm.
     std::atomic<bool> m_bFailureTold{false};
-    std::atomic<bool> m_bDropWarned{false}; // see TellImageDropped; cleared at each launch
+    std::atomic<bool> m_bDropWarned{false};   // see TellImageDropped; cleared at each launch
+    std::atomic<bool> m_bExposureLost{false}; // see HasLostItsExposure; cleared at each launch
     // Shared with the sensor set; written before the threads start, never changed while they run.
     std::shared_ptr<AcquisitionScan> m_pScan = std::make_shared<AcquisitionScan>();
     // The scan's number of the image held (GetImageOrder); written by run before m_bImageAvailable,

@@ -19,6 +19,9 @@ const char* const kSensorLines[] = {
     "sensor name=\"Sensor B\" id=000000B2 size=120x160 type=6 exposure=manual\n",
 };
 const char* const kSensorNames[] = {"Sensor A", "Sensor B"};
+// As the warnings about a sensor's images name it.
+const char* const kNamesAndSerials[] = {"Sensor A (serial number 000000A1)",
+                                        "Sensor B (serial number 000000B2)"};
 const int kWidths[] = {150, 120};
 const int kHeights[] = {200, 160};
 
@@ -295,7 +298,8 @@ TEST_F(EndToEndWaits, AnImageReadOutAfterTheFirstServesTheNextTransferOrIsDroppe
         EXPECT_EQ(Disable(app), TWRC_SUCCESS);
 
         const std::string log = LogAfterClosing();
-        EXPECT_EQ(CountLines(log, {"[warning]", "an exposed image of device Sensor A is dropped because no "
+        EXPECT_EQ(CountLines(log, {"[warning]", "an exposed image of device Sensor A (serial "
+                                                "number 000000A1) is dropped because no "
                                                 "transfer is left for it"}),
                   count == 1 ? 1 : 0)
             << log;
@@ -372,7 +376,10 @@ TEST_F(EndToEndWaits, AKeptReadOutThatFailsLeavesTheTransferToTheOtherSensor)
                                                   kSensorNames[failing]}),
                   1)
             << log;
-        EXPECT_EQ(CountLines(log, {"[warning]", "the exposure awaited is lost"}), 1) << log;
+        EXPECT_EQ(CountLines(log, {"[warning]", std::string("the exposure awaited is lost with device ") +
+                                                    kNamesAndSerials[failing] + ": "}),
+                  1)
+            << log;
     }
 }
 
@@ -421,6 +428,41 @@ TEST_F(EndToEndWaits, ASensorThatFailedStaysOutOrTheLogSaysWhyItsImageIsStillAwa
             << log;
         EXPECT_EQ(CountLines(log, {"[error]", "run error in Sensa2_WaitForImage: Sensor A"}), 1) << log;
     }
+}
+
+// A sensor whose wait failed and whose disarm failed once stays armed in the SDK; it is exposed while
+// no scan runs (after the other sensor's image, before the end of its transfer). The next arming does
+// not disarm it, which would drop that exposure: its thread reads the image out, and it serves the
+// next transfer.
+TEST_F(EndToEndWaits, AFailedSensorExposedBetweenScansIsReadOutNotDisarmed)
+{
+    Start("fail function=Sensa2_WaitForImage sensor=0 count=1 text=\"USB pipe stalled\"\n"
+          "fail function=Sensa2_DisarmDevice sensor=0 count=1 text=\"USB pipe stalled\"\n");
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    Enable(app);
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1)); // A's, failed
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    ASSERT_EQ(m_Sim.Expose(1), 1);
+    Pixels got;
+    ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
+    EXPECT_EQ(got.width, kWidths[1]);
+
+    // A, still armed, is exposed; its event thread takes the X-ray in and waits again (B's took one).
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetEvent", 2));
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetEvent", 2, 20000), 1);
+    TW_PENDINGXFERS xfers{};
+    ASSERT_EQ(Pending(app, MSG_ENDXFER, xfers), TWRC_SUCCESS);
+    EXPECT_EQ(xfers.Count, 1);
+    // Bounded: a source that dropped A's exposure would leave the transfer waiting for B's next one.
+    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 2)) << "A's image is read out";
+    ASSERT_NO_FATAL_FAILURE(TransferFrom(app, 0, 0));
+    EXPECT_EQ(Disable(app), TWRC_SUCCESS);
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(CountLines(log, {"device Sensor A failed earlier and was exposed since"}), 1) << log;
+    EXPECT_EQ(CountLines(log, {"came as the scan stopped"}), 0) << log;
 }
 
 // One of two armed sensors is unplugged, the other is exposed, in a series of three: the series goes

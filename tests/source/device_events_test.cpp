@@ -102,4 +102,108 @@ TEST_F(DeviceEvents, EventThreadEndsWhenTheHandleCloses)
     EXPECT_EQ(sim.OpenHandleCount(), 0);
 }
 
+// The sensor's X-ray as the scan stops: the stop has disarmed the sensor and its thread's wait has
+// ended without the image when the SDK reports the X-ray; or the X-ray came before the thread was
+// launched, and the stop of a scan that never launched it disarms the sensor. The SDK drops the image
+// with the disarm: the log and the standard error say so, once (a second event of the same arming
+// adds nothing), naming the sensor by its name and serial number.
+class DeviceLostExposure : public DeviceEvents, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DeviceLostExposure, IsToldOnceNamingTheSensor)
+{
+    const bool bLaunched = GetParam();
+    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    device->StartThreadXrayDetected();
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    ASSERT_TRUE(device->Arm());
+    int events = 0;
+    // One X-ray event, taken in by the event thread, which is back in its wait.
+    const auto xray = [&]
+    {
+        ASSERT_EQ(sim.PushEvent(0, SENSA2_EVENT_XRAY_DETECTED), 1);
+        ++events;
+        ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", events));
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    };
+    testing::internal::CaptureStderr();
+    if (bLaunched)
+    {
+        device->PrepareAcquisition();
+        ASSERT_TRUE(device->LaunchAcquisitionThread());
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+        EXPECT_TRUE(device->CancelAcquisition(false));
+        ASSERT_NO_FATAL_FAILURE(xray());
+    }
+    else
+    {
+        ASSERT_NO_FATAL_FAILURE(xray());
+        EXPECT_EQ(qvtest::CountLines(Log(), "device SENSA2 Size1 was exposed: its image is read out"), 1);
+        EXPECT_TRUE(device->CancelAcquisition(false));
+    }
+    ASSERT_NO_FATAL_FAILURE(xray());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 1);
+    EXPECT_FALSE(device->HasExposureTaken());
+
+    const std::string told = "an exposure of device SENSA2 Size1 (serial number 001AB2FF) came as the scan "
+                             "stopped: its image could not be kept";
+    EXPECT_EQ(qvtest::CountLines(Log(), {"[warning]", told}), 1) << Log();
+    EXPECT_EQ(qvtest::CountLines(errors, told), 1) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, DeviceLostExposure, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "XrayAfterTheStop" : "XrayBeforeTheLaunch"; });
+
+// X-ray events that lose nothing: the event of an exposure whose image the sensor had read out, held
+// until the next arming was stopped; and the X-ray of an arming that follows a stop. Nothing is told
+// lost, and the late event exposes no later arming.
+TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
+{
+    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
+    device->StartThreadXrayDetected();
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    const auto scan = [&]
+    {
+        ASSERT_TRUE(device->Arm());
+        device->PrepareAcquisition();
+        ASSERT_TRUE(device->LaunchAcquisitionThread());
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    };
+    const auto expose = [&]
+    {
+        ASSERT_EQ(sim.Expose(0), 1);
+        ASSERT_TRUE(qvtest::WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+        EXPECT_TRUE(device->IsImageAvailable());
+    };
+
+    // Read out while its event is held; the next arming is stopped, and only then does the event come.
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(expose());
+    ASSERT_NO_FATAL_FAILURE(scan());
+    EXPECT_TRUE(device->CancelAcquisition(false));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(sim.ReleaseCalls(), 1);
+    ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+
+    // Armed again after that stop, and exposed: its X-ray is this arming's, before or after its image.
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(expose());
+    ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 2));
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    const std::string log = Log();
+    EXPECT_EQ(qvtest::CountLines(log, "came as the scan stopped"), 0) << log;
+    EXPECT_EQ(errors, "");
+}
+
 } // namespace

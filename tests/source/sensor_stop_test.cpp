@@ -156,9 +156,11 @@ TEST_F(SensorStopTest, ASensorLeftOpenNotifiesNobodyOnceItsSensorSetIsGone)
     scanner.reset();
     ASSERT_EQ(sim.Expose(1), 1);
     ASSERT_TRUE(WaitUntil([&] { return !pKept->IsAcquisitionThreadRunning(); }));
-    EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", "an exposed image of device Sensor B is dropped "
-                                                          "because the application ended the acquisition"}),
-              1);
+    EXPECT_EQ(
+        qvtest::CountLines(LogText(), {"[warning]", "an exposed image of device Sensor B (serial number "
+                                                    "000000B2) is dropped "
+                                                    "because the application ended the acquisition"}),
+        1);
     EXPECT_EQ(counting.m_nXferReady.load(), 0);
 }
 
@@ -261,4 +263,57 @@ TEST_F(SensorStopTest, RearmingWhileAThreadStillRunsFailsTheLaunchInsteadOfSkipp
 
     notifications.Release();
     EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
+}
+
+// Sensor A's thread of the last scan is still in its last lines when the sensors are armed again, and
+// sensor B is exposed right after its arming, before any thread is launched. The launch fails on A's
+// thread and the scan is cancelled, whose disarm drops B's exposure in the SDK: the log and the
+// standard error say so, naming B.
+TEST_F(SensorStopTest, AnXrayBeforeALaunchThatFailsIsToldLost)
+{
+    StartTwo();
+    scanner->Notifications().SetReceiver(&notifications);
+    ArmAndLaunch();
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(notifications.WaitHolding());
+    scanner->CancelAcquisitionAwaitingExposure(false);
+    ASSERT_TRUE(scanner->armDevices());
+    ASSERT_EQ(sim.Expose(1), 1);
+    // Both event threads have taken their X-ray in and wait again.
+    ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 2));
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 2, kBoundMs), 1);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(scanner->LaunchAllAcquisitionThreads());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string told = "an exposure of device Sensor B (serial number 000000B2) came as the scan "
+                             "stopped: its image could not be kept";
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", told}), 1) << LogText();
+    EXPECT_EQ(qvtest::CountLines(errors, {told}), 1) << errors;
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"came as the scan stopped"}), 1) << LogText();
+
+    notifications.Release();
+    EXPECT_TRUE(LeftOpenDevices::DeleteEnded(QDeadlineTimer(kBoundMs)));
+}
+
+// A sensor that refuses every disarm is exposed before its thread was launched, and the scan is
+// cancelled: the exposure stays in the SDK, where no thread reads it, until the sensor is released,
+// which drops it; said then, once.
+TEST_F(SensorStopTest, AnExposureNoThreadReadsIsToldLostWhenItsSensorIsReleased)
+{
+    StartTwo("fail function=Sensa2_DisarmDevice sensor=0 count=-1 text=\"disarm refused\"\n");
+    ASSERT_TRUE(scanner->armDevices());
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 2, kBoundMs), 1);
+
+    testing::internal::CaptureStderr();
+    scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"came as the scan stopped"}), 0) << "still in the SDK";
+    scanner->CloseQuorvikDevices();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string told = "an exposure of device Sensor A (serial number 000000A1) came as the scan "
+                             "stopped: its image could not be kept";
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", told}), 1) << LogText();
+    EXPECT_EQ(qvtest::CountLines(errors, {told}), 1) << errors;
 }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -1021,6 +1022,138 @@ INSTANTIATE_TEST_SUITE_P(Ways, MainDialogReadOutCancel,
                                     (info.param.held == Held::TheWait ? "BeforeTheWait" : "");
                          });
 
+// The ways a scan is stopped at the moment of the X-ray: the application's MSG_RESET (without the
+// dialog), its MSG_DISABLEDS during the dialog's scan, and the dialog's Cancel.
+enum class StopAtXray
+{
+    Reset,
+    Disable,
+    Cancel
+};
+
+const char* NameOf(StopAtXray stop)
+{
+    static const char* const kNames[] = {"Reset", "Disable", "Cancel"};
+    return NameIn(kNames, stop);
+}
+
+void PrintTo(StopAtXray stop, std::ostream* pStream)
+{
+    *pStream << NameOf(stop);
+}
+
+class MainDialogStopAtTheXray : public MainDialog, public ::testing::WithParamInterface<StopAtXray>
+{
+};
+
+// The sensor is exposed just as the scan is stopped: the stop's disarm comes before the acquisition
+// thread's wait has the image and before the event thread has the X-ray (both held until the disarm
+// has returned), and the SDK drops the image with the disarm. The exposure is not lost in silence:
+// once the SDK has reported the X-ray, the log and the standard error say that it came as the scan
+// stopped, naming the sensor by its name and serial number, once.
+TEST_P(MainDialogStopAtTheXray, TheLostExposureIsToldNamingTheSensor)
+{
+    m_Folder.EnableLog();
+    ManualExposures();
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_WaitForImage", 0, 1, SENSA2_INFINITE), 1);
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
+    const StopAtXray stop = GetParam();
+    TW_UINT32 app = 0;
+    if (stop == StopAtXray::Reset)
+    {
+        app = OpenApplication();
+        ASSERT_NO_FATAL_FAILURE(Enable(app));
+    }
+    else
+    {
+        app = OpenWithDialog();
+        ASSERT_TRUE(ClickScanUntilArmed());
+    }
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 10000), 1);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetEvent", 1, 10000), 1);
+    ASSERT_EQ(m_Sim.Expose(0), 1);
+
+    std::atomic<bool> bReleased{false};
+    std::thread releaser(
+        [&] { bReleased = m_Sim.WaitForCalls("Sensa2_DisarmDevice", 1) && m_Sim.ReleaseCalls() == 1; });
+    testing::internal::CaptureStderr();
+    TW_PENDINGXFERS xfers{};
+    switch (stop)
+    {
+    case StopAtXray::Reset:
+        EXPECT_EQ(Pending(app, MSG_RESET, xfers), TWRC_SUCCESS);
+        break;
+    case StopAtXray::Disable:
+        EXPECT_EQ(UserInterface(app, MSG_DISABLEDS, 0), TWRC_SUCCESS);
+        break;
+    case StopAtXray::Cancel:
+        Find<QPushButton>("pPushButton_Cancel")->click();
+        EXPECT_TRUE(PumpOpenedUntil([&] { return CountReceived(app, MSG_CLOSEDSREQ) == 1; }));
+        break;
+    }
+    releaser.join();
+    EXPECT_TRUE(bReleased);
+    // The SDK has handed the X-ray to the event thread, and no image to the acquisition thread.
+    EXPECT_TRUE(m_Sim.WaitForCalls("Sensa2_GetEvent", 1));
+    const std::string log = LogAfterReleasing();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_Sim.CountCalls("Sensa2_GetImageFile"), 0);
+    EXPECT_EQ(CountReceived(app, MSG_XFERREADY), 0);
+
+    const std::string told = "an exposure of device SENSA2 Size1 (serial number 001AB2FF) came as the scan "
+                             "stopped: its image could not be kept";
+    EXPECT_EQ(qvtest::CountLines(log, {"[warning]", told}), 1) << log;
+    EXPECT_EQ(qvtest::CountLines(errors, {told}), 1) << errors;
+    EXPECT_EQ(qvtest::CountLines(log, {"did not end within"}), 0) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, MainDialogStopAtTheXray,
+                         ::testing::Values(StopAtXray::Reset, StopAtXray::Disable, StopAtXray::Cancel),
+                         [](const ::testing::TestParamInfo<StopAtXray>& info) { return NameOf(info.param); });
+
+// The reset's disarm fails just as the X-ray comes: the SDK keeps the sensor armed, and its image.
+// The source then knows the sensor as exposed and keeps its handle open for the read-out (closing it
+// to end the wait would drop the image), and the image, which the reset gave up, is dropped with a
+// warning that names the sensor by its name and serial number. Nothing is told lost: the SDK gave it.
+TEST_F(MainDialog, AResetWhoseDisarmFailsAsTheXrayComesReadsTheImageOut)
+{
+    m_Folder.EnableLog();
+    ManualExposures();
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_WaitForImage", 0, 1, SENSA2_INFINITE), 1);
+    ASSERT_EQ(m_Sim.DelayCall("Sensa2_DisarmDevice", 0, 1, SENSA2_INFINITE), 1);
+    ASSERT_EQ(m_Sim.FailCall("Sensa2_DisarmDevice", 0, 1, "USB pipe stalled"), 1);
+    const TW_UINT32 app = OpenApplication();
+    ASSERT_NO_FATAL_FAILURE(Enable(app));
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 10000), 1);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_GetEvent", 1, 10000), 1);
+
+    // While the reset's disarm is held: the X-ray, which the event thread takes in before it waits
+    // again; then the disarm goes on, and fails.
+    std::atomic<bool> bXray{false};
+    std::thread xray(
+        [&]
+        {
+            bXray = m_Sim.WaitBlocked("Sensa2_DisarmDevice", 1, 20000) == 1 && m_Sim.Expose(0) == 1 &&
+                    m_Sim.WaitForCalls("Sensa2_GetEvent", 1) &&
+                    m_Sim.WaitBlocked("Sensa2_GetEvent", 1, 20000) == 1 && m_Sim.ReleaseCalls() == 1;
+        });
+    TW_PENDINGXFERS xfers{};
+    EXPECT_EQ(Pending(app, MSG_RESET, xfers), TWRC_SUCCESS);
+    xray.join();
+    EXPECT_TRUE(bXray);
+    EXPECT_TRUE(m_Sim.WaitForCalls("Sensa2_GetImageFile", 1)) << "the image is read out";
+    EXPECT_EQ(m_Sim.OpenHandleCount(), 1) << "the handle stays open under the read-out";
+
+    const std::string log = LogAfterReleasing();
+    EXPECT_EQ(qvtest::CountLines(log, {"[warning]", "an exposed image of device SENSA2 Size1 (serial number "
+                                                    "001AB2FF) is dropped because the application ended "
+                                                    "the acquisition"}),
+              1)
+        << log;
+    EXPECT_EQ(qvtest::CountLines(log, {"came as the scan stopped"}), 0) << log;
+    EXPECT_EQ(qvtest::CountLines(log, {"closes the handle"}), 0) << log;
+}
+
 // The dialog's count is 1 and both sensors are exposed; the user cancels during their read-outs. The
 // Cancel keeps what the series would have kept, and no more: the first image is transferred, the
 // series ends at its MSG_ENDXFER, and the second image is dropped with a warning, as without it.
@@ -1175,8 +1308,10 @@ TEST_F(MainDialog, ACancelHandledInsideTheDisableSendsNothingAndTheDroppedImageI
     const std::string log = LogAfterReleasing();
     EXPECT_EQ(qvtest::CountLines(log, {"StopScanning the application is ending the acquisition"}), 1) << log;
     EXPECT_EQ(
-        qvtest::CountLines(log, {"[warning]", "an exposed image of device SENSA2 Size1 is dropped because "
-                                              "the application ended the acquisition"}),
+        qvtest::CountLines(
+            log, {"[warning]", "an exposed image of device SENSA2 Size1 (serial number 001AB2FF) is dropped "
+                               "because "
+                               "the application ended the acquisition"}),
         1)
         << log;
 }
