@@ -8,9 +8,10 @@
 //   source_glib_host <name> <pump> disable-from-xferready
 //       a scan from the dialog; the callback takes the image by native transfer, ends the transfer
 //       (pending 0) and answers with MSG_DISABLEDS, without a close
-//   source_glib_host <name> <pump> timer-under-box <question|about> <disable|close> <manager|direct>
+//   source_glib_host <name> <pump> timer-under-box <question|about> <disable|close|unload> <manager|direct>
 //       while the flat-field question or the About box runs its loop, a GLib timer of the host
-//       disables the source (and closes it), through the manager or calling DS_Entry itself
+//       disables the source (and closes it, and has the manager unload it), through the manager or
+//       calling DS_Entry itself
 // pump: glib (the host's loop is GLib's) or qt (a host without Qt that calls
 // QCoreApplication::processEvents instead, as some do to keep the source's dialog alive).
 // Each case runs twice, and after each the host opens the source again (where it was closed) and
@@ -242,6 +243,7 @@ public:
 
     void Unload() { m_pManager->Dsm().UnloadSource(); }
     bool Reload() { return m_pManager->Dsm().LoadSource(qvtest::BuiltDataSource()); }
+    bool IsLoaded() const { return m_pManager->IsLoaded(); }
 
 private:
     static TW_UINT16 onCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
@@ -361,6 +363,7 @@ struct TimerUnderBox
 {
     Host* pHost = nullptr;
     bool bClose = false;
+    bool bUnload = false;
     bool bDirect = false;
     bool bDone = false;
 };
@@ -379,6 +382,15 @@ gboolean TearDownFromTimer(gpointer pData)
         Say("the host's GLib timer under the box: close " + std::to_string(rcClose));
         Expect(rcClose == TWRC_SUCCESS, "the close failed");
     }
+    if (pTimer->bUnload)
+    {
+        // The box's loop returns into the source's code: the library holds itself loaded.
+        pTimer->pHost->Unload();
+        const bool bMapped = IsMapped(qvtest::BuiltDataSource());
+        Say(std::string("the host's GLib timer under the box: unloaded, the source library is ") +
+            (bMapped ? "still loaded" : "gone"));
+        Expect(bMapped, "the source library went under its own box");
+    }
     pTimer->bDone = true;
     return G_SOURCE_REMOVE;
 }
@@ -387,7 +399,8 @@ void TimerUnderABox(Host& host, const std::string& box, const std::string& endin
 {
     TimerUnderBox timer;
     timer.pHost = &host;
-    timer.bClose = ending == "close";
+    timer.bClose = ending == "close" || ending == "unload";
+    timer.bUnload = ending == "unload";
     timer.bDirect = via == "direct";
     qvtest::BoxWatcher watcher(qvtest::BoxWatcher::Boxes::Dialogs);
     watcher.OnShown = [&](QDialog* pBox, int nBox)
@@ -414,9 +427,12 @@ void TimerUnderABox(Host& host, const std::string& box, const std::string& endin
     ExpectTheApplicationGone("after the box");
 }
 
-// Opens the source where it was closed, and takes one image through the dialog.
+// Loads the source where it was unloaded, opens it where it was closed, and takes one image through
+// the dialog.
 void ScanThroughTheDialog(Host& host)
 {
+    if (!host.IsLoaded())
+        Expect(host.Reload(), "the source could not be loaded again");
     if (!host.IsOpen())
         host.Open();
     BoxAnswers answers;

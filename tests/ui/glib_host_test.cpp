@@ -2,10 +2,10 @@
 // in a child process (source_glib_host): the source's own Qt application and dialog run inside that
 // loop. The host closes the source from its callback after the dialog's Cancel, Escape or window close,
 // disables it from its transfer-ready callback, or disables (and closes) it from a GLib timer while the
-// flat-field question or the About box runs its loop; each case twice, each time followed by an image
-// taken through the dialog again. Then it unloads the library with the source left enabled: the source
-// and the SDK must be gone, and the reloaded source must work for the same application. The host must
-// end with status 0, without a crash or a sanitizer's report.
+// flat-field question or the About box runs its loop (and has the manager unload it there); each case
+// twice, each time followed by an image taken through the dialog again. Then it unloads the library with the
+// source left enabled: the source and the SDK must be gone, and the reloaded source must work for the same
+// application. The host must end with status 0, without a crash or a sanitizer's report.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FlatFieldFiles.h"
 #include "tests/support/InstalledAppFolder.h"
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,10 @@ namespace
 
 struct Case
 {
-    const char* pszName;           // the row's name, and its pictures'
-    std::vector<std::string> args; // the host's pump and case
-    bool bFlatField;               // the sensor has its flat-field file (else the dialog asks for it)
-    const char* pszAnswered;       // the line the host writes when the case went as it should
+    const char* pszName;     // the row's name, and its pictures'
+    const char* pszArgs;     // the host's pump and case, its words apart
+    bool bFlatField;         // the sensor has its flat-field file (else the dialog asks for it)
+    const char* pszAnswered; // the line the host writes when the case went as it should
 };
 
 void PrintTo(const Case& row, std::ostream* pStream)
@@ -42,40 +43,27 @@ const char* const kXferReady =
 const char* const kUnderBox =
     "the host's GLib timer under the box: disable 0, visible windows afterwards 0\n";
 
+// "WithProcessEvents": a host without Qt that runs the source's Qt application with
+// QCoreApplication::processEvents instead of GLib's loop. "Unloads": the manager unloads the source
+// once it is closed, while the box's loop is still to return.
 const Case kCases[] = {
-    {"CloseFromCallbackAfterCancel", {"glib", "close-from-callback", "cancel"}, true, kClosed},
-    {"CloseFromCallbackAfterEscape", {"glib", "close-from-callback", "esc"}, true, kClosed},
-    {"CloseFromCallbackAfterWindowClose", {"glib", "close-from-callback", "window-close"}, true, kClosed},
-    // A host without Qt that runs the source's Qt application with QCoreApplication::processEvents.
-    {"CloseFromCallbackAfterCancelWithProcessEvents", {"qt", "close-from-callback", "cancel"}, true, kClosed},
-    {"DisableFromXferReady", {"glib", "disable-from-xferready"}, true, kXferReady},
-    {"DisableFromXferReadyWithProcessEvents", {"qt", "disable-from-xferready"}, true, kXferReady},
-    {"TimerDisablesUnderTheQuestion",
-     {"glib", "timer-under-box", "question", "disable", "manager"},
-     false,
+    {"CloseFromCallbackAfterCancel", "glib close-from-callback cancel", true, kClosed},
+    {"CloseFromCallbackAfterEscape", "glib close-from-callback esc", true, kClosed},
+    {"CloseFromCallbackAfterWindowClose", "glib close-from-callback window-close", true, kClosed},
+    {"CloseFromCallbackAfterCancelWithProcessEvents", "qt close-from-callback cancel", true, kClosed},
+    {"DisableFromXferReady", "glib disable-from-xferready", true, kXferReady},
+    {"DisableFromXferReadyWithProcessEvents", "qt disable-from-xferready", true, kXferReady},
+    {"TimerDisablesUnderTheQuestion", "glib timer-under-box question disable manager", false, kUnderBox},
+    {"TimerDisablesUnderTheQuestionDirectly", "glib timer-under-box question disable direct", false,
      kUnderBox},
-    {"TimerDisablesUnderTheQuestionDirectly",
-     {"glib", "timer-under-box", "question", "disable", "direct"},
-     false,
-     kUnderBox},
-    {"TimerClosesUnderTheQuestion",
-     {"glib", "timer-under-box", "question", "close", "manager"},
-     false,
-     kUnderBox},
-    {"TimerClosesUnderTheQuestionDirectly",
-     {"glib", "timer-under-box", "question", "close", "direct"},
-     false,
-     kUnderBox},
-    {"TimerDisablesUnderAbout", {"glib", "timer-under-box", "about", "disable", "manager"}, true, kUnderBox},
-    {"TimerDisablesUnderAboutDirectly",
-     {"glib", "timer-under-box", "about", "disable", "direct"},
-     true,
-     kUnderBox},
-    {"TimerClosesUnderAbout", {"glib", "timer-under-box", "about", "close", "manager"}, true, kUnderBox},
-    {"TimerClosesUnderAboutDirectly",
-     {"glib", "timer-under-box", "about", "close", "direct"},
-     true,
-     kUnderBox},
+    {"TimerClosesUnderTheQuestion", "glib timer-under-box question close manager", false, kUnderBox},
+    {"TimerClosesUnderTheQuestionDirectly", "glib timer-under-box question close direct", false, kUnderBox},
+    {"TimerUnloadsUnderTheQuestion", "glib timer-under-box question unload manager", false, kUnderBox},
+    {"TimerDisablesUnderAbout", "glib timer-under-box about disable manager", true, kUnderBox},
+    {"TimerDisablesUnderAboutDirectly", "glib timer-under-box about disable direct", true, kUnderBox},
+    {"TimerClosesUnderAbout", "glib timer-under-box about close manager", true, kUnderBox},
+    {"TimerClosesUnderAboutDirectly", "glib timer-under-box about close direct", true, kUnderBox},
+    {"TimerUnloadsUnderAbout", "glib timer-under-box about unload manager", true, kUnderBox},
 };
 
 // How often a text comes in the host's output.
@@ -113,7 +101,9 @@ TEST_P(GlibHost, EachCaseEndsCleanlyAndTheSourceWorksAgainAndAfterAnUnload)
         ASSERT_TRUE(qvtest::WriteFlatFieldFiles(m_Folder.SdkLibrary(), m_Folder.AppFolder()));
     }
     std::vector<std::string> arguments{row.pszName};
-    arguments.insert(arguments.end(), row.args.begin(), row.args.end());
+    std::istringstream words(row.pszArgs);
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
     const qvtest::ChildResult result = qvtest::RunChild(QV_GLIB_HOST, arguments, std::chrono::seconds(150));
 
     ASSERT_TRUE(result.bStarted);
@@ -122,6 +112,7 @@ TEST_P(GlibHost, EachCaseEndsCleanlyAndTheSourceWorksAgainAndAfterAnUnload)
     EXPECT_EQ(result.exitStatus, 0) << result.Describe();
     EXPECT_FALSE(result.HasSanitizerReport()) << result.Describe();
     EXPECT_EQ(Count(result.out, row.pszAnswered), 2) << result.Describe();
+    EXPECT_EQ(result.out.find("the source library is gone\n"), std::string::npos) << result.Describe();
     EXPECT_EQ(Count(result.out, "scanned again: image 150x200, pending 0\n"), 2) << result.Describe();
     EXPECT_NE(result.out.find("unloaded: the source library is gone, the SDK is gone\n"), std::string::npos)
         << result.Describe();
