@@ -6,6 +6,10 @@ add_executable(source_glib_host glib_host.cpp ${PROJECT_SOURCE_DIR}/tests/suppor
 target_link_libraries(source_glib_host PRIVATE qv_test_support Qt5::Widgets PkgConfig::GLIB)
 target_compile_definitions(source_glib_host PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 add_dependencies(source_glib_host quorviktwain sensa2usb tonalbridge)
+if(QV_SANITIZE STREQUAL "thread") # OpenCV's own thread pool is invisible to TSan: run it serially
+  target_link_libraries(source_glib_host PRIVATE qv_opencv)
+  target_compile_definitions(source_glib_host PRIVATE QV_SERIAL_OPENCV)
+endif()
 add_executable(source_glib_host_test glib_host_test.cpp)
 target_link_libraries(source_glib_host_test PRIVATE qv_test_support qv_test_child_process Qt5::Widgets
                       GTest::gtest_main)

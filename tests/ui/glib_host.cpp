@@ -37,6 +37,9 @@
 #include <dlfcn.h>
 #include <glib.h>
 #include <unistd.h>
+#ifdef QV_SERIAL_OPENCV
+#include <opencv2/core/utility.hpp>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -509,6 +512,11 @@ int main(int argc, char** argv)
     }
     g_strName = args[0];
     g_bQtPump = args[1] == "qt";
+#ifdef QV_SERIAL_OPENCV
+    // The bridge's OpenCV hands its loops to TBB workers, which ThreadSanitizer cannot follow
+    // (neither is built with it): run them on the calling thread, so the rest stays checked.
+    cv::setNumThreads(1);
+#endif
 
     Host host;
     host.Open();
