@@ -6,6 +6,8 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 # inih's C parser: its INIReader joins the values of a key given twice, which the settings reader must not.
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+# GLib's main loop: the loop of GTK hosts, and of Qt's own event dispatcher on Linux.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
 # Debian's core and imgproc OpenCV packages ship no CMake package file.
 find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

@@ -75,6 +75,19 @@ bool PinLibrary(const std::string& path)
     return library != nullptr;
 }
 
+void* ReferenceLoadedLibrary(const std::string& path)
+{
+    if (path.empty())
+    {
+        remember("empty library path");
+        return nullptr;
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        remember(dlerror());
+    return library;
+}
+
 std::string LastLibraryError()
 {
     return tLastError;

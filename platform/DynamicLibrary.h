@@ -25,6 +25,11 @@ void FreeLibrary(void* library);
 // later. False when it is not loaded.
 bool PinLibrary(const std::string& path);
 
+// One more reference to the already loaded library at the path, counted with the others: the library
+// stays loaded until it is given back with FreeLibrary (or by FreeLibraryFromHostLoop). Null when the
+// library is not loaded; nothing is ever loaded here.
+void* ReferenceLoadedLibrary(const std::string& path);
+
 // The dynamic loader's text for the last failure on this thread, or "".
 std::string LastLibraryError();
 

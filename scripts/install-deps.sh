@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config git
   qtbase5-dev libspdlog-dev libfmt-dev libinih-dev
-  libopencv-core-dev libopencv-imgproc-dev libxcb1-dev ccache
+  libopencv-core-dev libopencv-imgproc-dev libxcb1-dev libglib2.0-dev ccache
 )
 if [ "${1:-}" = "--tests" ]; then
   # The 32-bit layout check, the test and benchmark libraries, and the X server of the x11 tests.

@@ -3,6 +3,7 @@
 
 #include "logging/Log.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/HostLoop.h"
 #include "platform/LocalPath.h"
 #include "platform/ModuleExit.h"
 #include "platform/ModulePath.h"
@@ -13,16 +14,16 @@
 #include "source/QuorvikDevice.h"
 #include "source/QuorvikException.h"
 #include "source/UiThread.h"
+#include "source/UserInterfaceRegistry.h"
 #include "twain/DSMInterface.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
-#include <QTimer>
 
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The two builds differ in the folder of the libraries they load and in the identity's version text.
@@ -56,12 +57,25 @@ namespace
 // once no call of theirs is on the stack (CTWAINDS_Base::IsInCall). Lives as g_lstDS does.
 std::vector<CTWAINDS_Base*>& g_vecClosing = *new std::vector<CTWAINDS_Base*>;
 
-// How many calls of DS_Entry are on the stack: a close deferred with none of them there (from an
-// action of the dialog that the host's own event loop runs) is finished from that loop instead.
+// How many calls of DS_Entry are on the stack.
 int g_nEntryDepth = 0;
 
-// While an action of the dialog still runs, the deferred deletion looks again after this pause.
-constexpr int kClosingRetryMs = 50;
+// What waits for code on the stack (a source closed from inside its own call, the source's own Qt
+// application while Qt's code runs) is finished from the host's loop by finishFromHostLoop, which
+// looks again after this pause while that code still runs (a box of the dialog, say).
+constexpr unsigned int kTeardownRetryMs = 50;
+// The pending call of the host's loop to finishFromHostLoop (0: none), and the thread that asked for
+// it: the thread of the triplets and of the dialog, the only one that may finish.
+unsigned int g_uFinishCall = 0;
+std::thread::id g_FinishThread;
+
+// The library's hold on itself (HoldLibraryWhileHostRuns): a counted reference of its own, null when
+// none. A hold handed to the host's loop (g_uHandedHold, the loop's call that gives it back, and the
+// reference it gives back) is the loop's until it is made, or until the next outermost DS_Entry takes
+// it back.
+void* g_pLibraryHold = nullptr;
+unsigned int g_uHandedHold = 0;
+void* g_pHandedHold = nullptr;
 
 // No source object is left, listed or waiting to be deleted: the process-wide services are free.
 bool noSourceLeft()
@@ -215,26 +229,18 @@ CTWAINDS_Base* createSource(const TW_IDENTITY& app)
     return pDS.release();
 }
 
-void deleteClosedSourcesFromHostLoop();
+void scheduleFinish(unsigned int delayMs);
 
-// Keeps a closed object whose call is still on the stack for deleteClosedSources. The manager may
-// unload the library as soon as the close returns, under the frames still running in it: from now
-// on it stays loaded (deliberate, logged).
+// Keeps a closed object whose call is still on the stack for deleteClosedSources: the DS_Entry
+// below it, or the host's loop when the call below is the dialog's (an action that the host's loop
+// runs), deletes it once that call has returned. The close came nested, so the library holds itself
+// loaded meanwhile (see entry).
 void deferDeletion(CTWAINDS_Base* pDS)
 {
     logger()->Warn("ds: DS_Entry the application closed the source from inside a call of the source: it is "
-                   "deleted once that call has returned, and this library stays loaded");
+                   "deleted once that call has returned");
     g_vecClosing.push_back(pDS);
-    static bool s_bPinned = false;
-    if (!s_bPinned)
-    {
-        s_bPinned = platform::PinLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&DS_Entry)));
-        if (!s_bPinned)
-            logger()->Error("ds: DS_Entry cannot keep this library loaded: {}", platform::LastLibraryError());
-    }
-    // No DS_Entry below to finish it: the call on the stack is the dialog's, run by the host's loop.
-    if (g_nEntryDepth == 0 && QCoreApplication::instance() != nullptr)
-        QTimer::singleShot(0, QCoreApplication::instance(), &deleteClosedSourcesFromHostLoop);
+    scheduleFinish(0);
 }
 
 // Deletes the closed objects whose calls have all returned; true when one went.
@@ -285,8 +291,13 @@ bool deleteSources(TW_UINT32 appId, bool bOnlyUnopened)
     return bDeleted;
 }
 
-// Deletes every source object of every application and tears the process-wide services down:
-// the way out when the host exits or unloads the library without closing its sources.
+// Deletes every source object of every application, those closed from inside their own calls
+// included, and tears the process-wide services down: the way out when the host exits without
+// closing its sources, or unloads the library with sources left open. At an unload no code of this
+// library is on the stack: a host unloads it between its calls, and where it called the source back
+// from inside a call of the source (a notification's callback, a loop of the dialog), the library
+// held itself loaded until that call had returned (see entry and HoldLibraryWhileHostRuns). So
+// every object goes at once, whether its application closed it or not, and its sensors are closed.
 void deleteAllSources(const char* pszWhy)
 {
     // Sensors left open by an earlier teardown whose threads did not end get one more chance too.
@@ -303,16 +314,123 @@ void deleteAllSources(const char* pszWhy)
     tearDownProcess();
 }
 
-// Finishes, from the host's own event loop, a close that an action of the dialog had on the stack;
-// looks again a little later while such an action (a box, say) still runs.
-void deleteClosedSourcesFromHostLoop()
+// Code of this library on the stack of the calling thread: a DS_Entry, or a triplet or an action of
+// a source (a dialog handler that calls the source or runs a box's loop).
+bool isCodeOfOursOnStack()
 {
-    if (g_Ending != Ending::None || g_nEntryDepth > 0)
-        return; // the teardown, or the DS_Entry under way, takes care of it
-    if (deleteClosedSources() && noSourceLeft())
+    if (g_nEntryDepth > 0)
+        return true;
+    for (const _DS_inst& inst : g_lstDS)
+        if (inst.pDS->IsInCall())
+            return true;
+    for (const CTWAINDS_Base* pDS : g_vecClosing)
+        if (pDS->IsInCall())
+            return true;
+    return false;
+}
+
+// Finishes what waited for code on the stack: the sources closed from inside their own calls whose
+// calls have returned (with the last source the process's services go), then the source's own Qt
+// application once Qt's code is off the stack. True when nothing waits any more.
+bool finishDeferredTeardown()
+{
+    if (!g_vecClosing.empty() && deleteClosedSources() && noSourceLeft())
         tearDownProcess();
-    if (!g_vecClosing.empty() && QCoreApplication::instance() != nullptr)
-        QTimer::singleShot(kClosingRetryMs, QCoreApplication::instance(), &deleteClosedSourcesFromHostLoop);
+    const auto application = UserInterfaceRegistry::DeleteKeptApplication();
+    return g_vecClosing.empty() && application != UserInterfaceRegistry::OwnQtApplication::Kept;
+}
+
+void holdLibrary(const char* pszWhy)
+{
+    if (g_pLibraryHold != nullptr)
+        return;
+    g_pLibraryHold =
+        platform::ReferenceLoadedLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&DS_Entry)));
+    if (g_pLibraryHold == nullptr)
+    {
+        static bool s_bTold = false;
+        if (!s_bTold)
+            logger()->Warn("ds: DS_Entry {}: cannot hold this library loaded: {}", pszWhy,
+                           platform::LastLibraryError());
+        s_bTold = true;
+        return;
+    }
+    logger()->Info(
+        "ds: DS_Entry {}: this library holds itself loaded until no code of its own is on the stack", pszWhy);
+    // A host that runs GLib's loop gets the hold back from there; others at their next call.
+    scheduleFinish(0);
+}
+
+// Takes back a hold handed to the host's loop whose call is not made yet: its reference is given
+// back here. Only where another reference keeps the library loaded (the caller's, or a hold).
+void takeBackHandedHold()
+{
+    if (g_uHandedHold == 0)
+        return;
+    if (platform::CancelHostLoopCall(g_uHandedHold))
+        platform::FreeLibrary(g_pHandedHold);
+    g_uHandedHold = 0;
+    g_pHandedHold = nullptr;
+}
+
+// At the start of an outermost DS_Entry: whoever calls DS_Entry holds the library loaded itself, so
+// the library's own holds can go without unmapping the code that gives them back.
+void giveBackHolds()
+{
+    takeBackHandedHold();
+    if (g_pLibraryHold == nullptr)
+        return;
+    platform::FreeLibrary(g_pLibraryHold);
+    g_pLibraryHold = nullptr;
+}
+
+// From the host's loop, with no code of this library on the stack and nothing of the source left to
+// tear down there: the loop itself gives the hold back (platform::FreeLibraryFromHostLoop), with no
+// frame of this library below it, so that a host that unloaded the library meanwhile unloads it
+// then. Only while the source has no Qt application of its own: until the hold is given back, or
+// taken back by the next DS_Entry, no code of the source can run, so the loop's call cannot come
+// from inside a loop or an event of the source's.
+void handHoldToHostLoop()
+{
+    if (g_pLibraryHold == nullptr)
+        return;
+    takeBackHandedHold(); // the hold still keeps the library loaded
+    g_uHandedHold = platform::FreeLibraryFromHostLoop(g_pLibraryHold);
+    if (g_uHandedHold == 0)
+        return; // the next DS_Entry gives it back
+    g_pHandedHold = g_pLibraryHold;
+    g_pLibraryHold = nullptr;
+}
+
+// The host's loop's call: finishes the deferred teardown, and once nothing is left and no code of
+// the source is on the stack, hands the hold back to the loop. While something still waits (a box
+// of the dialog runs, Qt's code holds up the Qt application, the source's own event processing runs
+// the loop inside a DS_Entry) it looks again later. On another thread than the one that asked,
+// nothing is touched: the next DS_Entry finishes.
+void finishFromHostLoop()
+{
+    g_uFinishCall = 0;
+    if (g_Ending != Ending::None || std::this_thread::get_id() != g_FinishThread)
+        return;
+    const bool bFinished = finishDeferredTeardown();
+    if (bFinished && !isCodeOfOursOnStack())
+    {
+        // While the source's Qt application is in use, the dialog's next DS_Entry gives the hold back.
+        if (UserInterfaceRegistry::DeleteKeptApplication() == UserInterfaceRegistry::OwnQtApplication::None)
+            handHoldToHostLoop();
+        return;
+    }
+    if (!bFinished || g_pLibraryHold != nullptr)
+        scheduleFinish(kTeardownRetryMs);
+}
+
+// Asks the host's loop for finishFromHostLoop, unless a call is pending already.
+void scheduleFinish(unsigned int delayMs)
+{
+    if (g_uFinishCall != 0 || g_Ending != Ending::None)
+        return;
+    g_FinishThread = std::this_thread::get_id();
+    g_uFinishCall = platform::CallFromHostLoop(delayMs, &finishFromHostLoop);
 }
 
 // Registered as an exit handler of this library after each set-up. Runs among the process's exit handlers
@@ -353,6 +471,25 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
 {
     if (UiThread::IsForeign())
         return refuseForeignThread(DG, DAT, MSG, pData);
+
+    // Outermost: no code of the library is on the stack below this call, whose caller holds the
+    // library loaded; what waited for such code is finished first. Nested (the application answers a
+    // notification from its callback, or the host's code runs inside a loop of the dialog): the
+    // manager may unload the library once this call has returned, with the calls below still to
+    // return into it, so it holds itself loaded.
+    const bool bOutermost = !isCodeOfOursOnStack();
+    if (g_Ending == Ending::None)
+    {
+        if (bOutermost)
+        {
+            giveBackHolds();
+            finishDeferredTeardown();
+        }
+        else
+        {
+            holdLibrary("a triplet nested in a call of the source");
+        }
+    }
 
     CTWAINDS_Base* pDS = pOrigin != nullptr ? findSource(pOrigin->Id) : nullptr;
     if (pDS == nullptr)
@@ -410,13 +547,21 @@ TW_UINT16 entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
         bDeleted = deleteClosedSources() || bDeleted;
     if (bDeleted && noSourceLeft())
         tearDownProcess();
+    // The Qt application that Qt's own code held up inside this call (the source's event processing).
+    if (bOutermost && g_Ending == Ending::None)
+        finishDeferredTeardown();
     return twrc;
 }
 
 // The library's unloading stands in for the process detach: a manager library that the source
-// loaded itself goes with it. Sources that their applications never closed go first: their
-// threads run this library's code and must have ended before it is unmapped. At process exit the
-// exit handler has done that already, before the SDK's static objects went.
+// loaded itself goes with it. Sources that their applications never closed, and those closed from
+// inside their own calls, go first (deleteAllSources): their threads run this library's code and
+// must have ended before it is unmapped. The unload comes only once no code of the library is on
+// the stack: while a call or a loop of the source runs, the library holds itself loaded, and the
+// hold is given back at the next outermost DS_Entry or from the host's loop. So a host that closed
+// the source from its callback and unloads the library later, with other sources left open, ends
+// them here all the same. At process exit the exit handler has done that already, before the SDK's
+// static objects went.
 __attribute__((destructor)) void unloadDataSourceLibrary()
 {
     const bool bExited = g_Ending == Ending::ProcessExit;
@@ -424,7 +569,17 @@ __attribute__((destructor)) void unloadDataSourceLibrary()
     try
     {
         if (!bExited)
+        {
+            // A call that the host's loop would make into unmapped code. (A hold handed to the loop
+            // is not taken back: its call is this very unload.)
+            platform::CancelHostLoopCall(g_uFinishCall);
+            g_uFinishCall = 0;
             deleteAllSources("unloaded");
+            if (UserInterfaceRegistry::DeleteKeptApplication() !=
+                UserInterfaceRegistry::OwnQtApplication::None)
+                std::cerr << "ds: unloaded while Qt's code runs the source's own Qt application: it is left"
+                          << std::endl;
+        }
     }
     catch (...)
     {
@@ -439,6 +594,17 @@ __attribute__((destructor)) void unloadDataSourceLibrary()
 bool IsProcessExiting()
 {
     return g_Ending == Ending::ProcessExit;
+}
+
+void HoldLibraryWhileHostRuns()
+{
+    if (g_Ending == Ending::None)
+        holdLibrary("a loop of the dialog runs the host's events");
+}
+
+void FinishTeardownLater()
+{
+    scheduleFinish(0);
 }
 
 void ReleaseDsGlobals()

@@ -26,6 +26,18 @@ void ReleaseDsGlobals();
 // other libraries' static objects (Qt's among them) may already be destroyed by then.
 bool IsProcessExiting();
 
+// Code of this library is on the stack while the host's code runs above it (a loop of the dialog that
+// runs the host's events): the host may unload the library there, and that code would return into
+// unmapped memory. The library holds itself loaded until no code of its own is on the stack any more:
+// until the start of the next outermost DS_Entry (whose caller holds the library itself), or until the
+// host's loop gives the hold back once nothing of the source is left to tear down there.
+void HoldLibraryWhileHostRuns();
+
+// A teardown had to leave something for later because code was on the stack that it would have pulled
+// away (the source's own Qt application, while Qt's code ran): it is finished from the host's loop, at
+// the start or end of the next outermost DS_Entry, or when the library is unloaded.
+void FinishTeardownLater();
+
 // The one export of the library. The manager calls it with the application's identity as origin;
 // the identity query and the close are answered without a source object, every other triplet goes
 // to the application's object, made on its first triplet. Returns a TWAIN return code; where it

@@ -1,9 +1,11 @@
-// UserInterfaceRegistry: where ui/ hands the source its dialog controller and its desktop alerts.
+// UserInterfaceRegistry: where ui/ hands the source its dialog controller, its desktop alerts and the
+// deletion of its Qt application.
 #include "source/UserInterfaceRegistry.h"
 
 UserInterfaceRegistry::CreateController UserInterfaceRegistry::m_pfnCreate = nullptr;
 UserInterfaceRegistry::DestroyController UserInterfaceRegistry::m_pfnDestroy = nullptr;
 IDesktopAlerts* UserInterfaceRegistry::m_pAlerts = nullptr;
+UserInterfaceRegistry::DeleteKeptQtApplication UserInterfaceRegistry::m_pfnDeleteKept = nullptr;
 
 namespace
 {
@@ -11,13 +13,14 @@ void destroyNothing(IDialogController*) {}
 } // namespace
 
 void UserInterfaceRegistry::Register(CreateController pfnCreate, DestroyController pfnDestroy,
-                                     IDesktopAlerts* pAlerts)
+                                     IDesktopAlerts* pAlerts, DeleteKeptQtApplication pfnDeleteKept)
 {
     // A controller is only made when it can also be deleted by its own library.
     const bool bController = pfnCreate != nullptr && pfnDestroy != nullptr;
     m_pfnCreate = bController ? pfnCreate : nullptr;
     m_pfnDestroy = bController ? pfnDestroy : nullptr;
     m_pAlerts = pAlerts;
+    m_pfnDeleteKept = pfnDeleteKept;
 }
 
 DialogControllerPtr UserInterfaceRegistry::CreateDialogController(IDialogSource& source)
@@ -30,4 +33,9 @@ DialogControllerPtr UserInterfaceRegistry::CreateDialogController(IDialogSource&
 IDesktopAlerts* UserInterfaceRegistry::DesktopAlerts()
 {
     return m_pAlerts;
+}
+
+UserInterfaceRegistry::OwnQtApplication UserInterfaceRegistry::DeleteKeptApplication()
+{
+    return m_pfnDeleteKept != nullptr ? m_pfnDeleteKept() : OwnQtApplication::None;
 }

@@ -1,4 +1,5 @@
-// UserInterfaceRegistry: where ui/ hands the source its dialog controller and its desktop alerts.
+// UserInterfaceRegistry: where ui/ hands the source its dialog controller, its desktop alerts and the
+// deletion of its Qt application.
 #pragma once
 
 #include "source/IDialogController.h"
@@ -22,16 +23,31 @@ public:
     using CreateController = IDialogController* (*)(IDialogSource* pSource);
     using DestroyController = void (*)(IDialogController* pController);
 
+    // The Qt application that the source made itself, where the host has none of its own.
+    enum class OwnQtApplication
+    {
+        None,  // there is none
+        InUse, // a dialog or a box of the source still holds it
+        Kept   // nothing holds it, but Qt's code was on the stack when the last holder let it go
+    };
+    // Deletes a kept application once Qt's code is off the stack; what is left afterwards.
+    using DeleteKeptQtApplication = OwnQtApplication (*)();
+
     // Replaces what was registered; a null part leaves that part unregistered.
-    static void Register(CreateController pfnCreate, DestroyController pfnDestroy, IDesktopAlerts* pAlerts);
+    static void Register(CreateController pfnCreate, DestroyController pfnDestroy, IDesktopAlerts* pAlerts,
+                         DeleteKeptQtApplication pfnDeleteKept);
 
     // A new controller for the source, or null when none is registered or it could not be made.
     static DialogControllerPtr CreateDialogController(IDialogSource& source);
     // The registered alerts, or null.
     static IDesktopAlerts* DesktopAlerts();
+    // Deletes the source's own Qt application if it is kept and Qt's code is off the stack now (see
+    // DeleteKeptQtApplication); None when ui/ registered nothing.
+    static OwnQtApplication DeleteKeptApplication();
 
 private:
     static CreateController m_pfnCreate;
     static DestroyController m_pfnDestroy;
     static IDesktopAlerts* m_pAlerts;
+    static DeleteKeptQtApplication m_pfnDeleteKept;
 };

@@ -201,13 +201,23 @@ void CTWAIN_UI::EndTriplet(bool bEventProcessing)
         FinishDeferredTeardown();
 }
 
+void CTWAIN_UI::BeginLoop()
+{
+    ++m_nActionDepth;
+}
+
+void CTWAIN_UI::EndLoop()
+{
+    endAction();
+}
+
 void CTWAIN_UI::endAction()
 {
     --m_nActionDepth;
     if (IsInCall() || !HasDeferredTeardown())
         return;
-    // The action returns into the dialog's event handler, which still runs on the dialog: finish
-    // once the event loop is back, unless a triplet finishes it first.
+    // The action (or the loop) returns into the dialog's handler, which still runs on the dialog:
+    // finish once the event loop is back, unless a triplet finishes it first.
     QMetaObject::invokeMethod(
         this,
         [this]

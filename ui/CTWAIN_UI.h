@@ -21,8 +21,9 @@ class IDialogSource;
 //
 // Re-entry: the source brackets each triplet (BeginTriplet/EndTriplet) and each dialog action
 // brackets itself, since both may end in a notification that the application answers with nested
-// triplets. Teardown that a nested triplet asks for waits until no bracket is open
-// (HasDeferredTeardown, FinishDeferredTeardown).
+// triplets; a loop that a dialog handler runs is bracketed as an action (BeginLoop/EndLoop), since
+// the host's own events run inside it. Teardown that a nested triplet, or the host inside such a
+// loop, asks for waits until no bracket is open (HasDeferredTeardown, FinishDeferredTeardown).
 //
 // Threads: the application's thread only; no lock.
 //
@@ -73,6 +74,11 @@ public:
     // Something of this source runs below the current triplet: a triplet that this one is nested
     // in, or a dialog action (whose handler is on the stack).
     bool IsNestedCall() const { return m_nTripletDepth > 1 || m_nActionDepth > 0; }
+    // A loop that a dialog handler runs (a box's, or its event processing): counted as an action for
+    // its whole length, since the host's events run inside it and may disable or close the source
+    // while the handler, the dialog and the box are on the stack.
+    void BeginLoop();
+    void EndLoop();
     bool HasDeferredTeardown() const override;
     void PostHeldCloseRequest() override;
 

@@ -2,8 +2,7 @@
 #include "ui/DialogLoop.h"
 
 #include "logging/Log.h"
-#include "platform/DynamicLibrary.h"
-#include "platform/ModulePath.h"
+#include "source/DS_Entry.h"
 #include "ui/MainForm.h"
 #include "ui/QT_UI.h"
 
@@ -13,35 +12,22 @@
 namespace
 {
 using logs::logger;
-
-// An address inside this library, to find the library's own file.
-void moduleAnchor() {}
 } // namespace
 
 DialogLoop::DialogLoop(MainForm& dialog) : m_pDialog(&dialog), m_pController(dialog.Controller())
 {
-    PinLibrary();
+    HoldLibraryWhileHostRuns();
     dialog.RegisterLoop(this);
+    if (m_pController)
+        m_pController->BeginLoop();
 }
 
 DialogLoop::~DialogLoop()
 {
     if (m_pDialog)
         m_pDialog->UnregisterLoop(this);
-}
-
-void DialogLoop::PinLibrary()
-{
-    static bool s_bPinned = false;
-    if (s_bPinned)
-        return;
-    s_bPinned = true;
-    logger()->Info(
-        "DialogLoop::PinLibrary a dialog runs a loop of its own, in which the host may unload this "
-        "library: it stays loaded for the process's life");
-    if (!platform::PinLibrary(platform::ModulePathOf(reinterpret_cast<const void*>(&moduleAnchor))))
-        logger()->Warn("DialogLoop::PinLibrary cannot keep this library loaded: {}",
-                       platform::LastLibraryError());
+    if (m_pController)
+        m_pController->EndLoop();
 }
 
 int DialogLoop::Exec(QDialog* pBox)

@@ -8,18 +8,20 @@ class QDialog;
 class QT_UI;
 
 // Every loop that a handler of MainForm runs goes through one of these: a box's modal loop (exec)
-// and the event processing while Apply cancels a scan. The host's events run inside such a loop, and
-// the host may disable, close or unload the source there. While it exists the object is registered
-// with its dialog; the dialog's teardown (retired or deleted) closes the box that the loop runs, so
-// no box of the source is left on the screen, and the loop returns once control gets back to it.
-// Afterwards the handler asks IsDialogAttached and, when it is false, returns at once, touching
-// neither the dialog nor its controller nor the sensors.
+// and the event processing while Apply cancels a scan. The host's events run inside such a loop (its
+// timers and callbacks, from GLib's loop or its own Qt application's), and the host may disable,
+// close or unload the source there. While it exists the object is registered with its dialog, and
+// counts as an action of the dialog's controller (CTWAIN_UI::BeginLoop): a disable inside the loop
+// only retires the dialog and closes the box that the loop runs, so no box of the source is left on
+// the screen, and a close leaves the source object to the entry point; both are deleted once the
+// loop has returned. The source's own Qt application goes only once Qt's code of the loop has
+// returned as well (SharedQtApplication). Afterwards the handler asks IsDialogAttached and, when it
+// is false, returns at once, touching neither the dialog nor its controller nor the sensors.
 //
-// The first loop pins the library for the process's life: a host may unload it from inside the
-// loop (a manager unloads the source at MSG_CLOSEDS), and the loop returns into this library's code.
-// A counted reference could not be given back safely from inside the library: the last unload
-// would unmap the code that gives it back. The exit handler then tears down what is left at the
-// process's exit.
+// A loop also holds the library loaded (HoldLibraryWhileHostRuns): a host, or a manager at
+// MSG_CLOSEDS, may unload it from inside the loop, and the loop returns into this library's code.
+// The hold goes at the next DS_Entry, or from the host's loop once nothing of the source is left to
+// tear down, and an unload then ends the sources left open as any unload does.
 //
 // Threads: the dialog's thread (the application's) only.
 //
@@ -29,9 +31,9 @@ class QT_UI;
 class DialogLoop
 {
 public:
-    // Registers with the dialog and remembers its controller.
+    // Registers with the dialog, remembers its controller and counts as its action; holds the library.
     explicit DialogLoop(MainForm& dialog);
-    // Unregisters from the dialog, when that still exists.
+    // Unregisters from the dialog and ends the action, where they still exist.
     ~DialogLoop();
     DialogLoop(const DialogLoop&) = delete;
     DialogLoop& operator=(const DialogLoop&) = delete;
@@ -50,8 +52,6 @@ public:
     void Close();
 
 private:
-    // The library stays loaded from the first loop on.
-    static void PinLibrary();
     bool attached() const; // IsDialogAttached without its log line
 
     QPointer<MainForm> m_pDialog;

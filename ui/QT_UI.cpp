@@ -23,11 +23,16 @@ using logs::logger;
 // The sensor code's boxes and beep; constant-initialised, so it exists before any registration.
 QtDesktopAlerts g_DesktopAlerts;
 
-// Hands the source its dialog controller and its desktop alerts when the library is loaded, before
-// the manager can call DS_Entry: the source names nothing of ui/.
+// Hands the source its dialog controller, its desktop alerts and the deletion of its own Qt
+// application when the library is loaded, before the manager can call DS_Entry: the source names
+// nothing of ui/.
 const struct UserInterfaceRegistration
 {
-    UserInterfaceRegistration() { UserInterfaceRegistry::Register(&CreateUI, &DestroyUI, &g_DesktopAlerts); }
+    UserInterfaceRegistration()
+    {
+        UserInterfaceRegistry::Register(&CreateUI, &DestroyUI, &g_DesktopAlerts,
+                                        &SharedQtApplication::DeleteKept);
+    }
 } g_Registration;
 } // namespace
 
@@ -177,8 +182,9 @@ void QT_UI::DestroyTWAINGUI()
     else if (IsNestedCall() &&
              (shown.pDlg != nullptr || shown.pQtApp != nullptr || shown.pHostWindow != nullptr))
     {
-        // A dialog handler, or the event processing of our own application, is still on the stack:
-        // hide and detach now, delete when the outermost call has returned.
+        // A dialog handler (an action, or a box's loop in which the host's events run), or the event
+        // processing of our own application, is still on the stack: hide and detach now, delete when
+        // the outermost call has returned.
         logger()->Info("QT_UI::DestroyTWAINGUI nested in a call of the dialog: deletion deferred");
         if (shown.pDlg != nullptr)
             shown.pDlg->Retire();

@@ -2,11 +2,14 @@
 #include "ui/SharedQtApplication.h"
 
 #include "logging/Log.h"
+#include "platform/CallStack.h"
 #include "platform/Display.h"
 #include "platform/ModulePath.h"
+#include "source/DS_Entry.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QThread>
 #include <QtGlobal>
 
@@ -25,6 +28,27 @@ QApplication* g_pOwnApplication = nullptr;
 int g_nOwnApplicationShares = 0;
 // The host's setting of AA_PluginApplication before the source set it, put back afterwards.
 bool g_bHostPluginAttribute = false;
+
+// Qt's code on the calling thread's stack: a frame of Qt's core, GUI or widget library. Every way
+// from Qt into the source's code, and every loop or event processing of Qt, runs through them, and
+// nothing of Qt tells whether its own dispatching is running.
+bool isQtCodeOnStack()
+{
+    return platform::IsModuleOnCallStack({reinterpret_cast<const void*>(&QCoreApplication::exec),
+                                          reinterpret_cast<const void*>(&QGuiApplication::exec),
+                                          reinterpret_cast<const void*>(&QApplication::exec)});
+}
+
+void deleteOwnApplication()
+{
+    // Only right before the deletion: told to exit, the application's event loops refuse to run, and
+    // a kept application taken up again would run no box.
+    QCoreApplication::exit(0);
+    delete g_pOwnApplication;
+    g_pOwnApplication = nullptr;
+    g_nOwnApplicationShares = 0;
+    QCoreApplication::setAttribute(Qt::AA_PluginApplication, g_bHostPluginAttribute);
+}
 
 // The texts below name QT_UI::CreateQtApplicationIfNeeded and QT_UI::DisplayTWAINGUI on purpose.
 
@@ -118,7 +142,8 @@ QApplication* SharedQtApplication::CreateIfNeeded(bool& bHostUsesQt)
         return nullptr;
     if (pExisting != nullptr && pExisting == g_pOwnApplication)
     {
-        // Another source of this process, or a message box, made it: share it.
+        // Another source of this process, or a message box, made it (or it is kept, unshared, for its
+        // deletion): share it.
         logger()->Info("QT_UI::CreateQtApplicationIfNeeded Customer application is not using Qt.");
         ++g_nOwnApplicationShares;
         return g_pOwnApplication;
@@ -153,9 +178,27 @@ void SharedQtApplication::Release(QApplication* pApplication)
         return;
     if (--g_nOwnApplicationShares > 0)
         return;
-    QCoreApplication::exit(0);
-    delete g_pOwnApplication;
-    g_pOwnApplication = nullptr;
-    g_nOwnApplicationShares = 0;
-    QCoreApplication::setAttribute(Qt::AA_PluginApplication, g_bHostPluginAttribute);
+    if (!isQtCodeOnStack())
+    {
+        deleteOwnApplication();
+        return;
+    }
+    logger()->Info("SharedQtApplication::Release Qt's code is on the stack: the source's Qt application is "
+                   "deleted once it has returned");
+    FinishTeardownLater();
+}
+
+UserInterfaceRegistry::OwnQtApplication SharedQtApplication::DeleteKept()
+{
+    using OwnQtApplication = UserInterfaceRegistry::OwnQtApplication;
+    if (g_pOwnApplication == nullptr)
+        return OwnQtApplication::None;
+    if (g_nOwnApplicationShares > 0)
+        return OwnQtApplication::InUse;
+    // Not from another thread, nor with Qt's code below: it stays for later.
+    if (QThread::currentThread() != g_pOwnApplication->thread() || isQtCodeOnStack())
+        return OwnQtApplication::Kept;
+    // No log line: the source that last used it may be gone with its log.
+    deleteOwnApplication();
+    return OwnQtApplication::None;
 }

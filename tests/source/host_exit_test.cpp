@@ -52,6 +52,7 @@ const Situation kSituations[] = {
     {"State6", "state6", kSensor},
     {"State7", "state7", kSensor},
     {"ClosedThenStatus", "closed-then-status", kSensor},
+    {"ClosedFromCallbackThenState6", "closed-from-callback-then-state6", kSensor},
     {"EventThreadInGetEvent", "event-thread-in-getevent", kSensor},
     {"SensorLeftOpen", "sensor-left-open", std::string(kSensor) + kCloseRefused},
     // The event call of the sensor left open comes back only some time after the SDK was terminated.
@@ -129,6 +130,10 @@ TEST_P(HostEnding, EndsWithTheHostsStatusPromptlyAndCleanly)
         const milliseconds unload = result.Between("unloading", "unloaded");
         EXPECT_GE(unload.count(), 0) << result.Describe();
         EXPECT_LE(unload.count(), kEndBound.count()) << result.Describe();
+        // The unload ended the source: its library went (no thread of a sensor was left running in
+        // it), also after a close that the application made from inside the source's own call.
+        EXPECT_NE(result.out.find("unloaded\nthe source's library is gone\n"), std::string::npos)
+            << result.Describe();
         // The reloaded source works: a fresh set-up, an image, a clean close.
         EXPECT_NE(result.out.find("image 150x200\n"), std::string::npos) << result.Describe();
         EXPECT_NE(result.out.find("closed and unloaded\n"), std::string::npos) << result.Describe();

@@ -2,7 +2,8 @@
 // simulated SDK) into one situation, then ends the way the test asks, without closing the source:
 //   return   returns the status from main, the source still loaded and open
 //   exit     calls exit(status) from below main, the same
-//   dlclose  unloads the source, then loads it again, takes one image through it and returns the status
+//   dlclose  unloads the source (and says whether the source's library went with it), then loads it
+//            again, takes one image through it and returns the status
 // Usage: source_teardown_host <situation> <ending> <status>
 // The test sets HOME and QUORVIK_COMMON_APPDATA (an installed application folder) and
 // SENSA2_SIM_SCENARIO; with the dlclose ending, QV_HOST_RELOAD_SCENARIO names the scenario the
@@ -184,6 +185,21 @@ public:
         Say("state 4 again");
     }
 
+    // Enables without the dialog; the manager calls the host's callback from inside the source's
+    // transfer-ready, and the callback drops the transfers, disables and closes the source there.
+    void CloseFromTheTransferReadyCallback()
+    {
+        TW_CALLBACK2 callback{};
+        callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Host::closeFromCallback);
+        callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
+        Expect(Call(DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS, "callback");
+        m_pManager->Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
+        Expect(Enable() == TWRC_SUCCESS, "enable");
+        Expect(m_bClosedFromCallback, "no close from the callback");
+        Expect(!m_pManager->Dsm().IsSourceOpen(m_App), "still open after the close from the callback");
+        Say("closed from the callback");
+    }
+
     // One memory strip of the image: the transfer has begun and is not done.
     void BeginMemoryTransfer()
     {
@@ -230,6 +246,10 @@ public:
         Say("unloading");
         m_pManager->Dsm().UnloadSource();
         Say("unloaded");
+        void* pSource = dlopen(qvtest::BuiltDataSource().c_str(), RTLD_NOW | RTLD_NOLOAD);
+        Say(pSource != nullptr ? "the source's library is still loaded" : "the source's library is gone");
+        if (pSource != nullptr)
+            dlclose(pSource);
         Expect(m_pManager->Dsm().LoadSource(qvtest::BuiltDataSource()), "reload: " + m_pManager->LastError());
         m_App = m_pManager->AddApplication("teardown host, again");
         Open();
@@ -245,8 +265,24 @@ public:
     }
 
 private:
+    static TW_UINT16 closeFromCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
+                                       TW_MEMREF pData)
+    {
+        auto* pHost = static_cast<Host*>(pData);
+        if (MSG != MSG_XFERREADY || pHost->m_bClosedFromCallback)
+            return TWRC_SUCCESS;
+        TW_PENDINGXFERS xfers{};
+        TW_USERINTERFACE ui{};
+        pHost->m_bClosedFromCallback =
+            pHost->Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers) == TWRC_SUCCESS &&
+            pHost->Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS &&
+            pHost->m_pManager->Dsm().CloseSource(pHost->m_App) == TWRC_SUCCESS;
+        return TWRC_SUCCESS;
+    }
+
     qvtest::ManagerWithBuiltSource* m_pManager;
     TW_UINT32 m_App = 0;
+    bool m_bClosedFromCallback = false;
 };
 
 // Each situation leaves the source as the test names it.
@@ -261,6 +297,16 @@ const std::map<std::string, std::function<void(Host&)>>& Situations()
              Say("state 3");
          }},
         {"state4", [](Host& host) { host.Open(); }},
+        // The application closed the source from its callback, inside the source's own call, and
+        // opened it again: the source is left enabled with its sensor armed.
+        {"closed-from-callback-then-state6",
+         [](Host& host)
+         {
+             host.Open();
+             host.CloseFromTheTransferReadyCallback();
+             host.Open();
+             host.EnableToXferReady();
+         }},
         {"state5",
          [](Host& host)
          {

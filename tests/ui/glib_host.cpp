@@ -1,0 +1,537 @@
+// A host program without a Qt application of its own, as a GTK program is: its loop is GLib's main
+// loop (g_main_context_iteration on the default context), which also runs the Qt application that the
+// source makes for its dialog, and its script runs from GLib's callbacks, through our manager and the
+// built source. The manager calls the host's callback from inside the source's notifications.
+//   source_glib_host <name> <pump> close-from-callback <cancel|esc|window-close>
+//       the dialog's Cancel, Escape or window close asks for the close, and the callback answers with
+//       MSG_DISABLEDS and MSG_CLOSEDS
+//   source_glib_host <name> <pump> disable-from-xferready
+//       a scan from the dialog; the callback takes the image by native transfer, ends the transfer
+//       (pending 0) and answers with MSG_DISABLEDS, without a close
+//   source_glib_host <name> <pump> timer-under-box <question|about> <disable|close|unload> <manager|direct>
+//       while the flat-field question or the About box runs its loop, a GLib timer of the host
+//       disables the source (and closes it, and has the manager unload it), through the manager or
+//       calling DS_Entry itself
+// pump: glib (the host's loop is GLib's) or qt (a host without Qt that calls
+// QCoreApplication::processEvents instead, as some do to keep the source's dialog alive).
+// Each case runs twice, and after each the host opens the source again (where it was closed) and
+// takes an image through the dialog. Then it leaves the source enabled without the dialog and unloads
+// the library: the source and the SDK must be gone with it; loaded again, the same application opens
+// the source and takes an image.
+// The test lays out the application folder (HOME, QUORVIK_COMMON_APPDATA), the scenario
+// (SENSA2_SIM_SCENARIO) and the screen (QT_QPA_PLATFORM, DISPLAY). Standard output receives one line
+// per step, and pictures of the windows go to the screenshot folder, named after <name>; the host
+// ends with status 0 when every step went as the source promises, else 1.
+#include "tests/support/ManagerWithBuiltSource.h"
+#include "tests/support/SourceDialog.h"
+#include "twain/twain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <dlfcn.h>
+#include <glib.h>
+#include <unistd.h>
+#ifdef QV_SERIAL_OPENCV
+#include <opencv2/core/utility.hpp>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// One line on standard output, written at once.
+void Say(const std::string& text)
+{
+    const std::string line = text + "\n";
+    if (write(STDOUT_FILENO, line.data(), line.size()) < 0)
+        std::perror("write");
+}
+
+bool g_bFailed = false;
+
+void Expect(bool bOk, const std::string& text)
+{
+    if (bOk)
+        return;
+    g_bFailed = true;
+    Say("host failed: " + text);
+}
+
+std::string AppFolder()
+{
+    const char* pszRoot = std::getenv("QUORVIK_COMMON_APPDATA");
+    return std::string(pszRoot != nullptr ? pszRoot : "") + "/quorvik_twain/";
+}
+
+std::string SdkLibrary()
+{
+    return AppFolder() + "quorvik_sdk/x64/libsensa2usb.so";
+}
+
+// The library at the path is mapped in this process (nothing is loaded to find out).
+bool IsMapped(const std::string& path)
+{
+    void* pLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (pLibrary != nullptr)
+        dlclose(pLibrary);
+    return pLibrary != nullptr;
+}
+
+// ---- The host's loop --------------------------------------------------------------------------
+
+bool g_bQtPump = false;
+
+// One round of the host's loop: GLib's default context, or the Qt application's events.
+void Round()
+{
+    if (!g_bQtPump)
+        g_main_context_iteration(nullptr, FALSE);
+    else if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents();
+}
+
+// Runs the loop until the condition holds (at most 20 s): true when it held.
+bool RunUntil(const std::function<bool()>& condition)
+{
+    return qvtest::PumpRoundsUntil(condition, &Round, std::chrono::milliseconds(2));
+}
+
+// Runs a few rounds of the loop, for the calls queued meanwhile; nothing is waited for.
+void RunRounds(int nRounds)
+{
+    for (int i = 0; i < nRounds; ++i)
+    {
+        Round();
+        usleep(2000);
+    }
+}
+
+std::string g_strName;
+
+void Picture(QWidget* pWidget, const std::string& what)
+{
+    if (pWidget == nullptr)
+        return;
+    const std::string prefix = qvtest::ScreenOfTest() == qvtest::Screen::X11 ? "x11-" : "";
+    qvtest::SaveScreenshot(pWidget, prefix + "GlibHost." + g_strName + "-" + what);
+}
+
+int VisibleWindows()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return 0;
+    int nVisible = 0;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        nVisible += pWidget->isVisible() ? 1 : 0;
+    return nVisible;
+}
+
+// A button of the dialog pressed as a click comes: from the loop, as Qt delivers it.
+void PressLater(const char* pszButton)
+{
+    auto* pButton = qvtest::FindInSourceDialog<QAbstractButton>(qvtest::FirstSourceDialog(), pszButton);
+    Expect(pButton != nullptr, std::string("no ") + pszButton + " in the dialog");
+    if (pButton != nullptr)
+        QMetaObject::invokeMethod(pButton, "click", Qt::QueuedConnection);
+}
+
+// ---- The host's TWAIN side ----------------------------------------------------------------------
+
+class Host
+{
+public:
+    Host() : m_pManager(std::make_unique<qvtest::ManagerWithBuiltSource>())
+    {
+        Expect(m_pManager->IsLoaded(), "cannot load the source: " + m_pManager->LastError());
+        m_Identity.Version.MajorNum = 1;
+        m_Identity.ProtocolMajor = TWON_PROTOCOLMAJOR;
+        m_Identity.ProtocolMinor = TWON_PROTOCOLMINOR;
+        m_Identity.SupportedGroups = DF_APP2 | DF_DSM2 | DG_CONTROL | DG_IMAGE;
+        std::strncpy(m_Identity.ProductName, "glib host", sizeof(m_Identity.ProductName) - 1);
+        m_pManager->Dsm().RegisterApplication(m_Identity);
+        m_pManager->Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
+    }
+
+    // What the host does inside its callback, for each notification.
+    std::function<void(TW_UINT16 MSG)> React;
+
+    bool IsOpen() const { return m_pManager->Dsm().IsSourceOpen(m_Identity.Id); }
+
+    // Opens through the manager and registers the callback, which the manager forgets at each close.
+    void Open()
+    {
+        Expect(m_pManager->Dsm().OpenSource(m_Identity.Id) == TWRC_SUCCESS,
+               "the source refused to open: " + m_pManager->LastError());
+        TW_CALLBACK2 callback{};
+        callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Host::onCallback);
+        callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
+        Expect(Call(DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS,
+               "the callback was refused");
+    }
+
+    // Through the manager, or straight to the source's DS_Entry as a host without a manager would.
+    TW_UINT16 Call(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData, bool bDirect = false)
+    {
+        if (bDirect)
+            return m_pManager->Dsm().SourceEntry()(&m_Identity, DG, DAT, MSG, pData);
+        return m_pManager->Call(m_Identity.Id, DG, DAT, MSG, pData);
+    }
+
+    TW_UINT16 Enable(bool bDialog)
+    {
+        TW_USERINTERFACE ui{};
+        ui.ShowUI = bDialog ? 1 : 0;
+        return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+    }
+    TW_UINT16 Disable(bool bDirect = false)
+    {
+        TW_USERINTERFACE ui{};
+        return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui, bDirect);
+    }
+    TW_UINT16 Close(bool bDirect = false)
+    {
+        if (!bDirect)
+            return m_pManager->Dsm().CloseSource(m_Identity.Id);
+        TW_IDENTITY source = *m_pManager->Dsm().OpenSourceIdentity(m_Identity.Id);
+        const TW_UINT16 rc = Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source, true);
+        // The manager learns of it by its own close, which finds no source object any more.
+        m_pManager->Dsm().CloseSource(m_Identity.Id);
+        return rc;
+    }
+
+    // A native transfer: "WIDTHxHEIGHT" of the image, or "" when it failed.
+    std::string NativeImage()
+    {
+        TW_MEMREF hImage = nullptr;
+        if (Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hImage) != TWRC_XFERDONE)
+            return std::string();
+        dsm::MemoryTable& memory = m_pManager->Dsm().Memory();
+        const auto* pInfo = static_cast<const unsigned char*>(memory.Lock(hImage));
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        if (pInfo != nullptr)
+        {
+            std::memcpy(&width, pInfo + 4, 4);
+            std::memcpy(&height, pInfo + 8, 4);
+        }
+        memory.Unlock(hImage);
+        memory.Free(hImage);
+        return std::to_string(width) + "x" + std::to_string(height);
+    }
+    // Ends the transfer: the images still pending, or -1 when it failed.
+    int EndTransfer()
+    {
+        TW_PENDINGXFERS xfers{};
+        if (Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &xfers) != TWRC_SUCCESS)
+            return -1;
+        if (xfers.Count != 0)
+            Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &xfers);
+        return xfers.Count;
+    }
+
+    void Unload() { m_pManager->Dsm().UnloadSource(); }
+    bool Reload() { return m_pManager->Dsm().LoadSource(qvtest::BuiltDataSource()); }
+    bool IsLoaded() const { return m_pManager->IsLoaded(); }
+
+private:
+    static TW_UINT16 onCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
+                                TW_MEMREF pData)
+    {
+        auto* pHost = static_cast<Host*>(pData);
+        if (pHost->React)
+            pHost->React(MSG);
+        return TWRC_SUCCESS;
+    }
+
+    std::unique_ptr<qvtest::ManagerWithBuiltSource> m_pManager;
+    TW_IDENTITY m_Identity{};
+};
+
+// Answers the flat-field question with Yes and the download's result with OK, as a user would.
+class BoxAnswers : public qvtest::BoxWatcher
+{
+public:
+    BoxAnswers()
+    {
+        OnShown = [](QDialog* pBox, int)
+        {
+            auto* pMessage = qobject_cast<QMessageBox*>(pBox);
+            if (pMessage == nullptr)
+                return;
+            QAbstractButton* pButton = pMessage->button(QMessageBox::Yes);
+            if (pButton == nullptr)
+                pButton = pMessage->button(QMessageBox::Ok);
+            if (pButton != nullptr)
+                pButton->click();
+        };
+    }
+};
+
+// ---- The cases ----------------------------------------------------------------------------------
+
+QWidget* ShownDialog()
+{
+    QWidget* pDialog = qvtest::FirstSourceDialog();
+    return pDialog != nullptr && pDialog->isVisible() ? pDialog : nullptr;
+}
+
+void EnableWithTheDialog(Host& host, const std::string& what)
+{
+    Expect(host.Enable(true) == TWRC_SUCCESS, "the enabling with the dialog failed");
+    Expect(RunUntil([] { return ShownDialog() != nullptr; }), "the dialog was not shown");
+    Picture(ShownDialog(), what);
+}
+
+// The source's Qt application goes once Qt's code has returned: from the host's GLib loop, or, where
+// only the host's processEvents runs it, at the host's next call of the source.
+void ExpectTheApplicationGone(const std::string& when)
+{
+    if (g_bQtPump)
+    {
+        RunRounds(20);
+        return;
+    }
+    const bool bGone = RunUntil([] { return QCoreApplication::instance() == nullptr; });
+    Say(std::string("the source's Qt application is ") + (bGone ? "gone" : "still there") + " " + when);
+    Expect(bGone, "the source's Qt application is still there " + when);
+}
+
+void CloseFromCallback(Host& host, const std::string& trigger)
+{
+    bool bAnswered = false;
+    host.React = [&](TW_UINT16 MSG)
+    {
+        if (MSG != MSG_CLOSEDSREQ)
+            return;
+        const TW_UINT16 rcDisable = host.Disable();
+        const TW_UINT16 rcClose = host.Close();
+        Say("close request answered from the callback: disable " + std::to_string(rcDisable) + ", close " +
+            std::to_string(rcClose));
+        Expect(rcDisable == TWRC_SUCCESS && rcClose == TWRC_SUCCESS, "the disable or the close failed");
+        bAnswered = true;
+    };
+    EnableWithTheDialog(host, trigger);
+    QWidget* pDialog = ShownDialog();
+    if (trigger == "cancel")
+        PressLater("pPushButton_Cancel");
+    else if (trigger == "esc" && pDialog != nullptr)
+        QCoreApplication::postEvent(pDialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    else if (pDialog != nullptr)
+        QCoreApplication::postEvent(pDialog, new QCloseEvent());
+    Expect(RunUntil([&] { return bAnswered; }), "no close request came");
+    host.React = nullptr;
+    Expect(!host.IsOpen(), "the source is still open");
+    ExpectTheApplicationGone("after the close");
+}
+
+void DisableFromXferReady(Host& host)
+{
+    bool bAnswered = false;
+    host.React = [&](TW_UINT16 MSG)
+    {
+        if (MSG != MSG_XFERREADY)
+            return;
+        const std::string image = host.NativeImage();
+        const int nPending = host.EndTransfer();
+        const TW_UINT16 rcDisable = host.Disable();
+        Say("transfer-ready answered from the callback: image " + image + ", pending " +
+            std::to_string(nPending) + ", disable " + std::to_string(rcDisable));
+        Expect(!image.empty() && nPending == 0 && rcDisable == TWRC_SUCCESS,
+               "the image, the end of the transfer or the disable failed");
+        bAnswered = true;
+    };
+    EnableWithTheDialog(host, "xferready");
+    PressLater("pPushButton_Scan");
+    Expect(RunUntil([&] { return bAnswered; }), "no transfer-ready came");
+    host.React = nullptr;
+    ExpectTheApplicationGone("after the disable");
+}
+
+struct TimerUnderBox
+{
+    Host* pHost = nullptr;
+    bool bClose = false;
+    bool bUnload = false;
+    bool bDirect = false;
+    bool bDone = false;
+};
+
+gboolean TearDownFromTimer(gpointer pData)
+{
+    auto* pTimer = static_cast<TimerUnderBox*>(pData);
+    const TW_UINT16 rcDisable = pTimer->pHost->Disable(pTimer->bDirect);
+    const int nVisible = VisibleWindows();
+    Say("the host's GLib timer under the box: disable " + std::to_string(rcDisable) +
+        ", visible windows afterwards " + std::to_string(nVisible));
+    Expect(rcDisable == TWRC_SUCCESS && nVisible == 0, "the disable failed or left a window shown");
+    if (pTimer->bClose)
+    {
+        const TW_UINT16 rcClose = pTimer->pHost->Close(pTimer->bDirect);
+        Say("the host's GLib timer under the box: close " + std::to_string(rcClose));
+        Expect(rcClose == TWRC_SUCCESS, "the close failed");
+    }
+    if (pTimer->bUnload)
+    {
+        // The box's loop returns into the source's code: the library holds itself loaded.
+        pTimer->pHost->Unload();
+        const bool bMapped = IsMapped(qvtest::BuiltDataSource());
+        Say(std::string("the host's GLib timer under the box: unloaded, the source library is ") +
+            (bMapped ? "still loaded" : "gone"));
+        Expect(bMapped, "the source library went under its own box");
+    }
+    pTimer->bDone = true;
+    return G_SOURCE_REMOVE;
+}
+
+void TimerUnderABox(Host& host, const std::string& box, const std::string& ending, const std::string& via)
+{
+    TimerUnderBox timer;
+    timer.pHost = &host;
+    timer.bClose = ending == "close" || ending == "unload";
+    timer.bUnload = ending == "unload";
+    timer.bDirect = via == "direct";
+    qvtest::BoxWatcher watcher(qvtest::BoxWatcher::Boxes::Dialogs);
+    watcher.OnShown = [&](QDialog* pBox, int nBox)
+    {
+        if (nBox != 0)
+            return;
+        Say("box shown: " + pBox->windowTitle().toStdString());
+        Picture(pBox, box);
+        // Fires inside the box's own loop, which runs GLib's default context.
+        g_timeout_add(0, &TearDownFromTimer, &timer);
+    };
+    watcher.WatchEveryApplication();
+    // The scan after the last run downloaded the sensor's flat-field image: without it, the dialog asks
+    // again.
+    std::error_code error;
+    if (box == "question")
+        std::filesystem::remove_all(AppFolder() + "sensors_ffc", error);
+    EnableWithTheDialog(host, "before-" + box);
+    if (box == "about")
+        PressLater("pPushButton_About");
+    Expect(RunUntil([&] { return timer.bDone; }), "the box never came, or its timer never fired");
+    Expect(timer.bClose != host.IsOpen(),
+           timer.bClose ? "the source is still open" : "the source was closed");
+    ExpectTheApplicationGone("after the box");
+}
+
+// Loads the source where it was unloaded, opens it where it was closed, and takes one image through
+// the dialog.
+void ScanThroughTheDialog(Host& host)
+{
+    if (!host.IsLoaded())
+        Expect(host.Reload(), "the source could not be loaded again");
+    if (!host.IsOpen())
+        host.Open();
+    BoxAnswers answers;
+    answers.WatchEveryApplication();
+    bool bReady = false;
+    host.React = [&](TW_UINT16 MSG) { bReady = bReady || MSG == MSG_XFERREADY; };
+    EnableWithTheDialog(host, "again");
+    Expect(RunUntil(
+               []
+               {
+                   auto* pScan =
+                       qvtest::FindInSourceDialog<QAbstractButton>(ShownDialog(), "pPushButton_Scan");
+                   return pScan != nullptr && pScan->isEnabled();
+               }),
+           "Scan was never enabled");
+    PressLater("pPushButton_Scan");
+    Expect(RunUntil([&] { return bReady; }), "no transfer-ready came for the scan");
+    host.React = nullptr;
+    const std::string image = host.NativeImage();
+    const int nPending = host.EndTransfer();
+    Say("scanned again: image " + image + ", pending " + std::to_string(nPending));
+    Expect(!image.empty() && nPending == 0, "the scan after the case failed");
+    Expect(host.Disable() == TWRC_SUCCESS, "the disable after the scan failed");
+}
+
+// Leaves the source enabled (its sensor armed) and unloads the library: the unload ends the source,
+// so the library and the SDK are gone; loaded again, the same application takes an image.
+void UnloadWithTheSourceLeftOpen(Host& host)
+{
+    if (!host.IsOpen())
+        host.Open();
+    bool bReady = false;
+    host.React = [&](TW_UINT16 MSG) { bReady = bReady || MSG == MSG_XFERREADY; };
+    Expect(host.Enable(false) == TWRC_SUCCESS, "the enabling without the dialog failed");
+    Expect(RunUntil([&] { return bReady; }), "no transfer-ready came");
+    Say("left enabled, unloading");
+    host.Unload();
+    const bool bSourceGone = !IsMapped(qvtest::BuiltDataSource());
+    const bool bSdkGone = !IsMapped(SdkLibrary());
+    Say(std::string("unloaded: the source library is ") + (bSourceGone ? "gone" : "still loaded") +
+        ", the SDK is " + (bSdkGone ? "gone" : "still loaded"));
+    Expect(bSourceGone && bSdkGone, "the unload left the source behind");
+
+    Expect(host.Reload(), "the source could not be loaded again");
+    host.Open();
+    bReady = false;
+    Expect(host.Enable(false) == TWRC_SUCCESS, "the enabling after the reload failed");
+    Expect(RunUntil([&] { return bReady; }), "no transfer-ready came after the reload");
+    host.React = nullptr;
+    const std::string image = host.NativeImage();
+    const int nPending = host.EndTransfer();
+    Say("after the reload: image " + image + ", pending " + std::to_string(nPending));
+    Expect(!image.empty() && nPending == 0, "the image after the reload failed");
+    Expect(host.Disable() == TWRC_SUCCESS && host.Close() == TWRC_SUCCESS,
+           "the last disable or close failed");
+    host.Unload();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool bClose = args.size() == 4 && args[2] == "close-from-callback";
+    const bool bXfer = args.size() == 3 && args[2] == "disable-from-xferready";
+    const bool bBox = args.size() == 6 && args[2] == "timer-under-box";
+    if (!bClose && !bXfer && !bBox)
+    {
+        std::fprintf(stderr,
+                     "usage: %s <name> glib|qt close-from-callback <trigger> | disable-from-xferready | "
+                     "timer-under-box <box> <ending> <via>\n",
+                     argv[0]);
+        return 2;
+    }
+    g_strName = args[0];
+    g_bQtPump = args[1] == "qt";
+#ifdef QV_SERIAL_OPENCV
+    // The bridge's OpenCV hands its loops to TBB workers, which ThreadSanitizer cannot follow
+    // (neither is built with it): run them on the calling thread, so the rest stays checked.
+    cv::setNumThreads(1);
+#endif
+
+    Host host;
+    host.Open();
+    for (int nRun = 1; nRun <= 2; ++nRun)
+    {
+        Say("run " + std::to_string(nRun));
+        if (bClose)
+            CloseFromCallback(host, args[3]);
+        else if (bXfer)
+            DisableFromXferReady(host);
+        else
+            TimerUnderABox(host, args[3], args[4], args[5]);
+        ScanThroughTheDialog(host);
+    }
+    UnloadWithTheSourceLeftOpen(host);
+    Say("done");
+    return g_bFailed ? 1 : 0;
+}
