@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -122,6 +123,40 @@ TEST_F(InstallHelper, AFileThatGainsASecondNameAsItIsChangedGetsItsOwnerAndModeB
     EXPECT_EQ(repair.LeftAlone(), std::vector<std::string>{linked});
     EXPECT_EQ(StatusOf(alone).st_uid, 0u);
     EXPECT_EQ(StatusOf(alone).st_mode & 07777, 0664u);
+}
+
+// The names that the walk lists are a member's choice: a line break would show one link as two lines of
+// the warning, the second a name the member chose, and a terminal's control sequence would act on the
+// administrator's terminal. Such characters are shown escaped; other characters as they are.
+TEST_F(InstallHelper, ANameIsListedWithItsControlCharactersEscaped)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeApp());
+    const struct
+    {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"link\nquorvik_sdk", "link\\x0aquorvik_sdk"},
+        {"\x1b[2K\rerased", "\\x1b[2K\\x0derased"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\xc2\\x9b31m"}, // U+009B, the terminal's one-character CSI
+        {"back\\x0a", "back\\\\x0a"},
+        {"caf\xc3\xa9 \x7f", "caf\xc3\xa9 \\x7f"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& entry : cases)
+    {
+        ASSERT_EQ(symlink("/etc/passwd", (Data() + "/" + entry.name).c_str()), 0);
+        expected.push_back(Data() + "/" + entry.shown);
+    }
+
+    FolderRepair repair = MakeRepair();
+    EXPECT_TRUE(repair.Run(App()));
+    std::vector<std::string> listed = repair.LeftAlone();
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 // A member's chain of folders three times deeper than the walk keeps open; when the walk reaches the
