@@ -126,23 +126,34 @@ class GroupMadeAgain : public StagedInstall, public ::testing::WithParamInterfac
 
 TEST_P(GroupMadeAgain, StaysWithAnotherNumberAndGoesWithTheRecordedOne)
 {
-    ASSERT_EQ(qvtest::RunCommand("groupdel " + m_Group, "/dev/null").status, 0);
-    // Another number: the first free one above the install's (groupadd fails for one taken meanwhile).
     gid_t number = m_GroupId;
     bool bMade = false;
-    for (int attempt = 0; attempt < 100 && !bMade; ++attempt)
+    if (GetParam().bSameNumber)
     {
-        if (!GetParam().bSameNumber)
+        // In one command: the tests beside this one make system groups, and one made between the two
+        // steps would take the number just freed.
+        bMade = qvtest::RunCommand("groupdel " + m_Group + " && groupadd -g " + std::to_string(number) + " " +
+                                       m_Group,
+                                   "/dev/null")
+                    .status == 0;
+        const group* pTaken = bMade ? nullptr : getgrgid(number);
+        if (pTaken != nullptr && m_Group != pTaken->gr_name)
+            GTEST_SKIP() << "the group " << pTaken->gr_name << ", made meanwhile, took the number " << number;
+    }
+    else
+    {
+        ASSERT_EQ(qvtest::RunCommand("groupdel " + m_Group, "/dev/null").status, 0);
+        // The first free number above the install's (groupadd fails for one taken meanwhile).
+        for (int attempt = 0; attempt < 100 && !bMade; ++attempt)
         {
             ++number;
             while (getgrgid(number) != nullptr)
                 ++number;
+            bMade = qvtest::RunCommand("groupadd -g " + std::to_string(number) + " " + m_Group, "/dev/null")
+                        .status == 0;
         }
-        bMade =
-            qvtest::RunCommand("groupadd -g " + std::to_string(number) + " " + m_Group, "/dev/null").status ==
-            0;
     }
-    ASSERT_TRUE(bMade) << "cannot make the group " << m_Group << " again";
+    ASSERT_TRUE(bMade) << "cannot make the group " << m_Group << " again with the number " << number;
 
     const qvtest::RunResult removed = Uninstall("--purge --remove-group");
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
