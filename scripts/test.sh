@@ -17,7 +17,13 @@ run_ctest() { # <build-dir> [ctest options...]
 # which, so parallel runs cannot collide. -noreset: otherwise the server resets whenever its last
 # client leaves, and an x11 test that connects at that moment is refused.
 xvfb_pid=""
-trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# Qt's runtime folder: where XDG_RUNTIME_DIR is unset, Qt makes /tmp/runtime-<user> and leaves it behind.
+# The run has one of its own (mktemp -d makes it 0700), removed at the end. A test's child that runs as
+# another user is given a temporary folder of its own for it, or finds this one not its own: Qt then
+# says so and makes none.
+runtime_dir="$(mktemp -d)"
+export XDG_RUNTIME_DIR="$runtime_dir"
+trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$runtime_dir"' EXIT
 display_file="$(mktemp)"
 Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!

@@ -142,6 +142,8 @@ ChildResult SharedDataUsers::RunAs(const User& user, mode_t mask, const std::str
         umask(mask);
         setenv("HOME", home.c_str(), 1);
         setenv("TMPDIR", temporary.c_str(), 1);
+        // Qt's runtime folder in it too (a runtime folder given to the test, root's, is not the user's).
+        unsetenv("XDG_RUNTIME_DIR");
         body();
         std::fflush(stdout);
         std::fflush(stderr);

@@ -203,13 +203,14 @@ RunResult StagedInstall::RunInstalled(const std::string& user, const std::string
     // tests/support/QtLeakSuppressions.cpp); the program is no test program.
     WriteTextFile(m_Stage + "/lsan.supp", "leak:libqoffscreen.so\nleak:libdbus-1.so\nleak:libxcb.so\n");
     // The program's temporary folder (where Qt makes its runtime folder, the user's, when XDG_RUNTIME_DIR
-    // is unset) in the stage, which the test removes, open to every user as /tmp is.
+    // is unset, as it is here: one given to the test is root's) in the stage, which the test removes,
+    // open to every user as /tmp is.
     const std::string temporary = m_Stage + "/tmp";
     if (!Exists(temporary) && (mkdir(temporary.c_str(), 0700) != 0 || chmod(temporary.c_str(), 01777) != 0))
         ADD_FAILURE() << "cannot make " << temporary;
     // env's own options (-u) in `environment` go first.
     return RunCommand(
-        user + "env " + environment + " HOME=" + qvtest::quoted(home) + " TMPDIR=" +
+        user + "env -u XDG_RUNTIME_DIR " + environment + " HOME=" + qvtest::quoted(home) + " TMPDIR=" +
             qvtest::quoted(temporary) + " SENSA2_SIM_SCENARIO=" + qvtest::quoted(m_Stage + "/scenario.txt") +
             " LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" + qvtest::quoted(m_Stage + "/lsan.supp") +
             " " + qvtest::quoted(Program()) + " --appdata " + qvtest::quoted(CommonAppData()) + " " + args,

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -124,13 +125,50 @@ TEST_F(InstallHelper, AFileThatGainsASecondNameAsItIsChangedGetsItsOwnerAndModeB
     EXPECT_EQ(StatusOf(alone).st_mode & 07777, 0664u);
 }
 
+// The names that the walk lists are a member's choice: a line break would show one link as two lines of
+// the warning, the second a name the member chose, and a terminal's control sequence would act on the
+// administrator's terminal. Such characters are shown escaped; other characters as they are.
+TEST_F(InstallHelper, ANameIsListedWithItsControlCharactersEscaped)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeApp());
+    const struct
+    {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"link\nquorvik_sdk", "link\\x0aquorvik_sdk"},
+        {"\x1b[2K\rerased", "\\x1b[2K\\x0derased"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\xc2\\x9b31m"}, // U+009B, the terminal's one-character CSI
+        {"back\\x0a", "back\\\\x0a"},
+        {"caf\xc3\xa9 \x7f", "caf\xc3\xa9 \\x7f"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& entry : cases)
+    {
+        ASSERT_EQ(symlink("/etc/passwd", (Data() + "/" + entry.name).c_str()), 0);
+        expected.push_back(Data() + "/" + entry.shown);
+    }
+
+    FolderRepair repair = MakeRepair();
+    EXPECT_TRUE(repair.Run(App()));
+    std::vector<std::string> listed = repair.LeftAlone();
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+}
+
 // A member's chain of folders three times deeper than the walk keeps open; when the walk reaches the
-// file at its bottom, the member moves folders of it. The walk finds its way back up by the names of
-// the folders where ".." leads elsewhere, and names a folder it cannot reach again.
+// file at its bottom, the member moves folders of it, to the data folder's top or out of the
+// application folder into their home. The walk finds its way back up by the names of the folders where
+// ".." leads elsewhere, and names a folder it cannot reach again; it changes nothing in the home but the
+// folders it was walking.
 struct MoveRow
 {
     const char* name;
     bool bRenameTheFolderAbove; // the folder whose child moved also leaves its name
+    bool bIntoTheHome;          // the child goes out of the application folder
 };
 void PrintTo(const MoveRow& row, std::ostream* out)
 {
@@ -149,8 +187,14 @@ TEST_P(FolderMovedDuringTheWalk, IsFoundAgainByItsNameOrNamed)
     const qvtest::FolderChain chain{Data(), "d", depth};
     ASSERT_NO_FATAL_FAILURE(chain.Make(qvtest::kUnprivilegedId));
     // The folder at this level of the chain (one of those the walk closed on its way down) loses its
-    // child, moved to the data folder's top.
+    // child, which the walk is in.
     const int level = 20;
+    const std::string home = m_Folder + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0777), 0);
+    ASSERT_EQ(chown(home.c_str(), qvtest::kUnprivilegedId, qvtest::kUnprivilegedId), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0777), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeMembersFile(home + "/own", 0666));
+    const std::string movedTo = (GetParam().bIntoTheHome ? home : Data()) + "/moved";
     std::string above = Data();
     for (int i = 0; i < level; ++i)
         above += "/d";
@@ -161,7 +205,7 @@ TEST_P(FolderMovedDuringTheWalk, IsFoundAgainByItsNameOrNamed)
         {
             if (!EndsWith(path, "/file"))
                 return;
-            EXPECT_EQ(rename((above + "/d").c_str(), (Data() + "/moved").c_str()), 0);
+            EXPECT_EQ(rename((above + "/d").c_str(), movedTo.c_str()), 0);
             if (GetParam().bRenameTheFolderAbove)
             {
                 EXPECT_EQ(rename(above.c_str(), (above + "-gone").c_str()), 0);
@@ -180,14 +224,22 @@ TEST_P(FolderMovedDuringTheWalk, IsFoundAgainByItsNameOrNamed)
         EXPECT_TRUE(bDone);
         EXPECT_EQ(repair.Errors(), std::vector<std::string>());
     }
-    // Everything was changed on the way down.
-    const qvtest::FolderChain moved{Data() + "/moved", "d", depth - level - 1};
+    // Everything was changed on the way down, and nothing else.
+    const qvtest::FolderChain moved{movedTo, "d", depth - level - 1};
     moved.Expect({0, 0, 0775, 0664});
+    for (const std::string& path : {home, home + "/own"})
+    {
+        const struct stat info = StatusOf(path);
+        EXPECT_EQ(info.st_uid, static_cast<uid_t>(qvtest::kUnprivilegedId)) << path;
+        EXPECT_EQ(info.st_mode & 0777, path == home ? 0777u : 0666u) << path;
+    }
 }
 
 const MoveRow kMoveRows[] = {
-    {"TheFolderBelow", false},
-    {"TheFolderBelowAndItself", true},
+    {"TheFolderBelow", false, false},
+    {"TheFolderBelowAndItself", true, false},
+    {"TheFolderBelowIntoTheHome", false, true},
+    {"TheFolderBelowIntoTheHomeAndItself", true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Moves, FolderMovedDuringTheWalk, ::testing::ValuesIn(kMoveRows),
                          [](const ::testing::TestParamInfo<MoveRow>& info)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,37 @@ bool OutOfDescriptors(int error)
 }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A name as the lists show it. The group's members name their files as they like: a line break would
+// show one entry as two lines of the administrator's warning, the second a name of their choice, and a
+// control sequence would act on the administrator's terminal. Control characters (U+0080 to U+009F
+// too, in UTF-8) are shown as \xHH, and so a backslash is shown as \\.
+std::string Shown(const std::string& name)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const auto next = static_cast<unsigned char>(i + 1 < name.size() ? name[i + 1] : 0);
+        // The bytes to show escaped here: none, one, or the two of a C1 control in UTF-8.
+        const std::size_t escaped = byte < 0x20 || byte == 0x7f                    ? 1
+                                    : byte == 0xc2 && next >= 0x80 && next <= 0x9f ? 2
+                                                                                   : 0;
+        for (std::size_t k = 0; k < escaped; ++k)
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(name[i + k]));
+            shown += hex;
+        }
+        if (escaped != 0)
+            i += escaped - 1;
+        else if (byte == '\\')
+            shown += "\\\\";
+        else
+            shown += name[i];
+    }
+    return shown;
+}
 } // namespace
 
 FolderRepair::FolderRepair(const Rule& topRule, std::map<std::string, Rule> subtreeRules)
@@ -383,8 +415,7 @@ std::string FolderRepair::PathOfLevel(std::size_t index, const std::string& name
 {
     // The path's parts: the levels' names up to `index`, then `name` where given.
     const std::size_t count = index + (name.empty() ? 1 : 2);
-    const auto part = [&](std::size_t i) -> const std::string&
-    { return i <= index ? m_Levels[i].Name : name; };
+    const auto part = [&](std::size_t i) { return Shown(i <= index ? m_Levels[i].Name : name); };
     std::size_t length = 0;
     for (std::size_t i = 0; i < count; ++i)
         length += part(i).size() + 1;

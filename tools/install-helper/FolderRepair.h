@@ -19,21 +19,25 @@
 // names them. After changing a file it looks at the file again: one that gained a second name meanwhile
 // gets its earlier owner and mode back, through the same descriptor, and is named with the others. What
 // remains is a moment: between the change and the restore, the other name shows the changed owner, group
-// and mode; a second name made after that last look is one made to a file the walk had changed already.
+// and mode; a second name made after that last look is one made to a file the walk had changed already,
+// and a file that loses its name in the folder before that look, once it has another (a move made as a
+// link and an unlink), keeps the change, as a file that a member moves out after the walk does.
 // An entry that vanishes or changes its kind during the walk is skipped: the user who changes it is at
 // work, and the next install sees it again.
 //
-// The group's members can make a tree of any depth: the walk keeps its way down in a list of its own,
-// one entry a level (the folder's name, its device and inode, where its reading stands), never on the
-// call stack, and keeps only the deepest kOpenLevels folders open. A folder it closed on the way down is
-// opened again on the way up through ".." of the folder below it, and taken only when its device and
-// inode are those it had; when a user moved the folder below elsewhere meanwhile, the walk opens it again
-// by its names from the top, each checked the same way, and when that fails too (the folder itself was
-// moved or removed) it says so and goes on with what it can reach. Reading goes on where it stopped
-// (telldir, seekdir): an entry that a user adds or removes in that folder meanwhile may be missed until
-// the next install, as for any entry that changes during the walk. The walk's memory grows with the
-// depth only, a level's name once; the paths in its lists are built only for them: at most kListed of
-// each, a path longer than kShownPath shown with its middle folders counted instead.
+// The group's members can make a tree of any depth: the walk keeps its way down in a list of its own, one
+// entry a level (the folder's name, its device and inode, where its reading stands), never on the call stack,
+// and keeps only the deepest kOpenLevels folders open. A folder it closed on the way down is opened again on
+// the way up through ".." of the folder below it, and taken only when its device and inode are those it had;
+// when a user moved the folder below elsewhere meanwhile, the walk opens it again by its names from the top,
+// each checked the same way, and when that fails too (the folder itself was moved or removed) it says so and
+// goes on with what it can reach. Reading goes on where it stopped (telldir, seekdir): an entry that a user
+// adds or removes in that folder meanwhile may be missed until the next install, as for any entry that
+// changes during the walk, and so may the next entry after one removed where the file system counts entries
+// for a position (tmpfs before Linux 6.6). The walk's memory grows with the depth only, a level's name once;
+// the paths in its lists are built only for them: at most kListed of each, a path longer than kShownPath
+// shown with its middle folders counted instead, and a control character in a name (a line break, a
+// terminal's escape) shown as \xHH, a backslash as \\.
 //
 // Threads: one, the caller's.
 class FolderRepair

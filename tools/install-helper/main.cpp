@@ -17,7 +17,8 @@
 //   hold goes to root and the group NAME, what those named by --root-only hold to root alone, without
 //   the group's write permission either. Only root sets owners; another user gets the modes only.
 //   Symbolic links and files with more than one name are left as they are and printed, one path a line,
-//   on the standard output (the first 1000, then how many more). Needs /proc (see FolderRepair.h).
+//   on the standard output (the first 1000, then how many more; control characters in a name shown as
+//   \xHH, a backslash as \\). Needs /proc (see FolderRepair.h).
 // A failure is printed on the standard error and makes the exit status 1; a wrong call's is 2.
 #include "FolderRepair.h"
 #include "InstallSteps.h"
