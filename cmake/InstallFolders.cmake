@@ -1,8 +1,8 @@
 # Run by cmake --install once the files are in place (see Install.cmake), after InstallBegin.cmake, with
 # QV_APP_DIR, QV_TWAIN_DIR, QV_INSTALL_GROUP, QV_INSTALL_HELPER and QV_UNINSTALL_TEMPLATE set, and from
 # InstallBegin.cmake the absolute prefix and the lists qv_data_folders and qv_library_folders: the group
-# of the users who may change the shared data, the owners and modes of the application folder, the
-# uninstall command, and this install in the application folder's list of installs.
+# of the users who may change the shared data, the uninstall command, this install in the application
+# folder's list of installs, and last the owners and modes of the application folder.
 #
 # The folders end as follows, also when an earlier install, a person or a user's program changed them:
 # - the application folder, its library folders (quorvik_sdk/x64, processing/x64) and settings/ (the
@@ -89,26 +89,6 @@ if(qv_made_group)
   qv_add_line("${qv_app}/groups-made" "${QV_INSTALL_GROUP}:${CMAKE_MATCH_1}")
 endif()
 
-# What an earlier install left in the folders, when its data folders were writable by every user, and
-# what users put there since: the files in the data folders go to root and the group (the user who made
-# one could otherwise still change it in place), settings/ to root alone, and nothing stays writable by
-# others. Symbolic links and files with more than one name are left as they are, owner, group and mode:
-# a link leads, and the other name of a file may lie, anywhere (a user's file elsewhere). The group's
-# members may rename and replace what the data folders hold while this runs: the helper walks the
-# folders through file descriptors and never follows a link at any step (tools/install-helper).
-set(qv_repair "${QV_INSTALL_HELPER}" repair "${qv_app}" --group "${QV_INSTALL_GROUP}" --root-only settings)
-foreach(qv_sub IN LISTS qv_data_folders)
-  list(APPEND qv_repair --data "${qv_sub}")
-endforeach()
-execute_process(COMMAND ${qv_repair} RESULT_VARIABLE qv_result OUTPUT_VARIABLE qv_left ERROR_VARIABLE qv_error
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-qv_check_helper("Cannot give the application folder's files their owners and modes" "${qv_result}" "${qv_error}")
-if(qv_left)
-  string(REPLACE "\n" "\n  " qv_left "${qv_left}")
-  message(WARNING "Left as they are (symbolic links, or files with more than one name): the source "
-                  "follows them, so remove any that nobody here made:\n  ${qv_left}")
-endif()
-
 # The text as one word of the shell, whatever characters it holds.
 function(qv_shell_word out text)
   string(REPLACE "'" "'\\''" text "${text}")
@@ -160,3 +140,26 @@ list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${qv_uninstall}")
 # uninstall command of each leaves the folder to the others and only the last one's removes it.
 message(STATUS "Installing: ${qv_app}/installs (${CMAKE_INSTALL_PREFIX} listed)")
 qv_add_line("${qv_app}/installs" "${CMAKE_INSTALL_PREFIX}")
+
+# Last, once the uninstall command and the list of installs are written, so that an install whose
+# repair fails (a folder a member moved away meanwhile, say) can still be uninstalled: what an earlier
+# install left in the folders, when its data folders were writable by every user, and
+# what users put there since: the files in the data folders go to root and the group (the user who made
+# one could otherwise still change it in place), settings/ to root alone, and nothing stays writable by
+# others. Symbolic links and files with more than one name are left as they are, owner, group and mode:
+# a link leads, and the other name of a file may lie, anywhere (a user's file elsewhere). The group's
+# members may rename and replace what the data folders hold while this runs: the helper walks the
+# folders through file descriptors and never follows a link at any step (tools/install-helper).
+set(qv_repair "${QV_INSTALL_HELPER}" repair "${qv_app}" --group "${QV_INSTALL_GROUP}" --root-only settings)
+foreach(qv_sub IN LISTS qv_data_folders)
+  list(APPEND qv_repair --data "${qv_sub}")
+endforeach()
+execute_process(COMMAND ${qv_repair} RESULT_VARIABLE qv_result OUTPUT_VARIABLE qv_left ERROR_VARIABLE qv_error
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+qv_check_helper("Cannot give the application folder's files their owners and modes (the files are in place \
+and ${qv_stage}${qv_uninstall} removes them: install again to finish, or uninstall)" "${qv_result}" "${qv_error}")
+if(qv_left)
+  string(REPLACE "\n" "\n  " qv_left "${qv_left}")
+  message(WARNING "Left as they are (symbolic links, or files with more than one name): the source "
+                  "follows them, so remove any that nobody here made:\n  ${qv_left}")
+endif()

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -234,6 +235,30 @@ TEST_F(StagedInstall, UninstallKeepsTheUsersDataAndTheGroupUntilAskedAndPurgeRem
     EXPECT_EQ(purged.status, 0) << purged.out << purged.err;
     EXPECT_EQ(StagedEntries(m_Stage), theSystems) << purged.out;
     EXPECT_EQ(GroupId(m_Group), kNoGroup);
+}
+
+// The repair of owners and modes comes last: an install whose repair fails (here for want of /proc, as a
+// folder that a member moves away would make it) has its uninstall command written all the same, and
+// its message says so.
+TEST_F(StagedInstall, AnInstallWhoseRepairFailsCanStillBeUninstalled)
+{
+    ASSERT_EQ(std::remove(UninstallCommand().c_str()), 0);
+    // /proc hidden in a mount namespace of the install's own; env takes the install's DESTDIR=... as it
+    // would be taken in the shell.
+    const qvtest::RunResult failed = TryInstall(
+        kPrefix,
+        "unshare --mount --propagation private -- sh -c 'mount -t tmpfs tmpfs /proc && exec env \"$@\"' sh");
+    if (failed.err.find("unshare") != std::string::npos || failed.err.find("mount:") != std::string::npos)
+        GTEST_SKIP() << "no mount namespace of the install's own here: " << failed.err;
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.err.find("/proc is missing"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find(UninstallCommand() + " removes them"), std::string::npos) << failed.err;
+    ASSERT_TRUE(Exists(UninstallCommand()));
+
+    const qvtest::RunResult removed = Uninstall("--purge --remove-group");
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(Exists(Program()));
+    EXPECT_FALSE(Exists(AppFolder()));
 }
 
 TEST_F(StagedInstall, UninstallKeepsTheFoldersThatHoldWhatTheInstallDidNotPutThere)
