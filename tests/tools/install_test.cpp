@@ -237,21 +237,26 @@ TEST_F(StagedInstall, UninstallKeepsTheUsersDataAndTheGroupUntilAskedAndPurgeRem
     EXPECT_EQ(GroupId(m_Group), kNoGroup);
 }
 
-// The repair of owners and modes comes last: an install whose repair fails (here for want of /proc, as a
-// folder that a member moves away would make it) has its uninstall command written all the same, and
-// its message says so.
+// The repair of owners and modes comes last: an install whose repair fails (here at a file that a
+// read-only mount holds, as a folder that a member moves away would make it) has its uninstall command
+// written all the same, and its message says so.
 TEST_F(StagedInstall, AnInstallWhoseRepairFailsCanStillBeUninstalled)
 {
     ASSERT_EQ(std::remove(UninstallCommand().c_str()), 0);
-    // /proc hidden in a mount namespace of the install's own; env takes the install's DESTDIR=... as it
-    // would be taken in the shell.
+    const std::string held = AppFolder() + "/sensors_ffc/held";
+    ASSERT_EQ(mkdir(held.c_str(), 0777), 0);
+    qvtest::WriteTextFile(held + "/01020304.FFC", "flat field\n");
+    ASSERT_EQ(chmod((held + "/01020304.FFC").c_str(), 0666), 0);
+    // The folder read-only in a mount namespace of the install's own; env takes the install's
+    // DESTDIR=... as it would be taken in the shell.
     const qvtest::RunResult failed = TryInstall(
-        kPrefix,
-        "unshare --mount --propagation private -- sh -c 'mount -t tmpfs tmpfs /proc && exec env \"$@\"' sh");
+        kPrefix, "unshare --mount --propagation private -- sh -c 'mount --bind \"$0\" \"$0\" && "
+                 "mount -o remount,bind,ro \"$0\" && exec env \"$@\"' " + qvtest::quoted(held));
     if (failed.err.find("unshare") != std::string::npos || failed.err.find("mount:") != std::string::npos)
         GTEST_SKIP() << "no mount namespace of the install's own here: " << failed.err;
     EXPECT_NE(failed.status, 0);
-    EXPECT_NE(failed.err.find("/proc is missing"), std::string::npos) << failed.err;
+    // (CMake folds the message's lines.)
+    EXPECT_NE(failed.err.find("Read-only file system"), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find(UninstallCommand() + " removes them"), std::string::npos) << failed.err;
     ASSERT_TRUE(Exists(UninstallCommand()));
 
