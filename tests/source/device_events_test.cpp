@@ -160,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(Stops, DeviceLostExposure, ::testing::Values(true, fals
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "XrayAfterTheStop" : "XrayBeforeTheLaunch"; });
 
+// The sensor is armed again while an X-ray that no thread has read out is still in the SDK, whose
+// arming drops it: said before the arming, once.
+TEST_F(DeviceEvents, ArmingAgainOverAnUnreadXrayTellsItLost)
+{
+    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    device->StartThreadXrayDetected();
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    ASSERT_TRUE(device->Arm());
+    ASSERT_EQ(sim.PushEvent(0, SENSA2_EVENT_XRAY_DETECTED), 1);
+    ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    ASSERT_TRUE(device->HasXrayUnread());
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(device->Arm());
+    EXPECT_TRUE(device->Arm());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string told = "an exposure of device SENSA2 Size1 (serial number 001AB2FF) came as the scan "
+                             "stopped: its image could not be kept";
+    EXPECT_EQ(qvtest::CountLines(Log(), {"[warning]", told}), 1) << Log();
+    EXPECT_EQ(qvtest::CountLines(errors, told), 1) << errors;
+    EXPECT_FALSE(device->HasXrayUnread());
+}
+
 // X-ray events that lose nothing: the event of an exposure whose image the sensor had read out, held
 // until after the image; and the X-ray of an arming that follows a stop. Nothing is told lost, the
 // late event exposes no later arming, and the next arming has no event to wait for.
