@@ -179,6 +179,17 @@ bool CScanner_Quorvik::armDevices()
             continue;
         }
         bTried = true;
+        // Still armed and exposed while no thread ran (a stop's disarm failed as its X-ray came before
+        // the launch): arming it again would drop that image in the SDK. It stays armed as it is, and
+        // its thread, launched with this scan, reads the image out.
+        if (pDevice->IsArmed() && pDevice->HasXrayUnread())
+        {
+            logger()->Warn("CScanner_Quorvik::armDevices device {} was exposed while no scan ran: not armed "
+                           "again, its image is read out with this scan",
+                           pDevice->GetNameAndSerialNumber());
+            bArmed = true;
+            continue;
+        }
         // A read-out of the last scan is the patient's exposure: it ends before the sensor is armed
         // again (the scan being over, its image is dropped with a warning).
         if (pDevice->IsReadingOut())

@@ -28,10 +28,12 @@ TW_INT16 CTWAINDS_Quorvik::WaitForImage(bool bGetImageInfo)
     // transfer. Once: the sensors armed now are all there is to wait for.
     if (!bImage && !m_bCanceled && !m_bApplicationEnding && m_Scanner.HasIdleSensor())
     {
+        // A lost exposure names its sensor; without one, the armed sensors failed before any X-ray.
         const std::string strLost = m_Scanner.DescribeLostExposures();
-        logger()->Warn("CTWAINDS_Quorvik::WaitForImage the exposure awaited is lost{}: the other sensors "
-                       "are armed again for this transfer",
-                       strLost.empty() ? std::string() : " with device " + strLost);
+        logger()->Warn(
+            "CTWAINDS_Quorvik::WaitForImage {}: the other sensors are armed again for this transfer",
+            strLost.empty() ? std::string("no armed sensor can deliver the image awaited")
+                            : "the exposure awaited is lost with device " + strLost);
         if (ArmAllDevices() && AcquireAllDevices())
             bImage = m_Scanner.WaitForAllAcquisitionThreads(&m_bCanceled, m_bScanningFromGui);
         else

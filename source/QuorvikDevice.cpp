@@ -9,6 +9,7 @@
 #include "source/xraydetectedthread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,12 +116,32 @@ void QuorvikDevice::Int2HexStr(unsigned long value, int width, char* pszOut, std
 
 bool QuorvikDevice::Arm()
 {
+    // Arming again drops in the SDK an exposure that no thread has read out: said, never silently.
+    TellUnreadExposureLost();
     m_bArmed = false;
     m_bFailureTold = false;
+    // Only a running event thread can still bring the late X-ray event of the last image.
+    const bool bEvents = m_ThreadXrayDetected != nullptr && m_ThreadXrayDetected->isRunning();
+    int nLate = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        nLate = m_nLateXrayEvents;
+    }
+    if (nLate > 0 && bEvents)
+        logs::logger()->Info("{}::Arm waits for the X-ray event of the last image of {}",
+                             GetDeviceTwainName(), GetName());
+    int nForgotten = 0;
     {
         // Before the SDK's arming: an exposure taken at once may be reported before it returns. What
-        // an earlier arming's stop decided does not reach this one.
-        std::lock_guard<std::mutex> lock(m_MutexExposure);
+        // an earlier arming's stop decided does not reach this one. The late event of the last image
+        // comes with it or soon after; one that has not come by then never will (the SDK dropped it),
+        // and is no longer owed: the X-ray of this arming is its own, whatever came before.
+        std::unique_lock<std::mutex> lock(m_MutexExposure);
+        if (bEvents)
+            m_LateXrayEventTaken.wait_until(lock, m_tLateXrayEventsDue,
+                                            [this] { return m_nLateXrayEvents == 0; });
+        nForgotten = m_nLateXrayEvents;
+        m_nLateXrayEvents = 0;
         m_bXrayDetected = false;
         m_bAwaitingExposure = true;
         m_eStop = ArmingStop::None;
@@ -129,6 +150,9 @@ bool QuorvikDevice::Arm()
         m_bImageWaited = false;
         m_bLossTold = false;
     }
+    if (nForgotten > 0)
+        logs::logger()->Info("{}::Arm the X-ray event of the last image of {} never came: forgotten",
+                             GetDeviceTwainName(), GetName());
     try
     {
         // "CancelAcquisition" in the text is an old function name, kept on purpose.
@@ -516,6 +540,7 @@ void QuorvikDevice::TakeXrayDetected()
         {
             // The X-ray of an image already read out: its event comes after the image.
             --m_nLateXrayEvents;
+            m_LateXrayEventTaken.notify_all();
         }
         else if (m_bAwaitingExposure)
         {
@@ -601,7 +626,11 @@ void QuorvikDevice::run()
                 m_bArmed = false;
                 m_bImageWaited = true;
                 if (!m_bXrayDetected && !m_bXrayAtStop)
+                {
                     ++m_nLateXrayEvents;
+                    m_tLateXrayEventsDue =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(kLateXrayEventBoundMs);
+                }
             }
             else
             {

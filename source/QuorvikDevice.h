@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,13 +52,17 @@ QDataStream& operator>>(QDataStream& stream, _tDeviceParameters& parameters);
 //   wait's end) mark the exposure under it, and a stop (Disarm, RequestAcquisitionStop's close)
 //   decides under it. A sensor exposed while its acquisition thread runs (IsReadingOut) is never
 //   disarmed. One whose X-ray came before its thread was launched is read out once the thread runs;
-//   only a scan that could not launch its threads disarms it first, and that drops the exposure.
+//   only a scan that could not launch its threads disarms it first, and that drops the exposure
+//   (told; when that disarm fails, the next scan reads the image out without arming it again).
 //   Once a stop has decided, an X-ray of the same arming no longer exposes the sensor: the stop's
 //   disarm drops it in the SDK. Such a lost exposure is told (TellExposureLost) once the SDK has
 //   reported its X-ray, the stop's disarm (or close) has gone through and the arming's wait has
 //   ended without the image, whichever of the three threads sees the last of these; an X-ray of an
 //   earlier arming whose image was read out before its event came is no loss, and a later arming
-//   starts afresh. No SDK call is made under that lock.
+//   starts afresh (see Arm). No SDK call is made under that lock. What no lock can order: an X-ray
+//   event that the SDK has not yet handed to the event thread when the handle is closed is never
+//   told (the close ends the event wait), and one not yet handed when the sensor is armed again
+//   counts for the new arming.
 // - The scan's lock (AcquisitionScan, one per sensor set) orders the images the set's sensors read
 //   out: the first of a scan announces transfer-ready, a later one is kept for the next transfer, and
 //   once the scan is closed an image is dropped with a warning. The thread decides and raises
@@ -84,6 +90,10 @@ public:
     // How long the application's thread waits for a sensor that is reading its image out to finish
     // (the read-out is the patient's exposure, never cut short): far above any sensor's read-out.
     static constexpr int kReadOutBoundMs = 10000;
+    // How long after an image whose X-ray event had not come yet that event is still awaited: the SDK
+    // reports the X-ray before or with the image, so only a busy event thread is later, and never by
+    // this much. The next arming waits for it until then (and only then).
+    static constexpr int kLateXrayEventBoundMs = 500;
 
     // `pId` holds the sensor's `idCount` identification bytes, which make its serial number.
     QuorvikDevice(void* hDevice, const Sensa2_DEVICE_INFO& info, const char* pId, std::size_t idCount,
@@ -110,7 +120,10 @@ public:
     void Detach() { m_bDetached = true; }
 
     // Arms the sensor for one exposure; false (and not armed) when the SDK refuses. Takes the
-    // exposure lock: a new arming, whose X-ray counts for it alone.
+    // exposure lock: a new arming, whose X-ray counts for it alone. Before the SDK's arming, which
+    // drops an image it still holds: an exposure that no thread read out (HasXrayUnread) is told
+    // lost; and the X-ray event still owed by the last image (its wait gave the image first) is
+    // waited for, at most until kLateXrayEventBoundMs after that image, and then forgotten.
     bool Arm();
     // Armed in the SDK as far as this object knows: from a successful Arm until the acquisition
     // thread's wait gives the image, or a disarm (or the close after a failed one) goes through. The
@@ -170,8 +183,9 @@ public:
     bool IsReadingOut() const;
     // On the event thread, as soon as the SDK reports the sensor's X-ray: an armed sensor that no stop
     // has been decided for is exposed from now on, whatever its acquisition thread is doing. The late
-    // event of an exposure whose image the wait has already given counts for nothing; one that comes
-    // after a stop was decided for the arming is the exposure that stop drops (TellExposureLost).
+    // event of an exposure whose image the wait has already given counts for nothing (until the next
+    // arming forgets it, see Arm); one that comes after a stop was decided for the arming is the
+    // exposure that stop drops (TellExposureLost).
     void TakeXrayDetected();
     // The SDK reported this arming's X-ray but no acquisition thread reads its image out: none runs
     // (the X-ray came before the launch, or while no scan ran). One launched for it reads it out.
@@ -372,8 +386,13 @@ private:
     bool m_bImageWaited = false;
     bool m_bLossTold = false;
     // Guarded by m_MutexExposure: images the wait gave before the SDK reported their X-ray. That many
-    // X-ray events still to come are those images' own, late, and count for no later arming.
+    // X-ray events still to come are those images' own, late, and count for no later arming. Owed
+    // until the next arming, which waits for them until m_tLateXrayEventsDue (kLateXrayEventBoundMs
+    // after the last such image) and then forgets them: an event the SDK never gives must not hide
+    // the X-ray of a later arming. Each late event taken notifies m_LateXrayEventTaken.
     int m_nLateXrayEvents = 0;
+    std::chrono::steady_clock::time_point m_tLateXrayEventsDue;
+    std::condition_variable m_LateXrayEventTaken;
     // The application's thread asked the current scan's thread to stop (a disarm, a cancel): the
     // SDK's failed wait that follows is that stop, no failure to tell the dialog of.
     std::atomic<bool> m_bStopRequested{false};

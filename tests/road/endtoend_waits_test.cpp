@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -381,6 +383,30 @@ TEST_F(EndToEndWaits, AKeptReadOutThatFailsLeavesTheTransferToTheOtherSensor)
                   1)
             << log;
     }
+}
+
+// Sensor B refuses its arming, and sensor A, armed alone, is unplugged before any X-ray: the
+// transfer's wait ends without an image, and B is armed again for it. No exposure was lost, and the
+// warning says none was: nothing to name.
+TEST_F(EndToEndWaits, ASensorUnpluggedBeforeItsXrayLeavesTheTransferToTheIdleOne)
+{
+    Start("fail function=Sensa2_ArmDevice sensor=1 count=1 text=\"USB pipe stalled\"\n");
+    const TW_UINT32 app = OpenApplication();
+    Enable(app);
+    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    ASSERT_EQ(m_Sim.Unplug(0), 1);
+    std::atomic<bool> bExposed{false};
+    std::thread exposer([&] { bExposed = m_Sim.WaitArmed(1, 20000) == 1 && m_Sim.Expose(1) == 1; });
+    TransferFrom(app, 1, 0);
+    exposer.join();
+    EXPECT_TRUE(bExposed);
+
+    const std::string log = LogAfterClosing();
+    EXPECT_EQ(CountLines(log, {"[warning]", "no armed sensor can deliver the image awaited: the other "
+                                            "sensors are armed again for this transfer"}),
+              1)
+        << log;
+    EXPECT_EQ(CountLines(log, {"the exposure awaited is lost"}), 0) << log;
 }
 
 // A sensor whose wait failed and whose disarm failed too may still be armed in the SDK. When the

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -159,9 +160,35 @@ INSTANTIATE_TEST_SUITE_P(Stops, DeviceLostExposure, ::testing::Values(true, fals
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "XrayAfterTheStop" : "XrayBeforeTheLaunch"; });
 
+// The sensor is armed again while an X-ray that no thread has read out is still in the SDK, whose
+// arming drops it: said before the arming, once.
+TEST_F(DeviceEvents, ArmingAgainOverAnUnreadXrayTellsItLost)
+{
+    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    device->StartThreadXrayDetected();
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    ASSERT_TRUE(device->Arm());
+    ASSERT_EQ(sim.PushEvent(0, SENSA2_EVENT_XRAY_DETECTED), 1);
+    ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    ASSERT_TRUE(device->HasXrayUnread());
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(device->Arm());
+    EXPECT_TRUE(device->Arm());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string told = "an exposure of device SENSA2 Size1 (serial number 001AB2FF) came as the scan "
+                             "stopped: its image could not be kept";
+    EXPECT_EQ(qvtest::CountLines(Log(), {"[warning]", told}), 1) << Log();
+    EXPECT_EQ(qvtest::CountLines(errors, told), 1) << errors;
+    EXPECT_FALSE(device->HasXrayUnread());
+}
+
 // X-ray events that lose nothing: the event of an exposure whose image the sensor had read out, held
-// until the next arming was stopped; and the X-ray of an arming that follows a stop. Nothing is told
-// lost, and the late event exposes no later arming.
+// until after the image; and the X-ray of an arming that follows a stop. Nothing is told lost, the
+// late event exposes no later arming, and the next arming has no event to wait for.
 TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 {
     Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
@@ -184,15 +211,16 @@ TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
         EXPECT_TRUE(device->IsImageAvailable());
     };
 
-    // Read out while its event is held; the next arming is stopped, and only then does the event come.
+    // Read out while its event is held; the event comes after the image, and the next arming is
+    // stopped.
     ASSERT_NO_FATAL_FAILURE(scan());
     ASSERT_NO_FATAL_FAILURE(expose());
-    ASSERT_NO_FATAL_FAILURE(scan());
-    EXPECT_TRUE(device->CancelAcquisition(false));
     testing::internal::CaptureStderr();
     ASSERT_EQ(sim.ReleaseCalls(), 1);
     ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
     ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    ASSERT_NO_FATAL_FAILURE(scan());
+    EXPECT_TRUE(device->CancelAcquisition(false));
 
     // Armed again after that stop, and exposed: its X-ray is this arming's, before or after its image.
     ASSERT_NO_FATAL_FAILURE(scan());
@@ -203,7 +231,49 @@ TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 
     const std::string log = Log();
     EXPECT_EQ(qvtest::CountLines(log, "came as the scan stopped"), 0) << log;
+    EXPECT_EQ(qvtest::CountLines(log, "waits for the X-ray event"), 0) << log;
     EXPECT_EQ(errors, "");
+}
+
+// The SDK reads an image out and never hands its X-ray event to the event thread (taken here in its
+// place). That event is not owed for ever: the next arming waits for it a moment, then forgets it,
+// and that arming's own X-ray exposes the sensor at once, so that no stop drops it.
+TEST_F(DeviceEvents, AnXrayEventTheSdkNeverGaveHidesNoLaterXray)
+{
+    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+    DevicePtr device = Open();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
+    device->StartThreadXrayDetected();
+    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    const auto scan = [&]
+    {
+        ASSERT_TRUE(device->Arm());
+        device->PrepareAcquisition();
+        ASSERT_TRUE(device->LaunchAcquisitionThread());
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+    ASSERT_TRUE(device->IsImageAvailable());
+    std::int32_t code = 0;
+    ASSERT_EQ(binding.m_Sensa2_GetEvent(device->GetHandle(), &code, 0), 1);
+    ASSERT_EQ(code, SENSA2_EVENT_XRAY_DETECTED);
+    ASSERT_EQ(sim.ReleaseCalls(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_EQ(sim.PushEvent(0, SENSA2_EVENT_XRAY_DETECTED), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::CountLines(Log(), "Sensa2_GetEvent nCode=1") == 1; }));
+    EXPECT_TRUE(device->IsReadingOut());
+    EXPECT_TRUE(device->Disarm());
+    EXPECT_EQ(sim.CountCalls("Sensa2_DisarmDevice"), 0);
+
+    // The image that X-ray announced comes, and is read out.
+    ASSERT_EQ(sim.Expose(0), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
+    EXPECT_TRUE(device->IsImageAvailable());
+    EXPECT_EQ(qvtest::CountLines(Log(), "never came"), 1) << Log();
 }
 
 } // namespace

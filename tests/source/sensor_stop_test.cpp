@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 
 namespace
 {
@@ -297,9 +298,25 @@ TEST_F(SensorStopTest, AnXrayBeforeALaunchThatFailsIsToldLost)
 }
 
 // A sensor that refuses every disarm is exposed before its thread was launched, and the scan is
-// cancelled: the exposure stays in the SDK, where no thread reads it, until the sensor is released,
-// which drops it; said then, once.
-TEST_F(SensorStopTest, AnExposureNoThreadReadsIsToldLostWhenItsSensorIsReleased)
+// cancelled: the exposure stays in the SDK, where no thread reads it. Released, the sensor drops it,
+// which is said, once. Armed again for the next scan, it is not armed again (that too would drop the
+// image in the SDK): its thread reads the image out, and nothing is told lost.
+enum class AfterTheCancel
+{
+    Release,
+    ArmAgain
+};
+
+void PrintTo(AfterTheCancel after, std::ostream* pStream)
+{
+    *pStream << (after == AfterTheCancel::Release ? "Release" : "ArmAgain");
+}
+
+class SensorStopUnreadExposure : public SensorStopTest, public ::testing::WithParamInterface<AfterTheCancel>
+{
+};
+
+TEST_P(SensorStopUnreadExposure, IsToldLostOrReadOut)
 {
     StartTwo("fail function=Sensa2_DisarmDevice sensor=0 count=-1 text=\"disarm refused\"\n");
     ASSERT_TRUE(scanner->armDevices());
@@ -310,10 +327,31 @@ TEST_F(SensorStopTest, AnExposureNoThreadReadsIsToldLostWhenItsSensorIsReleased)
     testing::internal::CaptureStderr();
     scanner->CancelPendingAcquisition(false, CScanner_Quorvik::kApplicationEnded);
     EXPECT_EQ(qvtest::CountLines(LogText(), {"came as the scan stopped"}), 0) << "still in the SDK";
-    scanner->CloseQuorvikDevices();
-    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string told = "an exposure of device Sensor A (serial number 000000A1) came as the scan "
                              "stopped: its image could not be kept";
-    EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", told}), 1) << LogText();
-    EXPECT_EQ(qvtest::CountLines(errors, {told}), 1) << errors;
+    if (GetParam() == AfterTheCancel::Release)
+    {
+        scanner->CloseQuorvikDevices();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", told}), 1) << LogText();
+        EXPECT_EQ(qvtest::CountLines(errors, {told}), 1) << errors;
+        return;
+    }
+    const bool bArmed = scanner->armDevices();
+    const bool bLaunched = bArmed && scanner->LaunchAllAcquisitionThreads();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bLaunched);
+    EXPECT_EQ(sim.CountCalls("Sensa2_ArmDevice"), 3) << "sensor A is armed once, B twice";
+    ASSERT_TRUE(WaitUntil([&] { return Device(0)->IsImageAvailable(); })) << "A's image is read out";
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"[warning]", "device Sensor A (serial number 000000A1) was "
+                                                          "exposed while no scan ran: not armed again"}),
+              1)
+        << LogText();
+    EXPECT_EQ(qvtest::CountLines(LogText(), {"came as the scan stopped"}), 0) << LogText();
+    EXPECT_EQ(qvtest::CountLines(errors, {"came as the scan stopped"}), 0) << errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Then, SensorStopUnreadExposure,
+                         ::testing::Values(AfterTheCancel::Release, AfterTheCancel::ArmAgain),
+                         [](const ::testing::TestParamInfo<AfterTheCancel>& info)
+                         { return info.param == AfterTheCancel::Release ? "Released" : "ArmedAgain"; });
