@@ -40,6 +40,15 @@ protected:
             });
     }
 
+    // Arms the sensor and launches its acquisition thread, which then waits in the SDK for the image.
+    void Scan(QuorvikDevice& device)
+    {
+        ASSERT_TRUE(device.Arm());
+        device.PrepareAcquisition();
+        ASSERT_TRUE(device.LaunchAcquisitionThread());
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+    }
+
     int argc = 1;
     char arg0[8] = "test";
     char* argv[2] = {arg0, nullptr};
@@ -197,13 +206,6 @@ TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
     ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
     device->StartThreadXrayDetected();
     ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
-    const auto scan = [&]
-    {
-        ASSERT_TRUE(device->Arm());
-        device->PrepareAcquisition();
-        ASSERT_TRUE(device->LaunchAcquisitionThread());
-        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
-    };
     const auto expose = [&]
     {
         ASSERT_EQ(sim.Expose(0), 1);
@@ -213,17 +215,17 @@ TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 
     // Read out while its event is held; the event comes after the image, and the next arming is
     // stopped.
-    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(Scan(*device));
     ASSERT_NO_FATAL_FAILURE(expose());
     testing::internal::CaptureStderr();
     ASSERT_EQ(sim.ReleaseCalls(), 1);
     ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
     ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
-    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(Scan(*device));
     EXPECT_TRUE(device->CancelAcquisition(false));
 
     // Armed again after that stop, and exposed: its X-ray is this arming's, before or after its image.
-    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(Scan(*device));
     ASSERT_NO_FATAL_FAILURE(expose());
     ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 2));
     ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
@@ -246,14 +248,7 @@ TEST_F(DeviceEvents, AnXrayEventTheSdkNeverGaveHidesNoLaterXray)
     ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
     device->StartThreadXrayDetected();
     ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
-    const auto scan = [&]
-    {
-        ASSERT_TRUE(device->Arm());
-        device->PrepareAcquisition();
-        ASSERT_TRUE(device->LaunchAcquisitionThread());
-        ASSERT_EQ(sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
-    };
-    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(Scan(*device));
     ASSERT_EQ(sim.Expose(0), 1);
     ASSERT_TRUE(qvtest::WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
     ASSERT_TRUE(device->IsImageAvailable());
@@ -262,7 +257,7 @@ TEST_F(DeviceEvents, AnXrayEventTheSdkNeverGaveHidesNoLaterXray)
     ASSERT_EQ(code, SENSA2_EVENT_XRAY_DETECTED);
     ASSERT_EQ(sim.ReleaseCalls(), 1);
 
-    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(Scan(*device));
     ASSERT_EQ(sim.PushEvent(0, SENSA2_EVENT_XRAY_DETECTED), 1);
     ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::CountLines(Log(), "Sensa2_GetEvent nCode=1") == 1; }));
     EXPECT_TRUE(device->IsReadingOut());
