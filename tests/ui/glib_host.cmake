@@ -1,7 +1,7 @@
 # A host without a Qt application of its own whose loop is GLib's, as GTK programs are (a child process
-# per case, source_glib_host): closes from its callback, disables from its transfer-ready callback and
-# from a GLib timer under the dialog's boxes, then unloads with the source left open. Offscreen, and
-# on the X server that scripts/test.sh starts (label x11).
+# per case, source_glib_host): closes from its callback, disables (or closes) from its transfer-ready
+# callback and from a GLib timer under the dialog's boxes, or exits there, then unloads with the source
+# left open. Offscreen, and on the X server that scripts/test.sh starts (label x11).
 add_executable(source_glib_host glib_host.cpp ${PROJECT_SOURCE_DIR}/tests/support/QtLeakSuppressions.cpp)
 target_link_libraries(source_glib_host PRIVATE qv_test_support Qt5::Widgets PkgConfig::GLIB)
 target_compile_definitions(source_glib_host PRIVATE QV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -8,16 +8,25 @@
 //   source_glib_host <name> <pump> disable-from-xferready
 //       a scan from the dialog; the callback takes the image by native transfer, ends the transfer
 //       (pending 0) and answers with MSG_DISABLEDS, without a close
+//   source_glib_host <name> <pump> close-from-xferready
+//       the same without the dialog, and the callback closes the source too
 //   source_glib_host <name> <pump> timer-under-box <question|about> <disable|close|unload> <manager|direct>
 //       while the flat-field question or the About box runs its loop, a GLib timer of the host
 //       disables the source (and closes it, and has the manager unload it), through the manager or
 //       calling DS_Entry itself
-// pump: glib (the host's loop is GLib's) or qt (a host without Qt that calls
-// QCoreApplication::processEvents instead, as some do to keep the source's dialog alive).
+// pump: glib (the host's loop is GLib's), qt (a host without Qt that calls
+// QCoreApplication::processEvents instead, as some do to keep the source's dialog alive) or event (a
+// host with no loop at all that only passes the source MSG_PROCESSEVENT, as simple acquiring tools do).
 // Each case runs twice, and after each the host opens the source again (where it was closed) and
 // takes an image through the dialog. Then it leaves the source enabled without the dialog and unloads
 // the library: the source and the SDK must be gone with it; loaded again, the same application opens
 // the source and takes an image.
+// Options after the case:
+//   exit-instead, exit-after: the host ends the process (exit) inside its callback or timer, in place
+//       of its answer (the source enabled, its dialog or box shown) or right after it (the closed source
+//       and the source's Qt application still waiting for the code on the stack to return)
+//   second-open: a second application of the host keeps the source open all along; the unload ends its
+//       source too, and after the reload it opens the source again
 // The test lays out the application folder (HOME, QUORVIK_COMMON_APPDATA), the scenario
 // (SENSA2_SIM_SCENARIO) and the screen (QT_QPA_PLATFORM, DISPLAY). Standard output receives one line
 // per step, and pictures of the windows go to the screenshot folder, named after <name>; the host
@@ -41,6 +50,7 @@
 #include <opencv2/core/utility.hpp>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,15 +104,33 @@ bool IsMapped(const std::string& path)
 
 // ---- The host's loop --------------------------------------------------------------------------
 
-bool g_bQtPump = false;
+// How the host runs its loop (the pump of the usage above).
+enum class Pump
+{
+    Glib, // GLib's default context, as a GTK program does
+    Qt,   // QCoreApplication::processEvents on the source's own Qt application, never GLib itself
+    Event // MSG_PROCESSEVENT to each open source, nothing else
+};
+Pump g_Pump = Pump::Glib;
 
-// One round of the host's loop: GLib's default context, or the Qt application's events.
+void PassEventsToOpenSources();
+
+// One round of the host's loop.
 void Round()
 {
-    if (!g_bQtPump)
+    switch (g_Pump)
+    {
+    case Pump::Glib:
         g_main_context_iteration(nullptr, FALSE);
-    else if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::processEvents();
+        break;
+    case Pump::Qt:
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::processEvents();
+        break;
+    case Pump::Event:
+        PassEventsToOpenSources();
+        break;
+    }
 }
 
 // Runs the loop until the condition holds (at most 20 s): true when it held.
@@ -152,31 +180,40 @@ void PressLater(const char* pszButton)
 
 // ---- The host's TWAIN side ----------------------------------------------------------------------
 
+// The host's manager, shared by its applications.
+std::unique_ptr<qvtest::ManagerWithBuiltSource> g_pManager;
+
+class Host;
+std::vector<Host*> g_vecHosts; // every application of the host, for MSG_PROCESSEVENT
+
+// One application of the host: its identity, registered with the shared manager.
 class Host
 {
 public:
-    Host() : m_pManager(std::make_unique<qvtest::ManagerWithBuiltSource>())
+    explicit Host(const char* pszName = "glib host")
     {
-        Expect(m_pManager->IsLoaded(), "cannot load the source: " + m_pManager->LastError());
         m_Identity.Version.MajorNum = 1;
         m_Identity.ProtocolMajor = TWON_PROTOCOLMAJOR;
         m_Identity.ProtocolMinor = TWON_PROTOCOLMINOR;
         m_Identity.SupportedGroups = DF_APP2 | DF_DSM2 | DG_CONTROL | DG_IMAGE;
-        std::strncpy(m_Identity.ProductName, "glib host", sizeof(m_Identity.ProductName) - 1);
-        m_pManager->Dsm().RegisterApplication(m_Identity);
-        m_pManager->Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
+        std::strncpy(m_Identity.ProductName, pszName, sizeof(m_Identity.ProductName) - 1);
+        Dsm().RegisterApplication(m_Identity);
+        g_vecHosts.push_back(this);
     }
+    ~Host() { g_vecHosts.erase(std::find(g_vecHosts.begin(), g_vecHosts.end(), this)); }
+
+    static dsm::DataSourceManager& Dsm() { return g_pManager->Dsm(); }
 
     // What the host does inside its callback, for each notification.
     std::function<void(TW_UINT16 MSG)> React;
 
-    bool IsOpen() const { return m_pManager->Dsm().IsSourceOpen(m_Identity.Id); }
+    bool IsOpen() const { return Dsm().IsSourceOpen(m_Identity.Id); }
 
     // Opens through the manager and registers the callback, which the manager forgets at each close.
     void Open()
     {
-        Expect(m_pManager->Dsm().OpenSource(m_Identity.Id) == TWRC_SUCCESS,
-               "the source refused to open: " + m_pManager->LastError());
+        Expect(Dsm().OpenSource(m_Identity.Id) == TWRC_SUCCESS,
+               "the source refused to open: " + g_pManager->LastError());
         TW_CALLBACK2 callback{};
         callback.CallBackProc = reinterpret_cast<TW_MEMREF>(&Host::onCallback);
         callback.RefCon = reinterpret_cast<TW_UINTPTR>(this);
@@ -188,8 +225,8 @@ public:
     TW_UINT16 Call(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData, bool bDirect = false)
     {
         if (bDirect)
-            return m_pManager->Dsm().SourceEntry()(&m_Identity, DG, DAT, MSG, pData);
-        return m_pManager->Call(m_Identity.Id, DG, DAT, MSG, pData);
+            return Dsm().SourceEntry()(&m_Identity, DG, DAT, MSG, pData);
+        return g_pManager->Call(m_Identity.Id, DG, DAT, MSG, pData);
     }
 
     TW_UINT16 Enable(bool bDialog)
@@ -206,12 +243,19 @@ public:
     TW_UINT16 Close(bool bDirect = false)
     {
         if (!bDirect)
-            return m_pManager->Dsm().CloseSource(m_Identity.Id);
-        TW_IDENTITY source = *m_pManager->Dsm().OpenSourceIdentity(m_Identity.Id);
+            return Dsm().CloseSource(m_Identity.Id);
+        TW_IDENTITY source = *Dsm().OpenSourceIdentity(m_Identity.Id);
         const TW_UINT16 rc = Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source, true);
         // The manager learns of it by its own close, which finds no source object any more.
-        m_pManager->Dsm().CloseSource(m_Identity.Id);
+        Dsm().CloseSource(m_Identity.Id);
         return rc;
+    }
+    // The source's events, as a host without a loop of its own passes them: the source's own event
+    // processing runs its Qt application, and its notifications come back through the callback.
+    void ProcessEvent()
+    {
+        TW_EVENT event{};
+        Call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
     }
 
     // A native transfer: "WIDTHxHEIGHT" of the image, or "" when it failed.
@@ -220,7 +264,7 @@ public:
         TW_MEMREF hImage = nullptr;
         if (Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &hImage) != TWRC_XFERDONE)
             return std::string();
-        dsm::MemoryTable& memory = m_pManager->Dsm().Memory();
+        dsm::MemoryTable& memory = Dsm().Memory();
         const auto* pInfo = static_cast<const unsigned char*>(memory.Lock(hImage));
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -244,9 +288,9 @@ public:
         return xfers.Count;
     }
 
-    void Unload() { m_pManager->Dsm().UnloadSource(); }
-    bool Reload() { return m_pManager->Dsm().LoadSource(qvtest::BuiltDataSource()); }
-    bool IsLoaded() const { return m_pManager->IsLoaded(); }
+    static void Unload() { Dsm().UnloadSource(); }
+    static bool Reload() { return Dsm().LoadSource(qvtest::BuiltDataSource()); }
+    static bool IsLoaded() { return g_pManager->IsLoaded(); }
 
 private:
     static TW_UINT16 onCallback(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 MSG,
@@ -258,9 +302,15 @@ private:
         return TWRC_SUCCESS;
     }
 
-    std::unique_ptr<qvtest::ManagerWithBuiltSource> m_pManager;
     TW_IDENTITY m_Identity{};
 };
+
+void PassEventsToOpenSources()
+{
+    for (Host* pHost : g_vecHosts)
+        if (pHost->IsOpen())
+            pHost->ProcessEvent();
+}
 
 // Answers the flat-field question with Yes and the download's result with OK, as a user would.
 class BoxAnswers : public qvtest::BoxWatcher
@@ -297,11 +347,30 @@ void EnableWithTheDialog(Host& host, const std::string& what)
     Picture(ShownDialog(), what);
 }
 
+// Where the host ends the process inside its callback or timer: nowhere, in place of its answer, or
+// right after it. The process's exit must then end the source as it stands, with the source's code,
+// Qt's and the box's loop still on the stack below the host's.
+enum class ExitAt
+{
+    None,
+    Instead,
+    After
+};
+ExitAt g_ExitAt = ExitAt::None;
+
+void ExitHere(ExitAt at, const std::string& where)
+{
+    if (g_ExitAt != at)
+        return;
+    Say("exiting " + where);
+    std::exit(g_bFailed ? 1 : 0);
+}
+
 // The source's Qt application goes once Qt's code has returned: from the host's GLib loop, or, where
-// only the host's processEvents runs it, at the host's next call of the source.
+// only the host's processEvents or MSG_PROCESSEVENT runs it, at the host's next call of the source.
 void ExpectTheApplicationGone(const std::string& when)
 {
-    if (g_bQtPump)
+    if (g_Pump != Pump::Glib)
     {
         RunRounds(20);
         return;
@@ -318,11 +387,13 @@ void CloseFromCallback(Host& host, const std::string& trigger)
     {
         if (MSG != MSG_CLOSEDSREQ)
             return;
+        ExitHere(ExitAt::Instead, "from the close request's callback");
         const TW_UINT16 rcDisable = host.Disable();
         const TW_UINT16 rcClose = host.Close();
         Say("close request answered from the callback: disable " + std::to_string(rcDisable) + ", close " +
             std::to_string(rcClose));
         Expect(rcDisable == TWRC_SUCCESS && rcClose == TWRC_SUCCESS, "the disable or the close failed");
+        ExitHere(ExitAt::After, "from the close request's callback");
         bAnswered = true;
     };
     EnableWithTheDialog(host, trigger);
@@ -346,6 +417,7 @@ void DisableFromXferReady(Host& host)
     {
         if (MSG != MSG_XFERREADY)
             return;
+        ExitHere(ExitAt::Instead, "from the transfer-ready callback");
         const std::string image = host.NativeImage();
         const int nPending = host.EndTransfer();
         const TW_UINT16 rcDisable = host.Disable();
@@ -353,6 +425,7 @@ void DisableFromXferReady(Host& host)
             std::to_string(nPending) + ", disable " + std::to_string(rcDisable));
         Expect(!image.empty() && nPending == 0 && rcDisable == TWRC_SUCCESS,
                "the image, the end of the transfer or the disable failed");
+        ExitHere(ExitAt::After, "from the transfer-ready callback");
         bAnswered = true;
     };
     EnableWithTheDialog(host, "xferready");
@@ -360,6 +433,36 @@ void DisableFromXferReady(Host& host)
     Expect(RunUntil([&] { return bAnswered; }), "no transfer-ready came");
     host.React = nullptr;
     ExpectTheApplicationGone("after the disable");
+}
+
+// Without the dialog: the callback takes the image, ends the transfer, disables and closes the source
+// inside the source's transfer-ready call, which no code of Qt's runs below.
+void CloseFromXferReadyWithoutTheDialog(Host& host)
+{
+    if (!host.IsOpen())
+        host.Open();
+    bool bAnswered = false;
+    host.React = [&](TW_UINT16 MSG)
+    {
+        if (MSG != MSG_XFERREADY)
+            return;
+        ExitHere(ExitAt::Instead, "from the transfer-ready callback");
+        const std::string image = host.NativeImage();
+        const int nPending = host.EndTransfer();
+        const TW_UINT16 rcDisable = host.Disable();
+        const TW_UINT16 rcClose = host.Close();
+        Say("transfer-ready answered from the callback: image " + image + ", pending " +
+            std::to_string(nPending) + ", disable " + std::to_string(rcDisable) + ", close " +
+            std::to_string(rcClose));
+        Expect(!image.empty() && nPending == 0 && rcDisable == TWRC_SUCCESS && rcClose == TWRC_SUCCESS,
+               "the image, the end of the transfer, the disable or the close failed");
+        ExitHere(ExitAt::After, "from the transfer-ready callback");
+        bAnswered = true;
+    };
+    Expect(host.Enable(false) == TWRC_SUCCESS, "the enabling without the dialog failed");
+    Expect(RunUntil([&] { return bAnswered; }), "no transfer-ready came");
+    host.React = nullptr;
+    Expect(!host.IsOpen(), "the source is still open");
 }
 
 struct TimerUnderBox
@@ -374,6 +477,7 @@ struct TimerUnderBox
 gboolean TearDownFromTimer(gpointer pData)
 {
     auto* pTimer = static_cast<TimerUnderBox*>(pData);
+    ExitHere(ExitAt::Instead, "from the GLib timer under the box");
     const TW_UINT16 rcDisable = pTimer->pHost->Disable(pTimer->bDirect);
     const int nVisible = VisibleWindows();
     Say("the host's GLib timer under the box: disable " + std::to_string(rcDisable) +
@@ -394,6 +498,7 @@ gboolean TearDownFromTimer(gpointer pData)
             (bMapped ? "still loaded" : "gone"));
         Expect(bMapped, "the source library went under its own box");
     }
+    ExitHere(ExitAt::After, "from the GLib timer under the box");
     pTimer->bDone = true;
     return G_SOURCE_REMOVE;
 }
@@ -498,28 +603,61 @@ void UnloadWithTheSourceLeftOpen(Host& host)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The options, taken out wherever they stand after the name.
+    bool bSecond = false;
+    for (auto it = args.begin() + (args.empty() ? 0 : 1); it != args.end();)
+    {
+        if (*it == "exit-instead")
+            g_ExitAt = ExitAt::Instead;
+        else if (*it == "exit-after")
+            g_ExitAt = ExitAt::After;
+        else if (*it == "second-open")
+            bSecond = true;
+        else
+        {
+            ++it;
+            continue;
+        }
+        it = args.erase(it);
+    }
     const bool bClose = args.size() == 4 && args[2] == "close-from-callback";
     const bool bXfer = args.size() == 3 && args[2] == "disable-from-xferready";
+    const bool bXferClose = args.size() == 3 && args[2] == "close-from-xferready";
     const bool bBox = args.size() == 6 && args[2] == "timer-under-box";
-    if (!bClose && !bXfer && !bBox)
+    const std::vector<std::string> pumps{"glib", "qt", "event"};
+    const auto pump = args.size() >= 2 ? std::find(pumps.begin(), pumps.end(), args[1]) : pumps.end();
+    if ((!bClose && !bXfer && !bXferClose && !bBox) || pump == pumps.end())
     {
-        std::fprintf(stderr,
-                     "usage: %s <name> glib|qt close-from-callback <trigger> | disable-from-xferready | "
-                     "timer-under-box <box> <ending> <via>\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <name> glib|qt|event close-from-callback <trigger> | disable-from-xferready | "
+            "close-from-xferready | timer-under-box <box> <ending> <via> "
+            "[exit-instead|exit-after] [second-open]\n",
+            argv[0]);
         return 2;
     }
     g_strName = args[0];
-    g_bQtPump = args[1] == "qt";
+    g_Pump = static_cast<Pump>(pump - pumps.begin());
 #ifdef QV_SERIAL_OPENCV
     // The bridge's OpenCV hands its loops to TBB workers, which ThreadSanitizer cannot follow
     // (neither is built with it): run them on the calling thread, so the rest stays checked.
     cv::setNumThreads(1);
 #endif
 
+    g_pManager = std::make_unique<qvtest::ManagerWithBuiltSource>();
+    Expect(g_pManager->IsLoaded(), "cannot load the source: " + g_pManager->LastError());
+    g_pManager->Dsm().SetNotificationDelivery(dsm::DataSourceManager::NotificationDelivery::Callback);
     Host host;
     host.Open();
+    // Its source object stays while the first application's closes and deletes its own, so the
+    // process-wide services stay up through each case.
+    std::unique_ptr<Host> pSecond;
+    if (bSecond)
+    {
+        pSecond = std::make_unique<Host>("second application");
+        pSecond->Open();
+    }
     for (int nRun = 1; nRun <= 2; ++nRun)
     {
         Say("run " + std::to_string(nRun));
@@ -527,11 +665,21 @@ int main(int argc, char** argv)
             CloseFromCallback(host, args[3]);
         else if (bXfer)
             DisableFromXferReady(host);
+        else if (bXferClose)
+            CloseFromXferReadyWithoutTheDialog(host);
         else
             TimerUnderABox(host, args[3], args[4], args[5]);
         ScanThroughTheDialog(host);
     }
     UnloadWithTheSourceLeftOpen(host);
+    if (pSecond)
+    {
+        // Its source, left open, was ended by the unloads: loaded again, it opens as a new one.
+        Expect(Host::Reload(), "the source could not be loaded again");
+        pSecond->Open();
+        Say("the second application opened again");
+        Host::Unload();
+    }
     Say("done");
     return g_bFailed ? 1 : 0;
 }
