@@ -7,7 +7,10 @@ namespace platform
 // The host's loop is GLib's default main context: every GTK program runs it, and so does Qt's own event
 // dispatcher on Linux, on the thread of the Qt application. A call comes only as the host runs that
 // loop, on the thread that runs it, and never from inside the function that asked for it. Ids are
-// GLib's source ids (never 0), not reused before GLib has handed out 2^32 of them.
+// GLib's source ids (never 0), not reused before GLib has handed out 2^32 of them. The host must run
+// that loop on the thread that calls the source (GTK asks the same): the source's own Qt application,
+// made on the calling thread, dispatches through the default context too, and Qt cannot share it with
+// a loop on another thread.
 
 // Asks the loop to call `call` once, at least delayMs from now, at the priority of the loop's ordinary
 // events. The call's id, for CancelHostLoopCall.
