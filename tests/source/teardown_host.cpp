@@ -13,6 +13,7 @@
 // Standard output receives one line per step; "ending" comes right before the host ends, "unloading"
 // and "unloaded" around the unload, so the test can time what follows them.
 #include "sensa2sim/sensa2sim.h"
+#include "tests/support/HostReport.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "twain/twain.h"
 
@@ -36,13 +37,7 @@
 namespace
 {
 
-// One line on standard output, written at once: the test times the lines as they arrive.
-void Say(const std::string& text)
-{
-    const std::string line = text + "\n";
-    if (write(STDOUT_FILENO, line.data(), line.size()) < 0)
-        std::perror("write");
-}
+using qvtest::Say;
 
 [[noreturn]] void Fail(const std::string& text)
 {

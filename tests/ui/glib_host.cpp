@@ -31,6 +31,7 @@
 // (SENSA2_SIM_SCENARIO) and the screen (QT_QPA_PLATFORM, DISPLAY). Standard output receives one line
 // per step, and pictures of the windows go to the screenshot folder, named after <name>; the host
 // ends with status 0 when every step went as the source promises, else 1.
+#include "tests/support/HostReport.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/SourceDialog.h"
 #include "twain/twain.h"
@@ -64,23 +65,8 @@
 namespace
 {
 
-// One line on standard output, written at once.
-void Say(const std::string& text)
-{
-    const std::string line = text + "\n";
-    if (write(STDOUT_FILENO, line.data(), line.size()) < 0)
-        std::perror("write");
-}
-
-bool g_bFailed = false;
-
-void Expect(bool bOk, const std::string& text)
-{
-    if (bOk)
-        return;
-    g_bFailed = true;
-    Say("host failed: " + text);
-}
+using qvtest::Expect;
+using qvtest::Say;
 
 std::string AppFolder()
 {
@@ -363,7 +349,7 @@ void ExitHere(ExitAt at, const std::string& where)
     if (g_ExitAt != at)
         return;
     Say("exiting " + where);
-    std::exit(g_bFailed ? 1 : 0);
+    std::exit(qvtest::HostStatus());
 }
 
 // The source's Qt application goes once Qt's code has returned: from the host's GLib loop, or, where
@@ -681,5 +667,5 @@ int main(int argc, char** argv)
         Host::Unload();
     }
     Say("done");
-    return g_bFailed ? 1 : 0;
+    return qvtest::HostStatus();
 }

@@ -14,6 +14,7 @@
 // (SENSA2_SIM_SCENARIO, one sensor "001AB2FF" exposing on Sensa2Sim_Expose), the flat-field and
 // parameter files, and the screen (QT_QPA_PLATFORM, DISPLAY). Standard output receives one line per
 // step; the host ends with status 0 when every step went as the source promises, else 1.
+#include "tests/support/HostReport.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/Sensa2SimLibrary.h"
 #include "tests/support/SourceDialog.h"
@@ -39,23 +40,8 @@
 namespace
 {
 
-// One line on standard output, written at once.
-void Say(const std::string& text)
-{
-    const std::string line = text + "\n";
-    if (write(STDOUT_FILENO, line.data(), line.size()) < 0)
-        std::perror("write");
-}
-
-bool g_bFailed = false;
-
-void Expect(bool bOk, const std::string& text)
-{
-    if (bOk)
-        return;
-    g_bFailed = true;
-    Say("host failed: " + text);
-}
+using qvtest::Expect;
+using qvtest::Say;
 
 std::string SdkLibrary()
 {
@@ -224,7 +210,7 @@ int RunBox(const std::string& box, const std::string& ending)
     if (ending == "disable")
         Expect(host.Close() == TWRC_SUCCESS, "the closing close failed");
     Say("done");
-    return g_bFailed ? 1 : 0;
+    return qvtest::HostStatus();
 }
 
 int RunApplicationDeleted()
@@ -267,7 +253,7 @@ int RunApplicationDeleted()
     Expect(host.Close() == TWRC_SUCCESS, "the second close failed");
     pApplication.reset();
     Say("done");
-    return g_bFailed ? 1 : 0;
+    return qvtest::HostStatus();
 }
 
 } // namespace
