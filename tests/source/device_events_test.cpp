@@ -40,6 +40,18 @@ protected:
             });
     }
 
+    // One sensor, opened, whose event thread waits in the SDK; the next event it gets is held there
+    // until sim.ReleaseCalls().
+    void OpenWithItsNextEventHeld(DevicePtr& device)
+    {
+        Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
+        device = Open();
+        ASSERT_TRUE(device);
+        ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
+        device->StartThreadXrayDetected();
+        ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    }
+
     // Arms the sensor and launches its acquisition thread, which then waits in the SDK for the image.
     void Scan(QuorvikDevice& device)
     {
@@ -200,12 +212,8 @@ TEST_F(DeviceEvents, ArmingAgainOverAnUnreadXrayTellsItLost)
 // late event exposes no later arming, and the next arming has no event to wait for.
 TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 {
-    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
-    DevicePtr device = Open();
-    ASSERT_TRUE(device);
-    ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
-    device->StartThreadXrayDetected();
-    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    DevicePtr device;
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsNextEventHeld(device));
     const auto expose = [&]
     {
         ASSERT_EQ(sim.Expose(0), 1);
@@ -242,12 +250,8 @@ TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 // and that arming's own X-ray exposes the sensor at once, so that no stop drops it.
 TEST_F(DeviceEvents, AnXrayEventTheSdkNeverGaveHidesNoLaterXray)
 {
-    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
-    DevicePtr device = Open();
-    ASSERT_TRUE(device);
-    ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
-    device->StartThreadXrayDetected();
-    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    DevicePtr device;
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsNextEventHeld(device));
     ASSERT_NO_FATAL_FAILURE(Scan(*device));
     ASSERT_EQ(sim.Expose(0), 1);
     ASSERT_TRUE(qvtest::WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));

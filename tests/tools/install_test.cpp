@@ -249,9 +249,10 @@ TEST_F(StagedInstall, AnInstallWhoseRepairFailsCanStillBeUninstalled)
     ASSERT_EQ(chmod((held + "/01020304.FFC").c_str(), 0666), 0);
     // The folder read-only in a mount namespace of the install's own; env takes the install's
     // DESTDIR=... as it would be taken in the shell.
-    const qvtest::RunResult failed = TryInstall(
-        kPrefix, "unshare --mount --propagation private -- sh -c 'mount --bind \"$0\" \"$0\" && "
-                 "mount -o remount,bind,ro \"$0\" && exec env \"$@\"' " + qvtest::quoted(held));
+    const qvtest::RunResult failed =
+        TryInstall(kPrefix, "unshare --mount --propagation private -- sh -c 'mount --bind \"$0\" \"$0\" && "
+                            "mount -o remount,bind,ro \"$0\" && exec env \"$@\"' " +
+                                qvtest::quoted(held));
     if (failed.err.find("unshare") != std::string::npos || failed.err.find("mount:") != std::string::npos)
         GTEST_SKIP() << "no mount namespace of the install's own here: " << failed.err;
     EXPECT_NE(failed.status, 0);

@@ -396,10 +396,11 @@ void CloseFromCallback(Host& host, const std::string& trigger)
     ExpectTheApplicationGone("after the close");
 }
 
-void DisableFromXferReady(Host& host)
+// What the host does inside its transfer-ready callback: takes the image, ends the transfer and
+// disables the source, and with bClose closes it too. Sets bAnswered once done.
+std::function<void(TW_UINT16 MSG)> AnswerXferReady(Host& host, bool bClose, bool& bAnswered)
 {
-    bool bAnswered = false;
-    host.React = [&](TW_UINT16 MSG)
+    return [&host, bClose, &bAnswered](TW_UINT16 MSG)
     {
         if (MSG != MSG_XFERREADY)
             return;
@@ -407,13 +408,21 @@ void DisableFromXferReady(Host& host)
         const std::string image = host.NativeImage();
         const int nPending = host.EndTransfer();
         const TW_UINT16 rcDisable = host.Disable();
+        const TW_UINT16 rcClose = bClose ? host.Close() : TWRC_SUCCESS;
         Say("transfer-ready answered from the callback: image " + image + ", pending " +
-            std::to_string(nPending) + ", disable " + std::to_string(rcDisable));
-        Expect(!image.empty() && nPending == 0 && rcDisable == TWRC_SUCCESS,
-               "the image, the end of the transfer or the disable failed");
+            std::to_string(nPending) + ", disable " + std::to_string(rcDisable) +
+            (bClose ? ", close " + std::to_string(rcClose) : std::string()));
+        Expect(!image.empty() && nPending == 0 && rcDisable == TWRC_SUCCESS && rcClose == TWRC_SUCCESS,
+               "the image, the end of the transfer, the disable or the close failed");
         ExitHere(ExitAt::After, "from the transfer-ready callback");
         bAnswered = true;
     };
+}
+
+void DisableFromXferReady(Host& host)
+{
+    bool bAnswered = false;
+    host.React = AnswerXferReady(host, false, bAnswered);
     EnableWithTheDialog(host, "xferready");
     PressLater("pPushButton_Scan");
     Expect(RunUntil([&] { return bAnswered; }), "no transfer-ready came");
@@ -428,23 +437,7 @@ void CloseFromXferReadyWithoutTheDialog(Host& host)
     if (!host.IsOpen())
         host.Open();
     bool bAnswered = false;
-    host.React = [&](TW_UINT16 MSG)
-    {
-        if (MSG != MSG_XFERREADY)
-            return;
-        ExitHere(ExitAt::Instead, "from the transfer-ready callback");
-        const std::string image = host.NativeImage();
-        const int nPending = host.EndTransfer();
-        const TW_UINT16 rcDisable = host.Disable();
-        const TW_UINT16 rcClose = host.Close();
-        Say("transfer-ready answered from the callback: image " + image + ", pending " +
-            std::to_string(nPending) + ", disable " + std::to_string(rcDisable) + ", close " +
-            std::to_string(rcClose));
-        Expect(!image.empty() && nPending == 0 && rcDisable == TWRC_SUCCESS && rcClose == TWRC_SUCCESS,
-               "the image, the end of the transfer, the disable or the close failed");
-        ExitHere(ExitAt::After, "from the transfer-ready callback");
-        bAnswered = true;
-    };
+    host.React = AnswerXferReady(host, true, bAnswered);
     Expect(host.Enable(false) == TWRC_SUCCESS, "the enabling without the dialog failed");
     Expect(RunUntil([&] { return bAnswered; }), "no transfer-ready came");
     host.React = nullptr;
