@@ -6,6 +6,7 @@
 #include "platform/ReplaceFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SharedDataUsers.h"
+#include "tests/support/TempFolder.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,14 +30,6 @@ namespace fs = std::filesystem;
 class ReplaceFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/qv-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Folder = folder;
-    }
-    void TearDown() override { fs::remove_all(m_Folder); }
-
     static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
     static std::string Read(const std::string& path)
     {
@@ -59,7 +52,8 @@ protected:
         return platform::ReplaceFile(m_Folder + "/" + name, text.data(), text.size(), m_Reason);
     }
 
-    std::string m_Folder;
+    const qvtest::TempFolder m_Temp{"qv-replace"};
+    const std::string m_Folder = m_Temp.Path();
     std::string m_Reason;
 };
 

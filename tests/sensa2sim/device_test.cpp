@@ -1,6 +1,7 @@
 // The simulated SDK's sensors: exports, search, exclusive open, information, parameters,
 // flat fields, images, the corner mask, the per-thread error text, scripted failures and the call log.
 #include "tests/sensa2sim/Sensa2SimTest.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,32 +30,6 @@ template <typename Record> std::int32_t I32At(const Record& record, std::size_t 
     std::memcpy(&i32, reinterpret_cast<const char*>(&record) + nOffset, sizeof(i32));
     return i32;
 }
-
-// A fresh folder "/tmp/<prefix>-XXXXXX", removed with what it holds when the test ends, however it ends.
-class TemporaryFolder
-{
-public:
-    explicit TemporaryFolder(const std::string& strPrefix)
-    {
-        std::string strTemplate = "/tmp/" + strPrefix + "-XXXXXX";
-        if (mkdtemp(strTemplate.data()) != nullptr)
-            m_strPath = strTemplate;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code error;
-        if (!m_strPath.empty())
-            std::filesystem::remove_all(m_strPath, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    // "" when it could not be made.
-    const std::string& Path() const { return m_strPath; }
-
-private:
-    std::string m_strPath;
-};
 } // namespace
 
 TEST_F(Sensa2SimTest, ExportsEverySdkFunctionAndControl)
@@ -326,7 +301,7 @@ TEST_F(Sensa2SimTest, FlatFieldLocationsDifferAndLoadOnlyIntoTheirOwnSensor)
     EXPECT_EQ(sim.LoadCorrectionImageBuffer(hFront, vecLocation1.data(), i32Size), 1) << sim.LastErrorText();
     EXPECT_EQ(sim.LoadCorrectionImageBuffer(hBack, vecLocation1.data(), i32Size), 0);
 
-    const TemporaryFolder folder("sensa2sim-ffc");
+    const qvtest::TempFolder folder("sensa2sim-ffc");
     ASSERT_NE(folder.Path(), "");
     const std::string strWhole = folder.Path() + "/001AB2FF.FFC";
     const std::string strPart = folder.Path() + "/part.FFC";
@@ -419,7 +394,7 @@ TEST_F(Sensa2SimTest, ScriptedFailuresMatchFunctionSensorAndCount)
 
 TEST_F(Sensa2SimTest, CallLogRecordsEachCallWithItsArgumentsAlsoInAFile)
 {
-    const TemporaryFolder folder("sensa2sim-log");
+    const qvtest::TempFolder folder("sensa2sim-log");
     ASSERT_NE(folder.Path(), "");
     const std::string strFile = folder.Path() + "/calls.txt";
     // Read when the library first builds its state, which is at this process's first call.

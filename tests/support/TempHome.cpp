@@ -13,13 +13,9 @@
 namespace qvtest
 {
 
-TempHome::TempHome(LogFile logFile, const std::string& leaf)
+TempHome::TempHome(LogFile logFile, const std::string& leaf) : m_temporary("qvtest")
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_temporary = pattern;
-    m_root = leaf.empty() ? pattern : pattern + "/" + leaf;
+    m_root = leaf.empty() ? m_temporary.Path() : m_temporary.Path() + "/" + leaf;
     if (!leaf.empty())
         std::filesystem::create_directory(m_root);
     setenv("HOME", m_root.c_str(), 1);
@@ -31,8 +27,6 @@ TempHome::TempHome(LogFile logFile, const std::string& leaf)
 TempHome::~TempHome()
 {
     logs::Log::Destroy();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_temporary, ignored);
 }
 
 std::string TempHome::LogText() const

@@ -1,6 +1,8 @@
 // A fresh temporary folder that HOME and QUORVIK_COMMON_APPDATA point at for one test.
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -39,7 +41,7 @@ public:
     std::string LogText() const;
 
 private:
-    std::string m_temporary; // what mkdtemp made, removed whole
+    TempFolder m_temporary; // removed whole, after the logger has ended
     std::string m_root;
 };
 

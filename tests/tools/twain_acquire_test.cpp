@@ -1,6 +1,7 @@
 // twain-acquire run as a child process on the fake data source: the identity, the failures, setup
 // and the dialog's close requests, and the source wound down after a signal.
 #include "tests/support/InstalledAppFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/tools/RunTool.h"
 #include "tools/twain-acquire/ImagingProgram.h"
 
@@ -24,13 +25,9 @@ class TwainAcquire : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/twain-acquire-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Folder = folder;
-        setenv("HOME", folder, 1);
-        setenv("QUORVIK_COMMON_APPDATA", folder, 1);
+        setenv("HOME", m_Folder.c_str(), 1);
+        setenv("QUORVIK_COMMON_APPDATA", m_Folder.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(m_Folder); }
 
     // Runs the tool with the arguments (and a prefix of environment assignments) through the shell.
     RunResult Run(const std::string& args, const std::string& environment = "")
@@ -39,7 +36,8 @@ protected:
                                   m_Folder + "/stderr.txt");
     }
 
-    std::string m_Folder;
+    const qvtest::TempFolder m_Temp{"twain-acquire-test"};
+    const std::string m_Folder = m_Temp.Path();
 };
 } // namespace
 
