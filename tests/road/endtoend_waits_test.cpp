@@ -63,6 +63,21 @@ protected:
         EXPECT_EQ(xfers.Count, pending);
     }
 
+    // An application enabled for two images, whose sensor A's wait fails once and then its disarm
+    // (`disarmFailures` times, -1: always); B, still waiting, is then exposed.
+    void EnableWithSensorAFailed(int disarmFailures, TW_UINT32& app)
+    {
+        Start("fail function=Sensa2_WaitForImage sensor=0 count=1 text=\"USB pipe stalled\"\n"
+              "fail function=Sensa2_DisarmDevice sensor=0 count=" +
+              std::to_string(disarmFailures) + " text=\"USB pipe stalled\"\n");
+        app = OpenApplication();
+        ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+        Enable(app);
+        ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1)); // A's, failed
+        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
+        ASSERT_EQ(m_Sim.Expose(1), 1);
+    }
+
     // No sensor armed, no acquisition thread waiting in the SDK.
     bool NothingArmed()
     {
@@ -419,15 +434,8 @@ TEST_F(EndToEndWaits, ASensorThatFailedStaysOutOrTheLogSaysWhyItsImageIsStillAwa
     {
         const bool bStaysArmed = disarmFailures == -1;
         SCOPED_TRACE(bStaysArmed ? "its disarm always fails" : "its disarm fails once");
-        Start("fail function=Sensa2_WaitForImage sensor=0 count=1 text=\"USB pipe stalled\"\n"
-              "fail function=Sensa2_DisarmDevice sensor=0 count=" +
-              std::to_string(disarmFailures) + " text=\"USB pipe stalled\"\n");
-        const TW_UINT32 app = OpenApplication();
-        ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
-        Enable(app);
-        ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1)); // A's, failed
-        ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
-        ASSERT_EQ(m_Sim.Expose(1), 1);
+        TW_UINT32 app = 0;
+        ASSERT_NO_FATAL_FAILURE(EnableWithSensorAFailed(disarmFailures, app));
         ASSERT_NO_FATAL_FAILURE(TransferFrom(app, 1, 1));
 
         ASSERT_EQ(m_Sim.WaitArmed(1, 20000), 1);
@@ -462,14 +470,8 @@ TEST_F(EndToEndWaits, ASensorThatFailedStaysOutOrTheLogSaysWhyItsImageIsStillAwa
 // next transfer.
 TEST_F(EndToEndWaits, AFailedSensorExposedBetweenScansIsReadOutNotDisarmed)
 {
-    Start("fail function=Sensa2_WaitForImage sensor=0 count=1 text=\"USB pipe stalled\"\n"
-          "fail function=Sensa2_DisarmDevice sensor=0 count=1 text=\"USB pipe stalled\"\n");
-    const TW_UINT32 app = OpenApplication();
-    ASSERT_EQ(SetOneValue(app, CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
-    Enable(app);
-    ASSERT_TRUE(m_Sim.WaitForCalls("Sensa2_WaitForImage", 1)); // A's, failed
-    ASSERT_EQ(m_Sim.WaitBlocked("Sensa2_WaitForImage", 1, 20000), 1);
-    ASSERT_EQ(m_Sim.Expose(1), 1);
+    TW_UINT32 app = 0;
+    ASSERT_NO_FATAL_FAILURE(EnableWithSensorAFailed(1, app));
     Pixels got;
     ASSERT_EQ(Native(app, got), TWRC_XFERDONE) << "condition " << m_Manager.ConditionCode(app);
     EXPECT_EQ(got.width, kWidths[1]);

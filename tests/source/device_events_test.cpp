@@ -40,14 +40,15 @@ protected:
             });
     }
 
-    // One sensor, opened, whose event thread waits in the SDK; the next event it gets is held there
-    // until sim.ReleaseCalls().
-    void OpenWithItsNextEventHeld(DevicePtr& device)
+    // One sensor, opened, whose event thread waits in the SDK; with `bHoldTheNextEvent` the next event
+    // it gets is held there until sim.ReleaseCalls().
+    void OpenWithItsEventThread(DevicePtr& device, bool bHoldTheNextEvent = false)
     {
         Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
         device = Open();
         ASSERT_TRUE(device);
-        ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
+        if (bHoldTheNextEvent)
+            ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
         device->StartThreadXrayDetected();
         ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
     }
@@ -112,11 +113,8 @@ TEST_F(DeviceEvents, WithoutADialogAnXrayEventOnlyLogs)
 // Closing the handle ends the thread's wait in the SDK; destroying the sensor then returns.
 TEST_F(DeviceEvents, EventThreadEndsWhenTheHandleCloses)
 {
-    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
-    DevicePtr device = Open();
-    ASSERT_TRUE(device);
-    device->StartThreadXrayDetected();
-    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    DevicePtr device;
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsEventThread(device));
 
     ASSERT_EQ(binding.m_Sensa2_CloseDevice(device->GetHandle()), 1);
     ASSERT_TRUE(qvtest::WaitFor([&] { return sim.CountCalls("Sensa2_GetEvent") == 1; }));
@@ -136,11 +134,8 @@ class DeviceLostExposure : public DeviceEvents, public ::testing::WithParamInter
 TEST_P(DeviceLostExposure, IsToldOnceNamingTheSensor)
 {
     const bool bLaunched = GetParam();
-    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
-    DevicePtr device = Open();
-    ASSERT_TRUE(device);
-    device->StartThreadXrayDetected();
-    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    DevicePtr device;
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsEventThread(device));
     ASSERT_TRUE(device->Arm());
     int events = 0;
     // One X-ray event, taken in by the event thread, which is back in its wait.
@@ -185,11 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, DeviceLostExposure, ::testing::Values(true, fals
 // arming drops it: said before the arming, once.
 TEST_F(DeviceEvents, ArmingAgainOverAnUnreadXrayTellsItLost)
 {
-    Start("sensor id=001AB2FF size=64x48 type=6 exposure=manual\n");
-    DevicePtr device = Open();
-    ASSERT_TRUE(device);
-    device->StartThreadXrayDetected();
-    ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
+    DevicePtr device;
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsEventThread(device));
     ASSERT_TRUE(device->Arm());
     ASSERT_EQ(sim.PushEvent(0, SENSA2_EVENT_XRAY_DETECTED), 1);
     ASSERT_TRUE(sim.WaitForCalls("Sensa2_GetEvent", 1));
@@ -213,7 +205,7 @@ TEST_F(DeviceEvents, ArmingAgainOverAnUnreadXrayTellsItLost)
 TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 {
     DevicePtr device;
-    ASSERT_NO_FATAL_FAILURE(OpenWithItsNextEventHeld(device));
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsEventThread(device, true));
     const auto expose = [&]
     {
         ASSERT_EQ(sim.Expose(0), 1);
@@ -251,7 +243,7 @@ TEST_F(DeviceEvents, LateOrRearmedXraysAreNoLoss)
 TEST_F(DeviceEvents, AnXrayEventTheSdkNeverGaveHidesNoLaterXray)
 {
     DevicePtr device;
-    ASSERT_NO_FATAL_FAILURE(OpenWithItsNextEventHeld(device));
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsEventThread(device, true));
     ASSERT_NO_FATAL_FAILURE(Scan(*device));
     ASSERT_EQ(sim.Expose(0), 1);
     ASSERT_TRUE(qvtest::WaitFor([&] { return !device->IsAcquisitionThreadRunning(); }));
