@@ -514,6 +514,16 @@ void TimerUnderABox(Host& host, const std::string& box, const std::string& endin
     ExpectTheApplicationGone("after the box");
 }
 
+// Takes the image that transfer-ready announced and ends its transfer, which must leave none pending:
+// says "<what>: image WIDTHxHEIGHT, pending N", and `failure` where it went wrong.
+void TakeTheImage(Host& host, const std::string& what, const std::string& failure)
+{
+    const std::string image = host.NativeImage();
+    const int nPending = host.EndTransfer();
+    Say(what + ": image " + image + ", pending " + std::to_string(nPending));
+    Expect(!image.empty() && nPending == 0, failure);
+}
+
 // Loads the source where it was unloaded, opens it where it was closed, and takes one image through
 // the dialog.
 void ScanThroughTheDialog(Host& host)
@@ -538,10 +548,7 @@ void ScanThroughTheDialog(Host& host)
     PressLater("pPushButton_Scan");
     Expect(RunUntil([&] { return bReady; }), "no transfer-ready came for the scan");
     host.React = nullptr;
-    const std::string image = host.NativeImage();
-    const int nPending = host.EndTransfer();
-    Say("scanned again: image " + image + ", pending " + std::to_string(nPending));
-    Expect(!image.empty() && nPending == 0, "the scan after the case failed");
+    TakeTheImage(host, "scanned again", "the scan after the case failed");
     Expect(host.Disable() == TWRC_SUCCESS, "the disable after the scan failed");
 }
 
@@ -569,10 +576,7 @@ void UnloadWithTheSourceLeftOpen(Host& host)
     Expect(host.Enable(false) == TWRC_SUCCESS, "the enabling after the reload failed");
     Expect(RunUntil([&] { return bReady; }), "no transfer-ready came after the reload");
     host.React = nullptr;
-    const std::string image = host.NativeImage();
-    const int nPending = host.EndTransfer();
-    Say("after the reload: image " + image + ", pending " + std::to_string(nPending));
-    Expect(!image.empty() && nPending == 0, "the image after the reload failed");
+    TakeTheImage(host, "after the reload", "the image after the reload failed");
     Expect(host.Disable() == TWRC_SUCCESS && host.Close() == TWRC_SUCCESS,
            "the last disable or close failed");
     host.Unload();
