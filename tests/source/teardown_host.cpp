@@ -241,10 +241,8 @@ public:
         Say("unloading");
         m_pManager->Dsm().UnloadSource();
         Say("unloaded");
-        void* pSource = dlopen(qvtest::BuiltDataSource().c_str(), RTLD_NOW | RTLD_NOLOAD);
-        Say(pSource != nullptr ? "the source's library is still loaded" : "the source's library is gone");
-        if (pSource != nullptr)
-            dlclose(pSource);
+        Say(qvtest::IsLibraryLoaded(qvtest::BuiltDataSource()) ? "the source's library is still loaded"
+                                                               : "the source's library is gone");
         Expect(m_pManager->Dsm().LoadSource(qvtest::BuiltDataSource()), "reload: " + m_pManager->LastError());
         m_App = m_pManager->AddApplication("teardown host, again");
         Open();

@@ -1,6 +1,8 @@
 // Our Data Source Manager with the built data source (quorviktwain.ds) loaded, and application helpers.
 #include "tests/support/ManagerWithBuiltSource.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 namespace qvtest
@@ -13,6 +15,14 @@ std::string BuiltDataSource()
 #else
     return std::string();
 #endif
+}
+
+bool IsLibraryLoaded(const std::string& path)
+{
+    void* pLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (pLibrary != nullptr)
+        dlclose(pLibrary);
+    return pLibrary != nullptr;
 }
 
 ManagerWithBuiltSource::ManagerWithBuiltSource(dsm::DataSourceManager::EntryPointMode mode) : m_Dsm(mode)

@@ -12,6 +12,10 @@ namespace qvtest
 // The built data source file, "<build>/quorviktwain.ds"; "" when not known.
 std::string BuiltDataSource();
 
+// The library at the path is loaded in this process (nothing is loaded to find out): whether an unload
+// took the source, or the SDK it loaded, away.
+bool IsLibraryLoaded(const std::string& path);
+
 // Loads the built data source into a new manager. The source reads its folders from the
 // environment at its first open, so make the application folder (InstalledAppFolder) first.
 // Only one manager may exist at a time in a process.

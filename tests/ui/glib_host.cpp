@@ -44,7 +44,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <dlfcn.h>
 #include <glib.h>
 #include <unistd.h>
 #ifdef QV_SERIAL_OPENCV
@@ -77,15 +76,6 @@ std::string AppFolder()
 std::string SdkLibrary()
 {
     return AppFolder() + "quorvik_sdk/x64/libsensa2usb.so";
-}
-
-// The library at the path is mapped in this process (nothing is loaded to find out).
-bool IsMapped(const std::string& path)
-{
-    void* pLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (pLibrary != nullptr)
-        dlclose(pLibrary);
-    return pLibrary != nullptr;
 }
 
 // ---- The host's loop --------------------------------------------------------------------------
@@ -472,7 +462,7 @@ gboolean TearDownFromTimer(gpointer pData)
     {
         // The box's loop returns into the source's code: the library holds itself loaded.
         pTimer->pHost->Unload();
-        const bool bMapped = IsMapped(qvtest::BuiltDataSource());
+        const bool bMapped = qvtest::IsLibraryLoaded(qvtest::BuiltDataSource());
         Say(std::string("the host's GLib timer under the box: unloaded, the source library is ") +
             (bMapped ? "still loaded" : "gone"));
         Expect(bMapped, "the source library went under its own box");
@@ -564,8 +554,8 @@ void UnloadWithTheSourceLeftOpen(Host& host)
     Expect(RunUntil([&] { return bReady; }), "no transfer-ready came");
     Say("left enabled, unloading");
     host.Unload();
-    const bool bSourceGone = !IsMapped(qvtest::BuiltDataSource());
-    const bool bSdkGone = !IsMapped(SdkLibrary());
+    const bool bSourceGone = !qvtest::IsLibraryLoaded(qvtest::BuiltDataSource());
+    const bool bSdkGone = !qvtest::IsLibraryLoaded(SdkLibrary());
     Say(std::string("unloaded: the source library is ") + (bSourceGone ? "gone" : "still loaded") +
         ", the SDK is " + (bSdkGone ? "gone" : "still loaded"));
     Expect(bSourceGone && bSdkGone, "the unload left the source behind");
