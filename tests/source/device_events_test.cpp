@@ -48,7 +48,9 @@ protected:
         device = Open();
         ASSERT_TRUE(device);
         if (bHoldTheNextEvent)
+        {
             ASSERT_EQ(sim.DelayCall("Sensa2_GetEvent", 0, 1, SENSA2_INFINITE), 1);
+        }
         device->StartThreadXrayDetected();
         ASSERT_EQ(sim.WaitBlocked("Sensa2_GetEvent", 1, 20000), 1);
     }

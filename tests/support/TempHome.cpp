@@ -61,4 +61,9 @@ int CountLines(const std::string& text, std::initializer_list<std::string> parts
     return count;
 }
 
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 } // namespace qvtest

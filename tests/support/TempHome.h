@@ -51,5 +51,7 @@ void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
 // The lines of `text` (a log, a captured stream) that hold every one of `parts`.
 int CountLines(const std::string& text, std::initializer_list<std::string> parts);
+// Whether `text` (a program's output, a path) ends with `end`.
+bool EndsWith(const std::string& text, const std::string& end);
 
 } // namespace qvtest

@@ -36,11 +36,6 @@ struct stat StatusOf(const std::string& path)
     return info;
 }
 
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 class InstallHelper : public ::testing::Test
 {
 protected:
@@ -203,7 +198,7 @@ TEST_P(FolderMovedDuringTheWalk, IsFoundAgainByItsNameOrNamed)
     repair.SetBeforeChange(
         [&](const std::string& path)
         {
-            if (!EndsWith(path, "/file"))
+            if (!qvtest::EndsWith(path, "/file"))
                 return;
             EXPECT_EQ(rename((above + "/d").c_str(), movedTo.c_str()), 0);
             if (GetParam().bRenameTheFolderAbove)

@@ -94,11 +94,6 @@ int Count(const std::string& text, const std::string& what)
     return nFound;
 }
 
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 class GlibHost : public ::testing::TestWithParam<Case>
 {
 protected:
@@ -135,8 +130,8 @@ TEST_P(GlibHost, EachCaseEndsCleanlyAndTheSourceWorksAgainAndAfterAnUnload)
     EXPECT_EQ(result.signal, 0) << result.Describe();
     EXPECT_EQ(result.exitStatus, 0) << result.Describe();
     EXPECT_FALSE(result.HasSanitizerReport()) << result.Describe();
-    EXPECT_TRUE(EndsWith(result.out, row.pszEnd)) << "the host's output does not end with:\n"
-                                                  << row.pszEnd << result.Describe();
+    EXPECT_TRUE(qvtest::EndsWith(result.out, row.pszEnd)) << "the host's output does not end with:\n"
+                                                          << row.pszEnd << result.Describe();
     if (row.bExits)
     {
         EXPECT_EQ(Count(result.out, row.pszAnswered), 1) << result.Describe();
