@@ -14,6 +14,7 @@
 // and "unloaded" around the unload, so the test can time what follows them.
 #include "sensa2sim/sensa2sim.h"
 #include "tests/support/HostReport.h"
+#include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "twain/twain.h"
 
@@ -54,9 +55,8 @@ void Expect(bool bOk, const std::string& text)
 
 std::string SdkLibrary()
 {
-    const char* pszRoot = std::getenv("QUORVIK_COMMON_APPDATA");
-    Expect(pszRoot != nullptr, "QUORVIK_COMMON_APPDATA is not set");
-    return std::string(pszRoot) + "/quorvik_twain/quorvik_sdk/x64/libsensa2usb.so";
+    Expect(std::getenv("QUORVIK_COMMON_APPDATA") != nullptr, "QUORVIK_COMMON_APPDATA is not set");
+    return qvtest::SdkLibraryOfHost();
 }
 
 // Runs `use` with a control function of the simulated SDK that the source has loaded. The host holds

@@ -1,6 +1,7 @@
 // A fresh temporary application folder with the built SDK and bridge libraries installed in it.
 #include "tests/support/InstalledAppFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -58,14 +59,32 @@ InstalledAppFolder::InstalledAppFolder(const std::string& leaf) : TempHome(LogFi
         throw std::runtime_error("cannot install the built libraries from " + BuiltAppTree());
 }
 
+namespace
+{
+// The SDK's folder and file in the application folder (which ends with '/').
+const char* const kSdkFolder = "quorvik_sdk/x64";
+const char* const kSdkFile = "/libsensa2usb.so";
+} // namespace
+
+std::string AppFolderOfHost()
+{
+    const char* pszRoot = std::getenv("QUORVIK_COMMON_APPDATA");
+    return std::string(pszRoot != nullptr ? pszRoot : "") + "/quorvik_twain/";
+}
+
+std::string SdkLibraryOfHost()
+{
+    return AppFolderOfHost() + kSdkFolder + kSdkFile;
+}
+
 std::string InstalledAppFolder::SdkFolder() const
 {
-    return AppFolder() + "quorvik_sdk/x64";
+    return AppFolder() + kSdkFolder;
 }
 
 std::string InstalledAppFolder::SdkLibrary() const
 {
-    return SdkFolder() + "/libsensa2usb.so";
+    return SdkFolder() + kSdkFile;
 }
 
 std::string InstalledAppFolder::ProcessingFolder() const

@@ -19,6 +19,12 @@ std::string BuiltAppTree();
 // a link removes nothing of the build. False when the build's tree is missing or a link fails.
 bool InstallBuiltLibraries(const std::string& commonAppData);
 
+// What a host program that a test runs as a child process finds of the folder the test laid out
+// (QUORVIK_COMMON_APPDATA): the application folder "<root>/quorvik_twain/", and the SDK library
+// installed in it. The root is "" where the variable is unset.
+std::string AppFolderOfHost();
+std::string SdkLibraryOfHost();
+
 // TempHome (HOME and QUORVIK_COMMON_APPDATA at a new temporary folder) with the built
 // libraries installed; throws std::runtime_error when they cannot be.
 class InstalledAppFolder : public TempHome

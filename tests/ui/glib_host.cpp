@@ -32,6 +32,7 @@
 // per step, and pictures of the windows go to the screenshot folder, named after <name>; the host
 // ends with status 0 when every step went as the source promises, else 1.
 #include "tests/support/HostReport.h"
+#include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/SourceDialog.h"
 #include "twain/twain.h"
@@ -67,16 +68,8 @@ namespace
 using qvtest::Expect;
 using qvtest::Say;
 
-std::string AppFolder()
-{
-    const char* pszRoot = std::getenv("QUORVIK_COMMON_APPDATA");
-    return std::string(pszRoot != nullptr ? pszRoot : "") + "/quorvik_twain/";
-}
-
-std::string SdkLibrary()
-{
-    return AppFolder() + "quorvik_sdk/x64/libsensa2usb.so";
-}
+using qvtest::AppFolderOfHost;
+using qvtest::SdkLibraryOfHost;
 
 // ---- The host's loop --------------------------------------------------------------------------
 
@@ -494,7 +487,7 @@ void TimerUnderABox(Host& host, const std::string& box, const std::string& endin
     // again.
     std::error_code error;
     if (box == "question")
-        std::filesystem::remove_all(AppFolder() + "sensors_ffc", error);
+        std::filesystem::remove_all(AppFolderOfHost() + "sensors_ffc", error);
     EnableWithTheDialog(host, "before-" + box);
     if (box == "about")
         PressLater("pPushButton_About");
@@ -555,7 +548,7 @@ void UnloadWithTheSourceLeftOpen(Host& host)
     Say("left enabled, unloading");
     host.Unload();
     const bool bSourceGone = !qvtest::IsLibraryLoaded(qvtest::BuiltDataSource());
-    const bool bSdkGone = !qvtest::IsLibraryLoaded(SdkLibrary());
+    const bool bSdkGone = !qvtest::IsLibraryLoaded(SdkLibraryOfHost());
     Say(std::string("unloaded: the source library is ") + (bSourceGone ? "gone" : "still loaded") +
         ", the SDK is " + (bSdkGone ? "gone" : "still loaded"));
     Expect(bSourceGone && bSdkGone, "the unload left the source behind");

@@ -15,6 +15,7 @@
 // parameter files, and the screen (QT_QPA_PLATFORM, DISPLAY). Standard output receives one line per
 // step; the host ends with status 0 when every step went as the source promises, else 1.
 #include "tests/support/HostReport.h"
+#include "tests/support/InstalledAppFolder.h"
 #include "tests/support/ManagerWithBuiltSource.h"
 #include "tests/support/Sensa2SimLibrary.h"
 #include "tests/support/SourceDialog.h"
@@ -43,11 +44,7 @@ namespace
 using qvtest::Expect;
 using qvtest::Say;
 
-std::string SdkLibrary()
-{
-    const char* pszRoot = std::getenv("QUORVIK_COMMON_APPDATA");
-    return std::string(pszRoot != nullptr ? pszRoot : "") + "/quorvik_twain/quorvik_sdk/x64/libsensa2usb.so";
-}
+using qvtest::SdkLibraryOfHost;
 
 class Host
 {
@@ -184,7 +181,7 @@ int RunBox(const std::string& box, const std::string& ending)
                            {
                                if (box == "parameters")
                                {
-                                   Sensa2SimLibrary sim(SdkLibrary());
+                                   Sensa2SimLibrary sim(SdkLibraryOfHost());
                                    Expect(sim.IsLoaded() && sim.FailCall("Sensa2_SetParameters", 0, 1,
                                                                          "parameters refused") == 1,
                                           "cannot script the SDK");
@@ -224,7 +221,7 @@ int RunApplicationDeleted()
     Expect(host.UserInterface(MSG_ENABLEDS) == TWRC_SUCCESS, "enable");
     Expect(Dialog() != nullptr, "no dialog");
     {
-        Sensa2SimLibrary sim(SdkLibrary());
+        Sensa2SimLibrary sim(SdkLibraryOfHost());
         InDialog<QAbstractButton>("pPushButton_Scan")->click();
         // The click's work is posted: the host's loop runs it.
         for (int i = 0; i < 1000 && sim.WaitArmed(0, 0) != 1; ++i)
