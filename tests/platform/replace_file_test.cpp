@@ -83,12 +83,19 @@ TEST_F(ReplaceFileTest, AFailureKeepsTheEarlierFileAndLeavesNoPartOfTheNewOne)
     EXPECT_EQ(Replace("missing/file", "x"), platform::ReplaceResult::NotCreated);
     EXPECT_EQ(m_Reason, "No such file or directory");
 
-    // Every write past the file size limit fails, as on a full disk.
+    // Every write past the file size limit fails, as on a full disk. The limit and the signal's handling
+    // are the process's: given back at once, so that the output and the tests after this one write as
+    // before.
     Write(m_Folder + "/file", "earlier");
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, RLIM_INFINITY};
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, before.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    EXPECT_EQ(Replace("file", std::string(5000, 'x')), platform::ReplaceResult::NotWritten);
+    const platform::ReplaceResult result = Replace("file", std::string(5000, 'x'));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, platform::ReplaceResult::NotWritten);
     EXPECT_EQ(m_Reason, "File too large");
     EXPECT_EQ(Read(m_Folder + "/file"), "earlier");
     EXPECT_EQ(Entries(), std::vector<std::string>{"file"});
